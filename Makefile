@@ -1,0 +1,48 @@
+# Two entry points for a fresh machine: `make run` and `make test`. Both run the setup first.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 10
+FUZZ_CXX ?= clang++-16
+
+.PHONY: setup build run test test-native test-asan test-fuzz test-page bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/hullscope ]; then \
+	  if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec xvfb-run -a -s "-screen 0 1600x900x24" $(BUILD)/hullscope; \
+	  else exec $(BUILD)/hullscope; fi; \
+	else echo "hullscope: the desktop window is not built yet; the analysis core and its tests are"; fi
+
+test: build
+	@$(MAKE) --no-print-directory test-native test-asan test-fuzz test-page
+
+test-native:
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHULLSCOPE_SANITIZE=ON \
+	  -DHULLSCOPE_GUI=OFF -DHULLSCOPE_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target hullscope_tests
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+test-fuzz:
+	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_CXX) $(FUZZ_SECONDS)
+
+test-page:
+	@if [ -d tests/page ] && ls tests/page/*.test.mjs >/dev/null 2>&1; then \
+	  HULLSCOPE_BUILD=$(abspath $(BUILD)) node --test tests/page/; fi
+
+bench: build
+	@bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,52 @@
+#pragma once
+// The one JSON writer of the records: members in the order the caller writes them, the
+// record float layout, exact string escapes; pretty (two blanks a level, no final line
+// feed) or compact (no white space at all). It appends straight to one growing text.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hullscope::common {
+
+// Appends `s` as a JSON string: `"` and `\` escaped, U+0008/09/0A/0C/0D as \b \t \n \f \r,
+// any other character below U+0020 as \u00xx (lower-case hex), everything else raw.
+void append_json_string(std::string& out, std::string_view s);
+
+class JsonWriter {
+ public:
+  JsonWriter(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
+
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  void key(std::string_view name);
+
+  void string(std::string_view s);
+  void optional_string(const std::optional<std::string>& s);
+  void f32(float v);
+  void f64(double v);
+  void i64(int64_t v);
+  void u64(uint64_t v);
+  void i32(int32_t v) { i64(v); }
+  void boolean(bool v);
+  void null();
+  // A map of texts, entries in ascending byte order of the keys.
+  void string_map(const std::map<std::string, std::string>& m);
+
+  bool pretty() const { return pretty_; }
+
+ private:
+  void before_value();
+  void newline_indent();
+
+  std::string& out_;
+  bool pretty_;
+  std::vector<int> counts_;  // members written so far in each open container
+  bool after_key_ = false;
+};
+
+}  // namespace hullscope::common
