@@ -9,6 +9,7 @@
 
 using namespace hullscope::common;
 using hullscope::testing_support::ScratchDir;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -193,4 +194,27 @@ TEST(CsvRow, RowGetIsExactAndTrims) {
       {"missing", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(row_get(row, c.column), c.expected) << c.column;
+}
+
+// The sample game's weapon tables are read strictly: a row with a wrong field count would
+// silently vanish from every test and benchmark that uses them.
+TEST(CsvReader, SampleGameWeaponTablesHaveNoFaultyRecords) {
+  const fs::path root = HULLSCOPE_SAMPLE_GAME;
+  const struct {
+    const char* table;
+    size_t records;
+  } cases[] = {
+      {"voidfarer-core/data/weapons/weapon_data.csv", 10},
+      {"voidfarer-core/data/weapons/weapons.csv", 8},
+      {"mods/arclight-armory/data/weapons/weapon_data.csv", 3},
+      {"mods/quiet-hulls/data/weapons/weapons.csv", 1},
+  };
+  for (const auto& c : cases) {
+    auto reader = CsvReader::open(root / c.table, CsvMode::Strict);
+    ASSERT_TRUE(reader.has_value()) << c.table;
+    Read got = read_all(std::move(*reader));
+    EXPECT_EQ(got.error, "") << c.table;
+    EXPECT_EQ(got.records.size(), c.records) << c.table;
+    for (const auto& r : got.records) EXPECT_TRUE(r.has_value()) << c.table;
+  }
 }
