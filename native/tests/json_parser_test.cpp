@@ -89,6 +89,8 @@ TEST(ParseJsonStrict, RejectsWhatStrictJsonForbids) {
       {"invalid UTF-8 in a string", "\"\xff\""},
       {"two values", "[1] [2]"},
       {"trailing text", "{} x"},
+      {"text after a NUL byte", std::string("[1]\0x", 5)},
+      {"raw NUL in a string", std::string("\"a\0\"", 4)},
       {"vertical tab as white space", "\v1"},
       {"empty", ""},
       {"only white space", " \n"},

@@ -156,8 +156,10 @@ class DomBuilder {
 }  // namespace
 
 std::optional<JsonDocument> parse_json_strict(std::string_view text) {
-  // nlohmann skips a byte-order mark silently; strict JSON has none.
+  // nlohmann skips a byte-order mark silently; strict JSON has none. It also takes a NUL
+  // byte for the end of the input, while JSON allows one nowhere (not even raw in a string).
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   JsonDocument doc;
   DomBuilder builder(doc);
   try {
