@@ -304,6 +304,10 @@ TEST(WeaponJson, ReaderRejects) {
       {"unknown member not well-formed", R"({"weapons":[],"x":[1,]})", "trailing comma"},
       {"nesting too deep in an unknown member", R"({"x":)" + deep + R"(,"weapons":[]})",
        "recursion limit exceeded"},
+      {"a broken literal is no null", R"({"weapons":nul})", "expected ident"},
+      {"a word is no boolean", payload_with(R"(tru)"), "expected ident"},
+      {"a broken number where a record goes", payload_with("-x"), "invalid number"},
+      {"a broken string where a record goes", payload_with(R"("\q")"), "invalid escape"},
       {"invalid UTF-8 in a string", "{\"weapons\":[],\"\xC3\x28\":1}", "invalid unicode"},
   };
   for (const auto& c : cases) {
