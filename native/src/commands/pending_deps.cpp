@@ -11,14 +11,4 @@ __attribute__((weak)) common::Result<TuneReport> tune_weights_search(std::vector
 __attribute__((weak)) common::Result<nlohmann::json> tune_report_to_value(const TuneReport&) {
   return nlohmann::json::object();
 }
-__attribute__((weak)) void append_weapons_payload_compact(std::string& out, const WeaponsPayload&) {
-  out += "{\"weapons\":[]}";
-}
 }  // namespace hullscope::weapon
-
-namespace hullscope::common {
-__attribute__((weak)) Result<nlohmann::json> read_cached_meta() {
-  return nlohmann::json{{"exists", false}};
-}
-__attribute__((weak)) Result<void> clear_cache_dir() { return {}; }
-}  // namespace hullscope::common

@@ -1,6 +1,6 @@
 #pragma once
-// TEMPORARY: interfaces of the loader, tuner and cache store as the command bodies expect
-// them, until their modules land. Removed when they do.
+// TEMPORARY: interfaces of the weapon list loader and the tuner as the command bodies
+// expect them, until their modules land. Removed when they do.
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -17,10 +17,4 @@ struct TuneReport {
 };
 common::Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons);
 common::Result<nlohmann::json> tune_report_to_value(const TuneReport& report);
-void append_weapons_payload_compact(std::string& out, const WeaponsPayload& p);
 }  // namespace hullscope::weapon
-
-namespace hullscope::common {
-Result<nlohmann::json> read_cached_meta();
-Result<void> clear_cache_dir();
-}  // namespace hullscope::common

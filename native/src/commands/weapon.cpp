@@ -4,6 +4,7 @@
 #include "commands/encoding.hpp"
 #include "commands/pending_deps.hpp"
 #include "commands/sprite.hpp"
+#include "common/cache_store.hpp"
 #include "common/log.hpp"
 
 namespace hullscope::commands {
