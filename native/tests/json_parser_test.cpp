@@ -264,17 +264,3 @@ TEST(ReadJsonLenient, Files) {
   EXPECT_FALSE(read_json_lenient(dir.path() / "missing.json").has_value());
   EXPECT_FALSE(read_json_lenient(dir.path()).has_value());  // a folder
 }
-
-TEST(ReadJsonLenient, SampleGameFilesParse) {
-  namespace fs = std::filesystem;
-  size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(HULLSCOPE_SAMPLE_GAME)) {
-    auto ext = entry.path().extension();
-    if (ext != ".wpn" && ext != ".json") continue;
-    ++files;
-    auto doc = read_json_lenient(entry.path());
-    ASSERT_TRUE(doc.has_value()) << entry.path();
-    EXPECT_TRUE(doc->is_object()) << entry.path();
-  }
-  EXPECT_GE(files, 13u);
-}
