@@ -26,9 +26,13 @@ TEST(WeaponFieldMap, MergesTheWpnPairsOverTheCsvOnes) {
   ASSERT_EQ(pairs.size(), 5u);
   EXPECT_EQ(pairs.front().first, "Range");  // raw_csv first, in its own order
   auto map = build_field_map(w);
-  EXPECT_EQ(map.entries.at("range"), "700");
-  EXPECT_EQ(map.entries.at("Range"), "abc");  // case variants both stay
-  EXPECT_EQ(map.entries.size(), 4u);
+  EXPECT_EQ(map.find("range"), "700");
+  EXPECT_EQ(map.find("Range"), "abc");  // case variants both stay
+  EXPECT_EQ(map.find("ammo"), "4");
+  EXPECT_EQ(map.find("proj speed"), "900");
+  ASSERT_EQ(map.entries.size(), 4u);
+  EXPECT_EQ(map.entries[0].key, "Range");  // byte order
+  EXPECT_EQ(map.entries[3].key, "range");
   // 'Range' sorts before 'range': it matches first, fails to parse, and "range" has no
   // second alias.
   EXPECT_EQ(column_number(map, {"range"}), 0.0f);

@@ -14,7 +14,6 @@ namespace {
 
 struct ScoringEntry {
   Weapon weapon;
-  WeaponFieldMap fields;
   WeaponMetrics metrics;
   WeaponFlags flags;
   CalibKey key;
@@ -110,7 +109,7 @@ Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config) {
     hints = it->second;
   else if (auto it2 = weapon.raw_csv.find("Hints"); it2 != weapon.raw_csv.end())
     hints = it2->second;
-  const std::string upper = common::to_upper(hints);
+  const std::string upper = upper_text(hints);
   const bool pd_row = upper.find("PD") != std::string::npos ||
                       upper.find("POINT_DEFENSE") != std::string::npos;
   if (pd_row) {
@@ -118,7 +117,7 @@ Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config) {
     return builtin_pd_weights();
   }
   if (config.empty()) return builtin_default_weights();
-  if (auto it = config.find(common::to_upper(weapon.weapon_type.value_or(""))); it != config.end())
+  if (auto it = config.find(upper_text(weapon.weapon_type.value_or(""))); it != config.end())
     return it->second;
   if (auto it = config.find("DEFAULT"); it != config.end()) return it->second;
   return builtin_default_weights();
@@ -154,14 +153,17 @@ std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weap
   entries.reserve(weapons.size());
   for (Weapon& w : weapons) {
     ScoringEntry e;
-    e.weights = weights_row_for(w, weights);
-    e.fields = build_field_map(w);
-    e.metrics = build_weapon_metrics(w, e.fields);
-    e.flags = build_weapon_flags(w, e.fields, e.metrics);
+    e.weapon = std::move(w);
+    e.weights = weights_row_for(e.weapon, weights);
+    {
+      // Only pass 1 reads the field map; it views the entry's weapon.
+      const WeaponFieldMap fields = build_field_map(e.weapon);
+      e.metrics = build_weapon_metrics(e.weapon, fields);
+      e.flags = build_weapon_flags(e.weapon, fields, e.metrics);
+    }
     e.raw = raw_dimensions(e.metrics, e.flags);
     e.key = CalibKey{e.flags.slot_text, e.flags.is_missile, e.metrics.damage_type_text};
     log_zero_dimensions(e.raw, e.metrics, e.flags);
-    e.weapon = std::move(w);
     entries.push_back(std::move(e));
   }
   weapons.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "common/number.hpp"
 #include "common/text.hpp"
@@ -10,17 +11,15 @@
 namespace hullscope::weapon {
 namespace {
 
-using common::to_lower;
-using common::to_upper;
-
 // NaN-dropping min/max: a NaN statistic never survives a clamp, so no loop or branch
 // downstream sees one it cannot leave.
 float fmax32(float a, float b) { return std::fmax(a, b); }
 float fmin32(float a, float b) { return std::fmin(a, b); }
 
-std::string replace_blanks(std::string s) {
-  std::replace(s.begin(), s.end(), ' ', '_');
-  return s;
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 std::string remove_slashes(std::string s) {
@@ -34,15 +33,35 @@ struct Alias {
 };
 
 Alias make_alias(std::string_view name) {
-  Alias a{to_lower(name), {}};
+  Alias a{lower_text(name), {}};
   a.lower_slashes = remove_slashes(a.lower);
   return a;
 }
 
-const WeaponFieldMap::Key* first_match(const WeaponFieldMap& map, const Alias& a) {
-  for (const auto& k : map.keys) {
-    if (k.lower == a.lower || k.lower_blanks == a.lower || k.lower_slashes == a.lower_slashes)
-      return &k;
+// k with every blank replaced by "_" equals a.
+bool equal_blanks_as_underscores(std::string_view k, std::string_view a) {
+  if (k.size() != a.size()) return false;
+  for (size_t i = 0; i < k.size(); ++i)
+    if ((k[i] == ' ' ? '_' : k[i]) != a[i]) return false;
+  return true;
+}
+
+// k with every "/" removed equals `a_slashes` (a with every "/" removed).
+bool equal_without_slashes(std::string_view k, std::string_view a_slashes) {
+  size_t j = 0;
+  for (char c : k) {
+    if (c == '/') continue;
+    if (j == a_slashes.size() || a_slashes[j] != c) return false;
+    ++j;
+  }
+  return j == a_slashes.size();
+}
+
+const WeaponFieldMap::Entry* first_match(const WeaponFieldMap& map, const Alias& a) {
+  for (const auto& e : map.entries) {
+    if (e.lower == a.lower || equal_blanks_as_underscores(e.lower, a.lower) ||
+        equal_without_slashes(e.lower, a.lower_slashes))
+      return &e;
   }
   return nullptr;
 }
@@ -51,7 +70,90 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
+using AliasList = std::vector<Alias>;
+
+AliasList make_aliases(std::span<const std::string_view> names) {
+  AliasList list;
+  list.reserve(names.size());
+  for (auto n : names) list.push_back(make_alias(n));
+  return list;
+}
+
+AliasList make_aliases(std::initializer_list<std::string_view> names) {
+  return make_aliases(std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+float number_of(const WeaponFieldMap& map, const AliasList& aliases) {
+  for (const Alias& a : aliases) {
+    const auto* k = first_match(map, a);
+    if (!k) continue;
+    auto v = common::parse_f32_number(k->value);
+    if (v && *v != 0.0f) return *v;
+  }
+  return 0.0f;
+}
+
+std::optional<std::string> text_of(const WeaponFieldMap& map, const Alias& alias) {
+  const auto* k = first_match(map, alias);
+  if (!k) return std::nullopt;
+  return std::string(k->value);
+}
+
+// The alias lists of the statistics, lower-cased once per process.
+struct StatAliases {
+  AliasList damage_per_shot = make_aliases({"damage/shot", "damage per shot"});
+  AliasList damage_per_second = make_aliases({"damage/second", "dps"});
+  AliasList burst_delay = make_aliases({"burst delay"});
+  AliasList burst_size = make_aliases({"burst size"});
+  AliasList rate_of_fire = make_aliases({"rof", "rate of fire", "shots/min"});
+  AliasList chargeup = make_aliases({"chargeup"});
+  AliasList chargedown = make_aliases({"chargedown"});
+  AliasList refire_delay = make_aliases({"refire delay"});
+  AliasList energy_per_shot =
+      make_aliases({"energy/shot", "flux/shot", "energy per shot", "flux per shot"});
+  AliasList energy_per_second = make_aliases({"energy/second", "flux/second"});
+  AliasList range = make_aliases({"range"});
+  AliasList projectile_speed = make_aliases({"proj speed", "projectile speed"});
+  AliasList projectile_hitpoints = make_aliases({"proj hitpoints"});
+  AliasList min_spread = make_aliases({"min spread"});
+  AliasList max_spread = make_aliases({"max spread"});
+  AliasList spread_per_shot = make_aliases({"spread per shot"});
+  AliasList spread_decay = make_aliases({"spread decay/sec", "spread decay"});
+  AliasList turn_rate = make_aliases({"turn rate", "turret turn rate"});
+  AliasList emp_per_shot = make_aliases({"emp", "emp/shot", "emp per shot"});
+  AliasList ammo = make_aliases({"ammo"});
+  AliasList reload_size = make_aliases({"reload size"});
+  AliasList reload_time = make_aliases({"reload time"});
+  AliasList ordnance_cost = make_aliases({"op", "OPs", "ordnance points", "op cost"});
+  AliasList aoe_radius = make_aliases(
+      {"aoe radius", "explode radius", "explosion radius", "explosionradius", "explosion_radius"});
+  Alias accuracy = make_alias("accuracy");
+  Alias damage_type = make_alias("damage type");
+  Alias hints = make_alias("hints");
+  Alias spec_class = make_alias("specClass");
+  Alias render_hints = make_alias("renderHints");
+  Alias labels[4] = {make_alias("id"), make_alias("weapon id"), make_alias("name"),
+                     make_alias("display name")};
+};
+
+const StatAliases& stat_aliases() {
+  static const StatAliases aliases;
+  return aliases;
+}
+
 }  // namespace
+
+std::string upper_text(std::string_view s) {
+  if (!is_ascii(s)) return common::to_upper(s);
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string lower_text(std::string_view s) {
+  return is_ascii(s) ? common::ascii_lower(s) : common::to_lower(s);
+}
 
 int32_t saturating_i32(float v) {
   if (std::isnan(v)) return 0;
@@ -69,60 +171,66 @@ std::vector<std::pair<std::string, std::string>> collect_field_pairs(const Weapo
 }
 
 WeaponFieldMap build_field_map(const Weapon& weapon) {
-  auto pairs = collect_field_pairs(weapon);
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The keep-last merge of the stably sorted pairs of collect_field_pairs: both maps are
+  // already sorted, and on an equal key the raw_wpn pair is the later one.
   WeaponFieldMap map;
-  // Keep the last of each run of equal keys: raw_wpn wins over raw_csv.
-  for (auto& [k, v] : pairs) map.entries.insert_or_assign(std::move(k), std::move(v));
-  map.keys.reserve(map.entries.size());
-  for (const auto& [k, v] : map.entries) {
-    WeaponFieldMap::Key key{to_lower(k), {}, {}, &v};
-    key.lower_blanks = replace_blanks(key.lower);
-    key.lower_slashes = remove_slashes(key.lower);
-    map.keys.push_back(std::move(key));
+  map.entries.reserve(weapon.raw_csv.size() + weapon.raw_wpn.size());
+  auto add = [&](const std::string& k, const std::string& v) {
+    map.entries.push_back({k, v, lower_text(k)});
+  };
+  auto c = weapon.raw_csv.begin();
+  auto w = weapon.raw_wpn.begin();
+  while (c != weapon.raw_csv.end() || w != weapon.raw_wpn.end()) {
+    if (w == weapon.raw_wpn.end() || (c != weapon.raw_csv.end() && c->first < w->first)) {
+      add(c->first, c->second);
+      ++c;
+    } else {
+      if (c != weapon.raw_csv.end() && c->first == w->first) ++c;
+      add(w->first, w->second);
+      ++w;
+    }
   }
   return map;
 }
 
+std::optional<std::string_view> WeaponFieldMap::find(std::string_view key) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                             [](const Entry& e, std::string_view k) { return e.key < k; });
+  if (it == entries.end() || it->key != key) return std::nullopt;
+  return it->value;
+}
+
 float column_number(const WeaponFieldMap& map, std::span<const std::string_view> aliases) {
-  for (std::string_view name : aliases) {
-    const auto* k = first_match(map, make_alias(name));
-    if (!k) continue;
-    auto v = common::parse_f32_number(*k->value);
-    if (v && *v != 0.0f) return *v;
-  }
-  return 0.0f;
+  return number_of(map, make_aliases(aliases));
 }
 
 float column_number(const WeaponFieldMap& map, std::initializer_list<std::string_view> aliases) {
-  return column_number(map, std::span<const std::string_view>(aliases.begin(), aliases.size()));
+  return number_of(map, make_aliases(aliases));
 }
 
 std::optional<std::string> column_text(const WeaponFieldMap& map, std::string_view name) {
-  const auto* k = first_match(map, make_alias(name));
-  if (!k) return std::nullopt;
-  return *k->value;
+  return text_of(map, make_alias(name));
 }
 
 WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& map) {
+  const StatAliases& a = stat_aliases();
   WeaponMetrics m;
   if (weapon.damage_type && !common::trim_view(*weapon.damage_type).empty()) {
-    m.damage_type_text = to_upper(*weapon.damage_type);
-  } else if (auto t = column_text(map, "damage type")) {
-    m.damage_type_text = to_upper(*t);
+    m.damage_type_text = upper_text(*weapon.damage_type);
+  } else if (auto t = text_of(map, a.damage_type)) {
+    m.damage_type_text = upper_text(*t);
   }
-  if (auto h = column_text(map, "hints")) m.hints_text = std::move(*h);
+  if (auto h = text_of(map, a.hints)) m.hints_text = std::move(*h);
 
-  const float d0 = column_number(map, {"damage/shot", "damage per shot"});
-  const float dps0 = column_number(map, {"damage/second", "dps"});
-  const float burst_delay = column_number(map, {"burst delay"});
-  const float burst_size = column_number(map, {"burst size"});
-  const float chargeup = column_number(map, {"chargeup"});
-  const float chargedown = column_number(map, {"chargedown"});
-  const float refire = column_number(map, {"refire delay"});
+  const float d0 = number_of(map, a.damage_per_shot);
+  const float dps0 = number_of(map, a.damage_per_second);
+  const float burst_delay = number_of(map, a.burst_delay);
+  const float burst_size = number_of(map, a.burst_size);
+  const float chargeup = number_of(map, a.chargeup);
+  const float chargedown = number_of(map, a.chargedown);
+  const float refire = number_of(map, a.refire_delay);
 
-  float r = column_number(map, {"rof", "rate of fire", "shots/min"});
+  float r = number_of(map, a.rate_of_fire);
   if (r > 60.0f) r = r / 60.0f;  // shots per minute
   if (r <= 0.0f) {
     if (burst_delay > 0.0f) {
@@ -143,9 +251,9 @@ WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& m
   else
     m.damage_per_shot = dps0 > 0.0f ? dps0 / fmax32(r, 0.1f) : 0.0f;
 
-  float e0 = column_number(map, {"energy/shot", "flux/shot", "energy per shot", "flux per shot"});
+  float e0 = number_of(map, a.energy_per_shot);
   if (e0 <= 0.0f) {
-    const float eps = column_number(map, {"energy/second", "flux/second"});
+    const float eps = number_of(map, a.energy_per_second);
     if (eps > 0.0f) e0 = eps / fmax32(r, 0.1f);
   }
   m.energy_per_shot = fmax32(e0, 0.1f);
@@ -155,26 +263,25 @@ WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& m
   m.chargeup = chargeup;
   m.chargedown = chargedown;
   m.refire_delay = refire;
-  const float range = column_number(map, {"range"});
+  const float range = number_of(map, a.range);
   m.weapon_range = range <= 0.0f ? 600.0f : range;  // a NaN range stays NaN
-  m.projectile_speed = column_number(map, {"proj speed", "projectile speed"});
-  m.min_spread = column_number(map, {"min spread"});
-  const float max_spread = column_number(map, {"max spread"});
-  m.spread_per_shot = column_number(map, {"spread per shot"});
-  m.spread_decay = column_number(map, {"spread decay/sec", "spread decay"});
-  m.turn_rate = column_number(map, {"turn rate", "turret turn rate"});
-  m.emp_per_shot = column_number(map, {"emp", "emp/shot", "emp per shot"});
-  m.ammo = column_number(map, {"ammo"});
-  m.reload_size = fmax32(column_number(map, {"reload size"}), 1.0f);
-  m.reload_time = column_number(map, {"reload time"});
-  m.ordnance_cost = column_number(map, {"op", "OPs", "ordnance points", "op cost"});
-  m.aoe_radius = column_number(
-      map, {"aoe radius", "explode radius", "explosion radius", "explosionradius", "explosion_radius"});
-  m.projectile_hitpoints = column_number(map, {"proj hitpoints"});
+  m.projectile_speed = number_of(map, a.projectile_speed);
+  m.min_spread = number_of(map, a.min_spread);
+  const float max_spread = number_of(map, a.max_spread);
+  m.spread_per_shot = number_of(map, a.spread_per_shot);
+  m.spread_decay = number_of(map, a.spread_decay);
+  m.turn_rate = number_of(map, a.turn_rate);
+  m.emp_per_shot = number_of(map, a.emp_per_shot);
+  m.ammo = number_of(map, a.ammo);
+  m.reload_size = fmax32(number_of(map, a.reload_size), 1.0f);
+  m.reload_time = number_of(map, a.reload_time);
+  m.ordnance_cost = number_of(map, a.ordnance_cost);
+  m.aoe_radius = number_of(map, a.aoe_radius);
+  m.projectile_hitpoints = number_of(map, a.projectile_hitpoints);
 
   float acc = 0.0f;
-  if (auto t = column_text(map, "accuracy")) {
-    const std::string word = to_upper(common::trim_view(*t));
+  if (auto t = text_of(map, a.accuracy)) {
+    const std::string word = upper_text(common::trim_view(*t));
     if (word == "LOW")
       acc = 55.0f;
     else if (word == "HIGH")
@@ -201,23 +308,24 @@ WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& m
 
 WeaponFlags build_weapon_flags(const Weapon& weapon, const WeaponFieldMap& map,
                                const WeaponMetrics& metrics) {
+  const StatAliases& a = stat_aliases();
   WeaponFlags f;
-  if (weapon.slot_size) f.slot_text = to_upper(*weapon.slot_size);
+  if (weapon.slot_size) f.slot_text = upper_text(*weapon.slot_size);
   f.slot_class = f.slot_text == "SMALL"   ? SlotClass::Small
                  : f.slot_text == "LARGE" ? SlotClass::Large
                                           : SlotClass::Other;
-  auto spec = column_text(map, "specClass");
-  if (spec && to_lower(*spec) == "beam") {
+  auto spec = text_of(map, a.spec_class);
+  if (spec && lower_text(*spec) == "beam") {
     f.is_beam = true;
-  } else if (auto hints = column_text(map, "renderHints")) {
-    f.is_beam = contains(to_upper(*hints), "BEAM");
+  } else if (auto hints = text_of(map, a.render_hints)) {
+    f.is_beam = contains(upper_text(*hints), "BEAM");
   }
-  const std::string hints = to_upper(metrics.hints_text);
+  const std::string hints = upper_text(metrics.hints_text);
   f.is_pd = contains(hints, "PD") || contains(hints, "POINT_DEFENSE");
-  f.is_missile = weapon.weapon_type && contains(to_upper(*weapon.weapon_type), "MISSILE");
-  f.is_vanilla = to_lower(weapon.source) == "vanilla";
-  for (std::string_view name : {"id", "weapon id", "name", "display name"}) {
-    auto t = column_text(map, name);
+  f.is_missile = weapon.weapon_type && contains(upper_text(*weapon.weapon_type), "MISSILE");
+  f.is_vanilla = lower_text(weapon.source) == "vanilla";
+  for (const Alias& label : a.labels) {
+    auto t = text_of(map, label);
     if (t && !common::trim_view(*t).empty()) {
       f.weapon_label = std::move(*t);
       break;
@@ -232,7 +340,7 @@ bool is_excluded_weapon(const TextMap& raw_csv, std::string_view hints_text) {
     auto maker = common::trim_view(it->second);
     if (maker == "Unknown" || maker == "Threat") return true;
   }
-  return contains(to_upper(hints_text), "SYSTEM");
+  return contains(upper_text(hints_text), "SYSTEM");
 }
 
 float damage_threshold(std::string_view slot_text) {

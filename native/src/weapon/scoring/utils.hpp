@@ -15,18 +15,20 @@
 
 namespace hullscope::weapon {
 
-// The keep-last merge of `raw_csv` then `raw_wpn`, ordered by key, plus each key's
-// lower-cased match forms so that the many lookups of one weapon lower-case every key
-// only once.
+// The keep-last merge of `raw_csv` then `raw_wpn`, ordered by key (byte order): a key in
+// both holds its raw_wpn value. Each entry also keeps its key lower-cased, so that the
+// many lookups of one weapon lower-case every key only once. Keys and values view the
+// weapon's own maps: the weapon must outlive its field map and keep its maps unchanged.
 struct WeaponFieldMap {
-  struct Key {
-    std::string lower;          // lower-cased key
-    std::string lower_blanks;   // ... with every blank replaced by "_"
-    std::string lower_slashes;  // ... with every "/" removed
-    const std::string* value;   // into `entries`
+  struct Entry {
+    std::string_view key;
+    std::string_view value;
+    std::string lower;  // the key lower-cased
   };
-  std::map<std::string, std::string> entries;
-  std::vector<Key> keys;  // in the order of `entries`
+  std::vector<Entry> entries;
+
+  // The value of exactly `key`, if present.
+  std::optional<std::string_view> find(std::string_view key) const;
 };
 
 // The weapon's (key, value) pairs, those of `raw_csv` first.
@@ -94,6 +96,11 @@ float damage_threshold(std::string_view slot_text);
 // The grade of the unrounded total plus the burst, high-explosive and charge-up remarks.
 std::string build_weapon_comment(float total, float burst_score, const WeaponMetrics& metrics,
                                  std::string_view slot_text);
+
+// The full Unicode case mappings of the whole text (common::to_upper/to_lower), with a
+// short cut for ASCII text, whose full mapping is the plain one.
+std::string upper_text(std::string_view s);
+std::string lower_text(std::string_view s);
 
 // Float -> int32 without undefined behaviour: NaN gives 0, the rest is clamped.
 int32_t saturating_i32(float v);
