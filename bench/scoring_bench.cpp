@@ -23,8 +23,8 @@ uint32_t next_rand(uint32_t& s) {
 }
 
 std::vector<Weapon> synthetic_weapons(int count) {
-  static const char* kTypes[] = {"BALLISTIC", "ENERGY", "MISSILE", "HYBRID", "COMPOSITE",
-                                 "SYNERGY", "UNIVERSAL"};
+  static const char* kTypes[] = {"BALLISTIC", "ENERGY",  "MISSILE",  "HYBRID",
+                                 "COMPOSITE", "SYNERGY", "UNIVERSAL"};
   static const char* kSizes[] = {"SMALL", "MEDIUM", "LARGE"};
   static const char* kDamage[] = {"KINETIC", "HIGH_EXPLOSIVE", "ENERGY", "FRAGMENTATION"};
   static const char* kHints[] = {"", "PD", "AUTOFIRE", "HOMING", "SYSTEM", "ANTI_FTR, PD"};
@@ -42,19 +42,31 @@ std::vector<Weapon> synthetic_weapons(int count) {
     w.weapon_type = kTypes[next_rand(s) % 7];
     w.damage_type = kDamage[next_rand(s) % 4];
     w.raw_csv = {
-        {"name", w.name},           {"id", w.id},
-        {"tier", num(0, 4)},        {"base value", num(100, 5000)},
-        {"range", num(200, 1500)},  {"damage/second", num(0, 500)},
-        {"damage/shot", num(5, 800)}, {"emp", num(0, 3) == "0" ? "50" : ""},
-        {"turn rate", num(5, 60)},  {"OPs", num(1, 25)},
+        {"name", w.name},
+        {"id", w.id},
+        {"tier", num(0, 4)},
+        {"base value", num(100, 5000)},
+        {"range", num(200, 1500)},
+        {"damage/second", num(0, 500)},
+        {"damage/shot", num(5, 800)},
+        {"emp", num(0, 3) == "0" ? "50" : ""},
+        {"turn rate", num(5, 60)},
+        {"OPs", num(1, 25)},
         {"ammo", num(0, 2) == "0" ? num(1, 40) : ""},
-        {"reload size", num(1, 5)}, {"type", *w.damage_type},
-        {"energy/shot", num(0, 400)}, {"chargeup", num(0, 2)},
-        {"chargedown", num(0, 2)},  {"burst size", num(1, 6)},
-        {"burst delay", "0." + num(0, 9)}, {"min spread", num(0, 10)},
-        {"max spread", num(0, 20)}, {"spread/shot", num(0, 3)},
-        {"spread decay/sec", num(0, 20)}, {"proj speed", num(200, 1500)},
-        {"proj hitpoints", num(0, 500)}, {"hints", kHints[next_rand(s) % 6]},
+        {"reload size", num(1, 5)},
+        {"type", *w.damage_type},
+        {"energy/shot", num(0, 400)},
+        {"chargeup", num(0, 2)},
+        {"chargedown", num(0, 2)},
+        {"burst size", num(1, 6)},
+        {"burst delay", "0." + num(0, 9)},
+        {"min spread", num(0, 10)},
+        {"max spread", num(0, 20)},
+        {"spread/shot", num(0, 3)},
+        {"spread decay/sec", num(0, 20)},
+        {"proj speed", num(200, 1500)},
+        {"proj hitpoints", num(0, 500)},
+        {"hints", kHints[next_rand(s) % 6]},
         {"tech/manufacturer", next_rand(s) % 20 == 0 ? "Threat" : "Common Tech"},
         {"accuracyStr", "Good"},
     };

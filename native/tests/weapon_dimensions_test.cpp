@@ -30,7 +30,9 @@ WeaponMetrics gun_metrics(const Gun& g) {
 WeaponFlags flags(std::string slot, bool beam = false, bool pd = false, bool missile = false) {
   WeaponFlags f;
   f.slot_text = slot;
-  f.slot_class = slot == "SMALL" ? SlotClass::Small : slot == "LARGE" ? SlotClass::Large : SlotClass::Other;
+  f.slot_class = slot == "SMALL"   ? SlotClass::Small
+                 : slot == "LARGE" ? SlotClass::Large
+                                   : SlotClass::Other;
   f.is_beam = beam;
   f.is_pd = pd;
   f.is_missile = missile;
@@ -67,9 +69,15 @@ TEST(BurstWindow, ShotsInTheFirstThreeSeconds) {
       // written: the interval is not waited for once it no longer fits the window.
       {"a tiny gap fires every gap near the end", {.rof = 2, .refire = 0.0000011f}, 419430},
       {"negative gap counts as none", {.rof = 2, .chargedown = -1, .refire = 0.5f}, 1},
-      {"NaN statistics still end", {.rof = NAN, .burst_size = NAN, .burst_delay = NAN,
-                                    .chargeup = NAN, .chargedown = NAN, .refire = NAN,
-                                    .ammo = NAN}, 1},
+      {"NaN statistics still end",
+       {.rof = NAN,
+        .burst_size = NAN,
+        .burst_delay = NAN,
+        .chargeup = NAN,
+        .chargedown = NAN,
+        .refire = NAN,
+        .ammo = NAN},
+       1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(burst_damage_window(gun_metrics(c.gun), false), c.shots) << c.what;
@@ -150,13 +158,18 @@ TEST(RawDimensions, UtilityTerms) {
   EXPECT_EQ(utility("FRAGMENTATION", 0, 8, none), 5.0f - 10.0f);
   EXPECT_EQ(utility("FRAGMENTATION", 0, 8, none, false, true), 35.0f - 10.0f);
   EXPECT_EQ(utility("FRAGMENTATION", 0, 10, none), 30.0f - 10.0f);
-  EXPECT_EQ(utility("KINETIC", 80, 5, none), 20.0f * (400.0f / 800.0f) + 15.0f + 5.0f + 30.0f - 10.0f);
+  EXPECT_EQ(utility("KINETIC", 80, 5, none),
+            20.0f * (400.0f / 800.0f) + 15.0f + 5.0f + 30.0f - 10.0f);
   EXPECT_EQ(utility("KINETIC", 80, 4.9f, none),
             20.0f * (80.0f * 4.9f / 800.0f) + 15.0f + 30.0f - 10.0f);
   EXPECT_EQ(utility("HIGH_EXPLOSIVE", 200, 1, none), 25.0f * 0.2f + 10.0f + 30.0f - 10.0f);
   EXPECT_EQ(utility("ENERGY", 0, 1, none), 25.0f);
   EXPECT_EQ(utility("PHYSICAL", 0, 1, none, true), 30.0f + 10.0f - 10.0f);
-  EXPECT_EQ(utility("ENERGY", 0, 1, [](WeaponMetrics& m) { m.chargeup = 1.5f; m.chargedown = 1; }),
+  EXPECT_EQ(utility("ENERGY", 0, 1,
+                    [](WeaponMetrics& m) {
+                      m.chargeup = 1.5f;
+                      m.chargedown = 1;
+                    }),
             35.0f - 20.0f - 10.0f);
   EXPECT_EQ(utility("ENERGY", 0, 1, [](WeaponMetrics& m) { m.projectile_speed = 250; }),
             35.0f - 4.0f - 10.0f);
@@ -177,7 +190,10 @@ TEST(RawDimensions, ZeroDiagnosticsExplainEachZero) {
                             "mod", "MEDIUM", "BALLISTIC", "FRAGMENTATION");
   // Point defence that spends far more flux than it could ever return; its flux
   // dimension is negative but damage/flux is not 0, so that line stays silent.
-  Weapon pd = make_weapon({{"id", "pdw"}, {"hints", "PD"}, {"damage/shot", "10"}, {"rof", "120"},
+  Weapon pd = make_weapon({{"id", "pdw"},
+                           {"hints", "PD"},
+                           {"damage/shot", "10"},
+                           {"rof", "120"},
                            {"energy/shot", "1000000"}},
                           "mod", "SMALL", "ENERGY", "ENERGY");
   Weapon missile = make_weapon({{"name", "dud"}}, "mod", "SMALL", "MISSILE", "HIGH_EXPLOSIVE");

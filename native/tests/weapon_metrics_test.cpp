@@ -9,7 +9,9 @@ using namespace hullscope::weapon;
 
 namespace {
 
-WeaponMetrics metrics_of_weapon(const Weapon& w) { return build_weapon_metrics(w, build_field_map(w)); }
+WeaponMetrics metrics_of_weapon(const Weapon& w) {
+  return build_weapon_metrics(w, build_field_map(w));
+}
 WeaponMetrics metrics_of(TextMap csv) { return metrics_of_weapon(make_weapon(std::move(csv))); }
 
 WeaponFlags flags_of(const Weapon& w) {
@@ -45,12 +47,17 @@ TEST(WeaponFieldMap, MatchesAliasesLoosely) {
     const char* alias;
     bool matches;
   } cases[] = {
-      {"rate of fire", "rate of fire", true},   {"Rate Of Fire", "rate of fire", true},
-      {"rate_of_fire", "rate of fire", false},  {"Explosion Radius", "explosion_radius", true},
-      {"damageShot", "damage/shot", true},      {"Damage/Shot", "damage/shot", true},
-      {"DAMAGE/SHOT", "damageshot", true},      {"damage shot", "damage/shot", false},
-      {"OPs", "ops", true},                     {"op", "OPs", false},
-      {"\u0130D", "i\u0307d", true},            // full lower-casing: U+0130 -> i + U+0307
+      {"rate of fire", "rate of fire", true},
+      {"Rate Of Fire", "rate of fire", true},
+      {"rate_of_fire", "rate of fire", false},
+      {"Explosion Radius", "explosion_radius", true},
+      {"damageShot", "damage/shot", true},
+      {"Damage/Shot", "damage/shot", true},
+      {"DAMAGE/SHOT", "damageshot", true},
+      {"damage shot", "damage/shot", false},
+      {"OPs", "ops", true},
+      {"op", "OPs", false},
+      {"\u0130D", "i\u0307d", true},  // full lower-casing: U+0130 -> i + U+0307
   };
   for (const auto& c : cases) {
     Weapon w = make_weapon({{c.key, "5"}});
@@ -62,17 +69,20 @@ TEST(WeaponFieldMap, MatchesAliasesLoosely) {
 TEST(WeaponFieldMap, OnlyTheFirstMatchingKeyOfAnAliasCounts) {
   // "Damage/Shot" and "damage/shot" both match; the first in byte order is zero, so the
   // alias gives up and the next alias ("damage per shot") is tried.
-  auto map = build_field_map(make_weapon(
-      {{"Damage/Shot", "0"}, {"damage/shot", "80"}, {"damage per shot", "30"}}));
-  EXPECT_EQ(column_number(map, {"damage/shot", "damage per shot"}), 30.0f);
-  auto nan_map = build_field_map(make_weapon({{"dps", "nan"}, {"damage/second", "x"}}));
-  EXPECT_TRUE(std::isnan(column_number(nan_map, {"damage/second", "dps"})));
-  auto text = column_text(build_field_map(make_weapon({{"Accuracy", " high "}})), "accuracy");
+  const Weapon shots =
+      make_weapon({{"Damage/Shot", "0"}, {"damage/shot", "80"}, {"damage per shot", "30"}});
+  EXPECT_EQ(column_number(build_field_map(shots), {"damage/shot", "damage per shot"}), 30.0f);
+  const Weapon nan = make_weapon({{"dps", "nan"}, {"damage/second", "x"}});
+  EXPECT_TRUE(std::isnan(column_number(build_field_map(nan), {"damage/second", "dps"})));
+  const Weapon acc = make_weapon({{"Accuracy", " high "}});
+  auto text = column_text(build_field_map(acc), "accuracy");
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, " high ");  // untrimmed
-  EXPECT_FALSE(column_text(build_field_map(make_weapon({})), "accuracy").has_value());
+  const Weapon none = make_weapon({});
+  EXPECT_FALSE(column_text(build_field_map(none), "accuracy").has_value());
   // The value is parsed untrimmed.
-  EXPECT_EQ(column_number(build_field_map(make_weapon({{"ammo", " 5"}})), {"ammo"}), 0.0f);
+  const Weapon padded = make_weapon({{"ammo", " 5"}});
+  EXPECT_EQ(column_number(build_field_map(padded), {"ammo"}), 0.0f);
 }
 
 TEST(WeaponMetrics, RateOfFireAndDamageFallbacks) {
@@ -103,17 +113,26 @@ TEST(WeaponMetrics, RateOfFireAndDamageFallbacks) {
 }
 
 TEST(WeaponMetrics, ClampsAndEnergy) {
-  auto m = metrics_of({{"energy/second", "50"}, {"rof", "300"}, {"burst size", "0"},
-                       {"reload size", "-2"}, {"range", "-1"}});
+  auto m = metrics_of({{"energy/second", "50"},
+                       {"rof", "300"},
+                       {"burst size", "0"},
+                       {"reload size", "-2"},
+                       {"range", "-1"}});
   EXPECT_EQ(m.energy_per_shot, 10.0f);
   EXPECT_EQ(m.burst_size, 1.0f);
   EXPECT_EQ(m.reload_size, 1.0f);
   EXPECT_EQ(m.weapon_range, 600.0f);
   EXPECT_EQ(metrics_of({}).energy_per_shot, 0.1f);
   EXPECT_TRUE(std::isnan(metrics_of({{"range", "NaN"}}).weapon_range));
-  auto all = metrics_of({{"flux/shot", "7"}, {"proj hitpoints", "40"}, {"explosionRadius", "90"},
-                         {"turret turn rate", "33"}, {"emp per shot", "12"}, {"op cost", "9"},
-                         {"spread decay", "4"}, {"reload time", "6"}, {"ammo", "20"}});
+  auto all = metrics_of({{"flux/shot", "7"},
+                         {"proj hitpoints", "40"},
+                         {"explosionRadius", "90"},
+                         {"turret turn rate", "33"},
+                         {"emp per shot", "12"},
+                         {"op cost", "9"},
+                         {"spread decay", "4"},
+                         {"reload time", "6"},
+                         {"ammo", "20"}});
   EXPECT_EQ(all.energy_per_shot, 7.0f);
   EXPECT_EQ(all.projectile_hitpoints, 40.0f);
   EXPECT_EQ(all.aoe_radius, 90.0f);
@@ -166,7 +185,7 @@ TEST(WeaponMetrics, TextsAndFlags) {
   EXPECT_EQ(f.weapon_label, "VANILLA:small");
 
   // The damage type is upper-cased untrimmed, with the full mapping.
-  EXPECT_EQ(build_weapon_metrics(make_weapon({}, "m", "L", "E", std::string(" stra\u00dfe")), map)
+  EXPECT_EQ(metrics_of_weapon(make_weapon({}, "m", "L", "E", std::string(" stra\u00dfe")))
                 .damage_type_text,
             " STRASSE");
 
@@ -176,15 +195,15 @@ TEST(WeaponMetrics, TextsAndFlags) {
     SlotClass slot;
     const char* label;
   } cases[] = {
-      {make_weapon({{"renderHints", "beam_fringe"}, {"id", " "}, {"name", " Lance "}}),
-       true, false, false, true, SlotClass::Other, " Lance "},
+      {make_weapon({{"renderHints", "beam_fringe"}, {"id", " "}, {"name", " Lance "}}), true, false,
+       false, true, SlotClass::Other, " Lance "},
       {make_weapon({{"specClass", "projectile"}, {"hints", "point_defense"}}, "Vanilla", "LARGE"),
        false, true, false, true, SlotClass::Large, "Vanilla:LARGE"},
       {make_weapon({{"specClass", "beam "}, {"weapon id", "wid"}}, "vanilla\u0130", "Medium",
                    std::nullopt),
        false, false, false, false, SlotClass::Other, "wid"},
-      {make_weapon({{"display name", "Shown"}}, "mod", std::nullopt, "BALLISTIC"),
-       false, false, false, false, SlotClass::Other, "Shown"},
+      {make_weapon({{"display name", "Shown"}}, "mod", std::nullopt, "BALLISTIC"), false, false,
+       false, false, SlotClass::Other, "Shown"},
       {make_weapon({}, "mod", std::nullopt), false, false, false, false, SlotClass::Other, "mod:"},
   };
   for (const auto& c : cases) {
@@ -221,11 +240,11 @@ TEST(WeaponComment, GradesAndRemarksAtTheirThresholds) {
     float total;
     const char* text;
   } grades[] = {
-      {120.0f, "顶级武器，推荐主力使用。"},  {120.01f, "超纲强度，需重点关注数值。"},
-      {85.0f, "优秀武器，适合主力输出。"},   {85.01f, "顶级武器，推荐主力使用。"},
-      {70.0f, "中等强度，可作辅助。"},       {70.04f, "优秀武器，适合主力输出。"},
-      {50.0f, "较弱，偏向特定场景。"},       {50.01f, "中等强度，可作辅助。"},
-      {-5.0f, "较弱，偏向特定场景。"},       {NAN, "较弱，偏向特定场景。"},
+      {120.0f, "顶级武器，推荐主力使用。"}, {120.01f, "超纲强度，需重点关注数值。"},
+      {85.0f, "优秀武器，适合主力输出。"},  {85.01f, "顶级武器，推荐主力使用。"},
+      {70.0f, "中等强度，可作辅助。"},      {70.04f, "优秀武器，适合主力输出。"},
+      {50.0f, "较弱，偏向特定场景。"},      {50.01f, "中等强度，可作辅助。"},
+      {-5.0f, "较弱，偏向特定场景。"},      {NAN, "较弱，偏向特定场景。"},
   };
   for (const auto& g : grades) EXPECT_EQ(build_weapon_comment(g.total, 0, plain, "SMALL"), g.text);
 

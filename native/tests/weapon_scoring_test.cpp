@@ -55,20 +55,52 @@ std::vector<std::string> lines_with(const std::vector<std::string>& lines, const
 // Three base-game kinetic guns and one mod gun, all medium ballistic: one group.
 std::vector<Weapon> worked_example() {
   return {
-      make_weapon({{"id", "a_gun"}, {"damage/shot", "100"}, {"rof", "120"}, {"refire delay", "0.5"},
-                   {"energy/shot", "50"}, {"range", "700"}, {"proj speed", "1000"},
-                   {"accuracy", "HIGH"}, {"turn rate", "20"}, {"OPs", "8"}}),
-      make_weapon({{"id", "b_gun"}, {"damage/shot", "200"}, {"rof", "600"}, {"burst size", "2"},
-                   {"burst delay", "0.1"}, {"refire delay", "1"}, {"energy/shot", "150"},
-                   {"range", "900"}, {"proj speed", "800"}, {"accuracy", "MEDIUM"},
-                   {"turn rate", "10"}, {"OPs", "12"}}),
-      make_weapon({{"id", "c_gun"}, {"damage/shot", "50"}, {"rof", "300"}, {"refire delay", "0.2"},
-                   {"energy/shot", "20"}, {"range", "500"}, {"proj speed", "1200"},
-                   {"accuracy", "LOW"}, {"turn rate", "30"}, {"OPs", "5"}, {"min spread", "5"},
-                   {"spread per shot", "1"}, {"spread decay/sec", "10"}, {"max spread", "10"}}),
-      make_weapon({{"id", "m_gun"}, {"damage/shot", "250"}, {"rof", "90"}, {"refire delay", "0.5"},
-                   {"energy/shot", "100"}, {"range", "800"}, {"proj speed", "1100"},
-                   {"accuracy", "85"}, {"turn rate", "25"}, {"OPs", "10"}},
+      make_weapon({{"id", "a_gun"},
+                   {"damage/shot", "100"},
+                   {"rof", "120"},
+                   {"refire delay", "0.5"},
+                   {"energy/shot", "50"},
+                   {"range", "700"},
+                   {"proj speed", "1000"},
+                   {"accuracy", "HIGH"},
+                   {"turn rate", "20"},
+                   {"OPs", "8"}}),
+      make_weapon({{"id", "b_gun"},
+                   {"damage/shot", "200"},
+                   {"rof", "600"},
+                   {"burst size", "2"},
+                   {"burst delay", "0.1"},
+                   {"refire delay", "1"},
+                   {"energy/shot", "150"},
+                   {"range", "900"},
+                   {"proj speed", "800"},
+                   {"accuracy", "MEDIUM"},
+                   {"turn rate", "10"},
+                   {"OPs", "12"}}),
+      make_weapon({{"id", "c_gun"},
+                   {"damage/shot", "50"},
+                   {"rof", "300"},
+                   {"refire delay", "0.2"},
+                   {"energy/shot", "20"},
+                   {"range", "500"},
+                   {"proj speed", "1200"},
+                   {"accuracy", "LOW"},
+                   {"turn rate", "30"},
+                   {"OPs", "5"},
+                   {"min spread", "5"},
+                   {"spread per shot", "1"},
+                   {"spread decay/sec", "10"},
+                   {"max spread", "10"}}),
+      make_weapon({{"id", "m_gun"},
+                   {"damage/shot", "250"},
+                   {"rof", "90"},
+                   {"refire delay", "0.5"},
+                   {"energy/shot", "100"},
+                   {"range", "800"},
+                   {"proj speed", "1100"},
+                   {"accuracy", "85"},
+                   {"turn rate", "25"},
+                   {"OPs", "10"}},
                   "gunmod"),
   };
 }
@@ -84,11 +116,12 @@ TEST(WeaponScoring, WorkedExampleOfOneCalibrationGroup) {
   testing::internal::CaptureStdout();
   auto items = score_weapons(worked_example());
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
-            "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n"
-            "[calib] L3 (CalibKey { slot: \"MEDIUM\", is_missile: false, damage_type: \"KINETIC\" }) "
-            "n=3 dps=220.00 burst=125.00 flux=44.00 range=119.05 hit=173.91\n"
-            "[scoring] 三层分组标定完成，共 2 个分组（排除 0 把 Threat/Unknown/System 武器）\n");
+  EXPECT_EQ(
+      out,
+      "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n"
+      "[calib] L3 (CalibKey { slot: \"MEDIUM\", is_missile: false, damage_type: \"KINETIC\" }) "
+      "n=3 dps=220.00 burst=125.00 flux=44.00 range=119.05 hit=173.91\n"
+      "[scoring] 三层分组标定完成，共 2 个分组（排除 0 把 Threat/Unknown/System 武器）\n");
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].weapon.id, "a_gun");
   EXPECT_EQ(items[3].weapon.id, "m_gun");
@@ -108,8 +141,10 @@ TEST(WeaponScoring, WorkedExampleOfOneCalibrationGroup) {
 TEST(WeaponScoring, TotalIsSummedInBinary32) {
   // Rows whose totals land on a tie only in binary32: summing (or rounding) in binary64
   // gives 94.3 and 94.8 instead.
-  WeightsConfig for_m{{"BALLISTIC", Weights{0.196f, 0.152f, 0.014f, 0.088f, 0.282f, 0.201f, 0.0f, 0.129f}}};
-  WeightsConfig for_a{{"BALLISTIC", Weights{0.225f, 0.271f, 0.254f, 0.208f, 0.27f, 0.163f, 0.0f, 0.183f}}};
+  WeightsConfig for_m{
+      {"BALLISTIC", Weights{0.196f, 0.152f, 0.014f, 0.088f, 0.282f, 0.201f, 0.0f, 0.129f}}};
+  WeightsConfig for_a{
+      {"BALLISTIC", Weights{0.225f, 0.271f, 0.254f, 0.208f, 0.27f, 0.163f, 0.0f, 0.183f}}};
   testing::internal::CaptureStdout();
   auto m = score_weapons_with_weights(worked_example(), for_m);
   auto a = score_weapons_with_weights(worked_example(), for_a);
@@ -124,9 +159,8 @@ TEST(WeaponScoring, RoundingAndColours) {
     float value, rounded;
   } cases[] = {
       {84.25f, 84.3f}, {84.35f, 84.4f},  // 84.35f x 10 is 843.5 in binary32
-      {69.95f, 70.0f}, {90.04f, 90.0f}, {90.05f, 90.1f}, {-0.05f, -0.1f},
-      {0.04f, 0.0f},   {1e30f, 1e30f},   {3e38f, 3e38f},
-      {NAN, 0.0f},     {INFINITY, 0.0f}, {-INFINITY, 0.0f},
+      {69.95f, 70.0f}, {90.04f, 90.0f}, {90.05f, 90.1f}, {-0.05f, -0.1f},  {0.04f, 0.0f},
+      {1e30f, 1e30f},  {3e38f, 3e38f},  {NAN, 0.0f},     {INFINITY, 0.0f}, {-INFINITY, 0.0f},
   };
   for (const auto& c : cases) EXPECT_EQ(round_score(c.value), c.rounded) << c.value;
 
@@ -135,9 +169,8 @@ TEST(WeaponScoring, RoundingAndColours) {
     bool vanilla;
     const char* color;
   } colours[] = {
-      {70.0f, false, kGrey},  {70.1f, false, kGreen}, {90.0f, false, kGreen},
-      {90.1f, false, kRed},   {90.1f, true, kGreen},  {70.0f, true, kGrey},
-      {500.0f, true, kGreen}, {0.0f, false, kGrey},
+      {70.0f, false, kGrey}, {70.1f, false, kGreen}, {90.0f, false, kGreen}, {90.1f, false, kRed},
+      {90.1f, true, kGreen}, {70.0f, true, kGrey},   {500.0f, true, kGreen}, {0.0f, false, kGrey},
   };
   for (const auto& c : colours)
     EXPECT_STREQ(weapon_name_colour(c.total, c.vanilla), c.color) << c.total << c.vanilla;
@@ -183,7 +216,8 @@ TEST(WeaponScoring, CalibrationFallsBackFromTypeToSlotToMissileClass) {
   EXPECT_EQ(lines[0],
             "[scoring][ZERO][UTILITY] mod_frag | util<=0: chargeup+down=0s, emp=0, dmg/shot=150, "
             "op_cost=0");
-  EXPECT_EQ(lines[4], "[scoring] 三层分组标定完成，共 5 个分组（排除 2 把 Threat/Unknown/System 武器）");
+  EXPECT_EQ(lines[4],
+            "[scoring] 三层分组标定完成，共 5 个分组（排除 2 把 Threat/Unknown/System 武器）");
 
   ASSERT_EQ(items.size(), 12u);
   struct Case {
@@ -192,12 +226,12 @@ TEST(WeaponScoring, CalibrationFallsBackFromTypeToSlotToMissileClass) {
     const char* color;
   } cases[] = {
       {"k100", 33.3f, 72.7f, kGreen},
-      {"k200", 66.7f, 96.7f, kGreen},    // the slot's five weapons set the scale
+      {"k200", 66.7f, 96.7f, kGreen},  // the slot's five weapons set the scale
       {"e50", 16.7f, 60.0f, kGrey},
       {"e150", 50.0f, 80.0f, kGreen},
       {"e300", 100.0f, 110.0f, kGreen},  // its own group of three
       {"h400", 33.3f, 62.5f, kGrey},
-      {"h800", 66.7f, 79.0f, kGreen},    // all seven non-missile members set the scale
+      {"h800", 66.7f, 79.0f, kGreen},  // all seven non-missile members set the scale
       {"threat", 170.1f, 157.9f, kGreen},
       {"system", 170.1f, 154.0f, kGreen},
       {"mod_frag", 50.0f, 61.9f, kGrey},  // no such type: the slot's _DEFAULT scales
@@ -221,19 +255,41 @@ TEST(WeaponScoring, MissileTotalsFollowTheirHitEfficiency) {
   auto weapons = [&] {
     return std::vector<Weapon>{
         missile("harpoon", "vanilla",
-                {{"damage/shot", "750"}, {"ammo", "4"}, {"refire delay", "6"}, {"proj speed", "700"},
-                 {"range", "2000"}, {"turn rate", "40"}, {"proj hitpoints", "300"}}),
+                {{"damage/shot", "750"},
+                 {"ammo", "4"},
+                 {"refire delay", "6"},
+                 {"proj speed", "700"},
+                 {"range", "2000"},
+                 {"turn rate", "40"},
+                 {"proj hitpoints", "300"}}),
         missile("swarm", "vanilla",
-                {{"damage/shot", "150"}, {"ammo", "20"}, {"refire delay", "1"}, {"proj speed", "900"},
-                 {"range", "1600"}, {"turn rate", "60"}, {"aoe radius", "50"},
-                 {"proj hitpoints", "100"}, {"burst size", "3"}, {"burst delay", "0.2"}}),
+                {{"damage/shot", "150"},
+                 {"ammo", "20"},
+                 {"refire delay", "1"},
+                 {"proj speed", "900"},
+                 {"range", "1600"},
+                 {"turn rate", "60"},
+                 {"aoe radius", "50"},
+                 {"proj hitpoints", "100"},
+                 {"burst size", "3"},
+                 {"burst delay", "0.2"}}),
         missile("rocket", "vanilla",
-                {{"damage/shot", "400"}, {"ammo", "8"}, {"refire delay", "2"}, {"proj speed", "500"},
-                 {"range", "1200"}, {"explosion radius", "100"}}),
+                {{"damage/shot", "400"},
+                 {"ammo", "8"},
+                 {"refire delay", "2"},
+                 {"proj speed", "500"},
+                 {"range", "1200"},
+                 {"explosion radius", "100"}}),
         missile("mod_torp", "torpmod",
-                {{"damage/shot", "1200"}, {"ammo", "2"}, {"refire delay", "5"}, {"proj speed", "400"},
-                 {"range", "1800"}, {"turn rate", "10"}, {"Explosion Radius", "150"},
-                 {"proj hitpoints", "400"}, {"chargeup", "1.5"}}),
+                {{"damage/shot", "1200"},
+                 {"ammo", "2"},
+                 {"refire delay", "5"},
+                 {"proj speed", "400"},
+                 {"range", "1800"},
+                 {"turn rate", "10"},
+                 {"Explosion Radius", "150"},
+                 {"proj hitpoints", "400"},
+                 {"chargeup", "1.5"}}),
     };
   };
   testing::internal::CaptureStdout();
@@ -335,9 +391,14 @@ TEST(WeaponScoring, WeightsRowChoice) {
 
 TEST(WeaponScoring, PointDefenceIsScoredWithItsRow) {
   auto weapons = [] {
-    return std::vector<Weapon>{make_weapon({{"id", "flak"}, {"hints", "PD"}, {"damage/shot", "40"},
-                                            {"rof", "600"}, {"range", "400"}, {"proj speed", "900"},
-                                            {"energy/shot", "10"}, {"refire delay", "0.1"}},
+    return std::vector<Weapon>{make_weapon({{"id", "flak"},
+                                            {"hints", "PD"},
+                                            {"damage/shot", "40"},
+                                            {"rof", "600"},
+                                            {"range", "400"},
+                                            {"proj speed", "900"},
+                                            {"energy/shot", "10"},
+                                            {"refire delay", "0.1"}},
                                            "pdmod", "SMALL", "BALLISTIC", "FRAGMENTATION")};
   };
   auto total_with = [&](const WeightsConfig& config) {
@@ -352,7 +413,8 @@ TEST(WeaponScoring, PointDefenceIsScoredWithItsRow) {
   EXPECT_EQ(total_with({{"PD", builtin_pd_weights()}, {"BALLISTIC", builtin_default_weights()}}),
             builtin);
   EXPECT_NE(total_with({{"PD", builtin_default_weights()}}), builtin);
-  EXPECT_NE(total_with({{"DEFAULT", builtin_pd_weights()}}), total_with({{"PD", builtin_default_weights()}}));
+  EXPECT_NE(total_with({{"DEFAULT", builtin_pd_weights()}}),
+            total_with({{"PD", builtin_default_weights()}}));
 }
 
 TEST(WeaponScoring, AnUnreadableWeightsFileFallsBackToTheBuiltInRows) {

@@ -72,8 +72,9 @@ TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
   ASSERT_EQ(second->size(), 9u);
   for (const auto& [key, row] : *first) {
     const Weights& back = second->at(key);
-    expect_row(back, {row.dps_weight, row.burst_weight, row.flux_eff_weight, row.range_weight,
-                      row.hit_eff_weight, row.utility_weight, row.pd_weight, row.efficiency_weight});
+    expect_row(back,
+               {row.dps_weight, row.burst_weight, row.flux_eff_weight, row.range_weight,
+                row.hit_eff_weight, row.utility_weight, row.pd_weight, row.efficiency_weight});
   }
 }
 

@@ -36,13 +36,26 @@ std::string debug_quote(std::string_view s) {
   while (i < s.size()) {
     char32_t c = decode_utf8(s, i);
     switch (c) {
-      case U'\\': out.append("\\\\"); continue;
-      case U'"': out.append("\\\""); continue;
-      case U'\t': out.append("\\t"); continue;
-      case U'\r': out.append("\\r"); continue;
-      case U'\n': out.append("\\n"); continue;
-      case U'\0': out.append("\\0"); continue;
-      default: break;
+      case U'\\':
+        out.append("\\\\");
+        continue;
+      case U'"':
+        out.append("\\\"");
+        continue;
+      case U'\t':
+        out.append("\\t");
+        continue;
+      case U'\r':
+        out.append("\\r");
+        continue;
+      case U'\n':
+        out.append("\\n");
+        continue;
+      case U'\0':
+        out.append("\\0");
+        continue;
+      default:
+        break;
     }
     if (needs_unicode_escape(c)) {
       out.append("\\u{");

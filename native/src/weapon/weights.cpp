@@ -25,14 +25,22 @@ constexpr std::array<JsonField, 8> kFields{{
 
 float& field(Weights& w, size_t i) {
   switch (i) {
-    case 0: return w.dps_weight;
-    case 1: return w.burst_weight;
-    case 2: return w.flux_eff_weight;
-    case 3: return w.range_weight;
-    case 4: return w.hit_eff_weight;
-    case 5: return w.utility_weight;
-    case 6: return w.pd_weight;
-    default: return w.efficiency_weight;
+    case 0:
+      return w.dps_weight;
+    case 1:
+      return w.burst_weight;
+    case 2:
+      return w.flux_eff_weight;
+    case 3:
+      return w.range_weight;
+    case 4:
+      return w.hit_eff_weight;
+    case 5:
+      return w.utility_weight;
+    case 6:
+      return w.pd_weight;
+    default:
+      return w.efficiency_weight;
   }
 }
 
@@ -45,9 +53,7 @@ constexpr Weights row(float dps, float burst, float flux, float range, float hit
 
 }  // namespace
 
-Weights builtin_default_weights() {
-  return row(0.2f, 0.2f, 0.2f, 0.15f, 0.15f, 0.1f, 0.0f, 0.1f);
-}
+Weights builtin_default_weights() { return row(0.2f, 0.2f, 0.2f, 0.15f, 0.15f, 0.1f, 0.0f, 0.1f); }
 
 Weights builtin_pd_weights() { return row(0.1f, 0.08f, 0.12f, 0.08f, 0.12f, 0.0f, 0.5f, 0.1f); }
 
@@ -115,7 +121,8 @@ common::Result<WeightsConfig> load_weights_config() {
     // metadata could not be read) is never replaced; it is read below instead.
     auto written = common::write_new_file_with_parent(path, weights_config_pretty_json(defaults));
     if (written) {
-      common::log_line("[scoring] 已生成默认 weights_config.json: " + std::string(kWeightsConfigPath));
+      common::log_line("[scoring] 已生成默认 weights_config.json: " +
+                       std::string(kWeightsConfigPath));
       return defaults;
     }
     if (!common::path_exists(path)) return common::fail(written.error());

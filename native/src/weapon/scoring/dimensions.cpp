@@ -36,9 +36,12 @@ constexpr float kEps = 0.000001f;
 
 SlotReference slot_reference(SlotClass slot) {
   switch (slot) {
-    case SlotClass::Small: return {400.0f, 600.0f, 100.0f, 4.0f, 300.0f};
-    case SlotClass::Large: return {1600.0f, 3000.0f, 400.0f, 20.0f, 1200.0f};
-    default: return {800.0f, 1500.0f, 200.0f, 10.0f, 700.0f};
+    case SlotClass::Small:
+      return {400.0f, 600.0f, 100.0f, 4.0f, 300.0f};
+    case SlotClass::Large:
+      return {1600.0f, 3000.0f, 400.0f, 20.0f, 1200.0f};
+    default:
+      return {800.0f, 1500.0f, 200.0f, 10.0f, 700.0f};
   }
 }
 
@@ -60,13 +63,14 @@ SustainedRates sustained_rates(const WeaponMetrics& m, bool is_beam) {
 float burst_damage_window(const WeaponMetrics& m, bool is_beam) {
   if (is_beam) {
     // One firing period from the end of the charge-up to the end of the window.
-    return m.chargeup < 3.0f ? fmax32(0.0f, m.damage_per_shot * m.rate_of_fire * (3.0f - m.chargeup))
-                             : 0.0f;
+    return m.chargeup < 3.0f
+               ? fmax32(0.0f, m.damage_per_shot * m.rate_of_fire * (3.0f - m.chargeup))
+               : 0.0f;
   }
   const float interval =
       m.burst_delay > kEps ? m.burst_delay : fmax32(1.0f / fmax32(m.rate_of_fire, 0.1f), kEps);
-  int32_t left = m.ammo > 0.0f ? saturating_i32(std::floor(m.ammo))
-                               : std::numeric_limits<int32_t>::max();
+  int32_t left =
+      m.ammo > 0.0f ? saturating_i32(std::floor(m.ammo)) : std::numeric_limits<int32_t>::max();
   const int32_t n = std::max<int32_t>(saturating_i32(std::floor(m.burst_size)), 1);
   const float gap = fmax32(m.chargedown + m.refire_delay, 0.0f);
   const bool chargeup_counts = m.chargeup > kEps;
@@ -136,15 +140,14 @@ float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam) 
   if (is_missile) {
     g = clamp32(m.aoe_radius / 200.0f, 0.0f, 0.25f);
     if (m.projectile_hitpoints > 0.0f)
-      h = 0.5f * (std::sqrt(m.projectile_speed / 350.0f) *
-                      std::sqrt(m.projectile_hitpoints / 200.0f) -
-                  1.0f);
+      h = 0.5f *
+          (std::sqrt(m.projectile_speed / 350.0f) * std::sqrt(m.projectile_hitpoints / 200.0f) -
+           1.0f);
   }
   return (a + s + r + p - q + g + h) / 3.0f;
 }
 
-float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_missile,
-                  bool is_pd) {
+float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_missile, bool is_pd) {
   const std::string_view type = m.damage_type_text;
   float u;
   if (contains(type, "KINETIC")) {
@@ -218,9 +221,8 @@ RawDimensions raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f) {
   if (m.ordnance_cost < 0.000001f) {
     d.efficiency = 1.0f;
   } else {
-    d.efficiency =
-        fmin32(5.0f, fmax32(0.0f, fmin32(3.0f, fmax32(0.0f, rates.damage / ref.dps)) /
-                                      (m.ordnance_cost / ref.ordnance)));
+    d.efficiency = fmin32(5.0f, fmax32(0.0f, fmin32(3.0f, fmax32(0.0f, rates.damage / ref.dps)) /
+                                                 (m.ordnance_cost / ref.ordnance)));
   }
   return d;
 }
@@ -252,35 +254,32 @@ void log_zero_dimension(std::string_view key, const WeaponMetrics& m, const Weap
                      num(m.damage_per_shot) + ", energy/shot=" + num(m.energy_per_shot));
   } else if (key == "range") {
     if (!(m.weapon_range * range_factor(m, f.is_beam) <= kEps)) return;
-    common::log_line("[scoring][ZERO][RANGE] " + label + " | eff_range=0: range=" +
-                     num(m.weapon_range) + ", proj_speed=" + num(m.projectile_speed) +
-                     ", beam=" + (f.is_beam ? "true" : "false"));
+    common::log_line(
+        "[scoring][ZERO][RANGE] " + label + " | eff_range=0: range=" + num(m.weapon_range) +
+        ", proj_speed=" + num(m.projectile_speed) + ", beam=" + (f.is_beam ? "true" : "false"));
   } else if (key == "hit_eff") {
     if (!(hit_efficiency_raw(m, f.is_missile, f.is_beam) <= kEps)) return;
     common::log_line("[scoring][ZERO][HIT] " + label + " | hit_raw<=0: acc%=" + num(m.accuracy) +
-                     ", proj_speed=" + num(m.projectile_speed) + ", turn_rate=" +
-                     num(m.turn_rate) + ", spread(min=" + num(m.min_spread) + " per_shot=" +
-                     num(m.spread_per_shot) + " decay=" + num(m.spread_decay) + "), range=" +
-                     num(m.weapon_range));
+                     ", proj_speed=" + num(m.projectile_speed) + ", turn_rate=" + num(m.turn_rate) +
+                     ", spread(min=" + num(m.min_spread) + " per_shot=" + num(m.spread_per_shot) +
+                     " decay=" + num(m.spread_decay) + "), range=" + num(m.weapon_range));
   } else if (key == "pd") {
     if (!f.is_pd) return;
     common::log_line("[scoring][ZERO][PD] " + label + " | pd_raw<=0: rof=" + num(m.rate_of_fire) +
                      ", acc%=" + num(m.accuracy) + ", proj_speed=" + num(m.projectile_speed) +
-                     ", range=" + num(m.weapon_range) + ", energy/shot=" +
-                     num(m.energy_per_shot));
+                     ", range=" + num(m.weapon_range) + ", energy/shot=" + num(m.energy_per_shot));
   } else if (key == "utility") {
     if (!(utility_raw(f.slot_text, m, f.is_missile, f.is_pd) <= kEps)) return;
     common::log_line("[scoring][ZERO][UTILITY] " + label + " | util<=0: chargeup+down=" +
                      num(m.chargeup + m.chargedown) + "s, emp=" + num(m.emp_per_shot) +
-                     ", dmg/shot=" + num(m.damage_per_shot) + ", op_cost=" +
-                     num(m.ordnance_cost));
+                     ", dmg/shot=" + num(m.damage_per_shot) + ", op_cost=" + num(m.ordnance_cost));
   }
 }
 
 void log_zero_dimensions(const RawDimensions& raw, const WeaponMetrics& m, const WeaponFlags& f) {
   const std::pair<std::string_view, float> dims[] = {
-      {"dps", raw.dps},           {"burst", raw.burst}, {"flux_eff", raw.flux_eff},
-      {"range", raw.range},       {"hit_eff", raw.hit_eff}, {"pd", raw.pd},
+      {"dps", raw.dps},         {"burst", raw.burst},     {"flux_eff", raw.flux_eff},
+      {"range", raw.range},     {"hit_eff", raw.hit_eff}, {"pd", raw.pd},
       {"utility", raw.utility},
   };
   for (const auto& [key, value] : dims)

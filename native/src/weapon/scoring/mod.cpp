@@ -110,8 +110,8 @@ Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config) {
   else if (auto it2 = weapon.raw_csv.find("Hints"); it2 != weapon.raw_csv.end())
     hints = it2->second;
   const std::string upper = upper_text(hints);
-  const bool pd_row = upper.find("PD") != std::string::npos ||
-                      upper.find("POINT_DEFENSE") != std::string::npos;
+  const bool pd_row =
+      upper.find("PD") != std::string::npos || upper.find("POINT_DEFENSE") != std::string::npos;
   if (pd_row) {
     if (auto it = config.find("PD"); it != config.end()) return it->second;
     return builtin_pd_weights();
@@ -207,12 +207,12 @@ std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weap
                        " hit=" + common::format_fixed(sc.hit_eff, 2));
     } else if (n2 >= 3) {
       calib.insert_or_assign(key, keyed_stats.at(l2key));
-      common::log_line("[calib] L2-fallback (" + calib_key_debug(key) + ") → (" + key.slot +
-                       ", " + bool_text(key.is_missile) + ") n=" + std::to_string(n2));
+      common::log_line("[calib] L2-fallback (" + calib_key_debug(key) + ") → (" + key.slot + ", " +
+                       bool_text(key.is_missile) + ") n=" + std::to_string(n2));
     } else {
       calib.insert_or_assign(key, category_stats.at(key.is_missile));
-      common::log_line("[calib] L1-fallback (" + calib_key_debug(key) + ") → missile=" +
-                       bool_text(key.is_missile));
+      common::log_line("[calib] L1-fallback (" + calib_key_debug(key) +
+                       ") → missile=" + bool_text(key.is_missile));
     }
   }
   for (const auto& [l2key, scales] : keyed_stats)

@@ -34,6 +34,7 @@ struct WeaponFieldMap {
 // The weapon's (key, value) pairs, those of `raw_csv` first.
 std::vector<std::pair<std::string, std::string>> collect_field_pairs(const Weapon& weapon);
 WeaponFieldMap build_field_map(const Weapon& weapon);
+WeaponFieldMap build_field_map(const Weapon&& weapon) = delete;  // it would dangle
 
 // For each alias in turn: the first key that matches it; a value that parses as a
 // non-zero float (NaN counts as non-zero) is the answer, anything else moves on to the
