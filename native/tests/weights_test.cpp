@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "common/fs.hpp"
 #include "temp_cwd.hpp"
@@ -76,6 +78,25 @@ TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
                {row.dps_weight, row.burst_weight, row.flux_eff_weight, row.range_weight,
                 row.hit_eff_weight, row.utility_weight, row.pd_weight, row.efficiency_weight});
   }
+}
+
+TEST(WeightsConfig, ConcurrentFirstCallsAllGetTheDefaults) {
+  // Several tasks may find the file absent at once: one creates it, the others read it.
+  TempCwd cwd;
+  constexpr int kTasks = 8;
+  std::vector<size_t> rows(kTasks, 0);
+  testing::internal::CaptureStdout();
+  {
+    std::vector<std::jthread> tasks;
+    for (int i = 0; i < kTasks; ++i)
+      tasks.emplace_back([&rows, i] {
+        auto config = weapon::load_weights_config();
+        rows[i] = config ? config->size() : 0;
+      });
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (size_t n : rows) EXPECT_EQ(n, 9u);
+  EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n");
 }
 
 TEST(WeightsConfig, ReadsBothRowFormsAndBothNames) {
