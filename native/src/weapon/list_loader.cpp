@@ -5,6 +5,7 @@
 #include "common/fs.hpp"
 #include "common/game_dir.hpp"
 #include "common/log.hpp"
+#include "common/parallel.hpp"
 #include "weapon/data_loader.hpp"
 #include "weapon/scoring/mod.hpp"
 
@@ -24,11 +25,28 @@ int64_t unix_now() {
       .count();
 }
 
-struct Source {
-  fs::path weapons_dir;
+// One source's share of a scan: its weapons, or why it failed, and what it printed.
+struct SourceScan {
+  fs::path dir;
   std::string source;
   std::string display;
+  bool is_mod = false;
+  Result<std::vector<Weapon>> weapons = std::vector<Weapon>{};
 };
+
+void scan_source(SourceScan& s) {
+  if (!common::path_exists(s.dir)) {
+    common::log_line(s.is_mod ? "[scan][warn] mod 缺少 weapons 目录: " + common::path_text(s.dir) +
+                                    " → 跳过"
+                              : "[scan][warn] 未发现 vanilla weapons 目录: " +
+                                    common::path_text(s.dir));
+    return;
+  }
+  common::log_line(s.is_mod ? "[scan] 处理 mod=" + s.source + "(" + s.display + ") 目录: " +
+                                  common::path_text(s.dir)
+                            : "[scan] 处理 vanilla: " + common::path_text(s.dir));
+  s.weapons = scan_weapon_dir(s.dir, s.source, s.display);
+}
 
 // Every source's weapons, the base game first; any failure is "扫描游戏目录失败: <dir>".
 Result<std::vector<Weapon>> scan_all_sources(const std::string& game_dir) {
@@ -39,28 +57,20 @@ Result<std::vector<Weapon>> scan_all_sources(const std::string& game_dir) {
   if (!mods) return scan_failed(mods.error());
 
   fs::path root(game_dir);
+  std::vector<SourceScan> sources;
+  sources.push_back({root / "voidfarer-core" / "data" / "weapons", "vanilla", "原版", false});
+  for (const auto& [name, display] : *mods)
+    sources.push_back({root / "mods" / name / "data" / "weapons", name, display, true});
+  // Sources are independent, so they are read on several threads; their lines are printed
+  // and their weapons joined in source order, as a one-by-one scan would.
+  auto lines = common::parallel_for_captured(sources.size(), 1,
+                                             [&](size_t i) { scan_source(sources[i]); });
   std::vector<Weapon> all;
-  fs::path core = root / "voidfarer-core" / "data" / "weapons";
-  if (!common::path_exists(core)) {
-    common::log_line("[scan][warn] 未发现 vanilla weapons 目录: " + common::path_text(core));
-  } else {
-    common::log_line("[scan] 处理 vanilla: " + common::path_text(core));
-    auto found = scan_weapon_dir(core, "vanilla", "原版");
-    if (!found) return scan_failed(found.error());
-    std::move(found->begin(), found->end(), std::back_inserter(all));
-  }
-  for (const auto& [name, display] : *mods) {
-    fs::path dir = root / "mods" / name / "data" / "weapons";
-    if (!common::path_exists(dir)) {
-      common::log_line("[scan][warn] mod 缺少 weapons 目录: " + common::path_text(dir) +
-                       " → 跳过");
-      continue;
-    }
-    common::log_line("[scan] 处理 mod=" + name + "(" + display + ") 目录: " +
-                     common::path_text(dir));
-    auto found = scan_weapon_dir(dir, name, display);
-    if (!found) return scan_failed(found.error());
-    std::move(found->begin(), found->end(), std::back_inserter(all));
+  for (size_t i = 0; i < sources.size(); ++i) {
+    auto& s = sources[i];
+    common::log_raw(lines[i]);
+    if (!s.weapons) return scan_failed(s.weapons.error());
+    std::move(s.weapons->begin(), s.weapons->end(), std::back_inserter(all));
   }
   common::log_line("[scan] 完成，保留 " + std::to_string(all.size()) + " 项");
   return all;

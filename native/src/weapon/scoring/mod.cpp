@@ -6,6 +6,7 @@
 
 #include "common/debug_form.hpp"
 #include "common/log.hpp"
+#include "common/parallel.hpp"
 #include "common/numfmt.hpp"
 #include "common/text.hpp"
 
@@ -148,12 +149,13 @@ std::vector<WeaponWithScore> score_weapons(std::vector<Weapon> weapons) {
 
 std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weapons,
                                                         const WeightsConfig& weights) {
-  // Pass 1: metrics, flags, raw values and diagnostics per weapon.
-  std::vector<ScoringEntry> entries;
-  entries.reserve(weapons.size());
-  for (Weapon& w : weapons) {
-    ScoringEntry e;
-    e.weapon = std::move(w);
+  // Pass 1: metrics, flags, raw values and diagnostics per weapon. Each weapon stands
+  // alone here, so large lists are split over threads; the diagnostics are printed in
+  // weapon order afterwards.
+  std::vector<ScoringEntry> entries(weapons.size());
+  auto pass1 = [&](size_t i) {
+    ScoringEntry& e = entries[i];
+    e.weapon = std::move(weapons[i]);
     e.weights = weights_row_for(e.weapon, weights);
     {
       // Only pass 1 reads the field map; it views the entry's weapon.
@@ -164,7 +166,13 @@ std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weap
     e.raw = raw_dimensions(e.metrics, e.flags);
     e.key = CalibKey{e.flags.slot_text, e.flags.is_missile, e.metrics.damage_type_text};
     log_zero_dimensions(e.raw, e.metrics, e.flags);
-    entries.push_back(std::move(e));
+  };
+  constexpr size_t kGrain = 256;
+  if (entries.size() <= kGrain) {
+    for (size_t i = 0; i < entries.size(); ++i) pass1(i);
+  } else {
+    for (const auto& lines : common::parallel_for_captured(entries.size(), kGrain, pass1))
+      common::log_raw(lines);
   }
   weapons.clear();
 
