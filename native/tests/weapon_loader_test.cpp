@@ -73,6 +73,15 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   EXPECT_THAT(out, HasSubstr("[scan] 处理 mod=arclight-armory("));
   EXPECT_THAT(out, HasSubstr("[scan] 完成，保留 " + std::to_string(first->weapons.size()) + " 项\n"));
   EXPECT_THAT(out, HasSubstr("[cache] 写入完成: meta="));
+  // Sources are read side by side, yet each source's lines stay together and in order.
+  auto core_table = (game / "voidfarer-core/data/weapons/weapon_data.csv").string();
+  auto at = [&](const std::string& s) { return out.find(s); };
+  EXPECT_LT(at("[scan] 处理 vanilla: "), at("[scan] 读取 weapon_data.csv: " + core_table));
+  EXPECT_LT(at("[scan] 读取 weapon_data.csv: " + core_table), at("[scan] 处理 mod="));
+  EXPECT_LT(at("[scan] 处理 mod=arclight-armory("),
+            at("[scan] 读取 weapon_data.csv: " +
+               (game / "mods/arclight-armory/data/weapons/weapon_data.csv").string()));
+  EXPECT_LT(at("[scan] 处理 mod="), at("[scan] 完成，保留 "));
   ASSERT_FALSE(first->weapons.empty());
   // The base game comes first.
   EXPECT_EQ(first->weapons.front().weapon.source, "vanilla");
