@@ -330,3 +330,23 @@ TEST(WeaponJson, ErrorPositions) {
   EXPECT_EQ(back.error().message,
             "invalid type: integer `1`, expected struct Weapon at line 3 column 16");
 }
+
+// A long list is written in slices; the text must be what one pass writes.
+TEST(WeaponsPayloadText, SlicedPrettyTextEqualsOnePass) {
+  WeaponsPayload p;
+  for (int i = 0; i < 1300; ++i) {
+    WeaponWithScore e;
+    e.weapon.id = "w" + std::to_string(i);
+    e.weapon.raw_csv = {{"id", e.weapon.id}};
+    e.score.total = static_cast<float>(i) / 8.0f;
+    e.color = "#112233";
+    p.weapons.push_back(e);
+  }
+  std::string one_pass;
+  common::JsonWriter w(one_pass, true);
+  serialize_weapons_payload(w, p);
+  EXPECT_EQ(serialize_weapons_payload(p), one_pass);
+  auto back = deserialize_weapons_payload(one_pass);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->weapons.size(), 1300u);
+}

@@ -169,11 +169,15 @@ Result<std::optional<StoredList>> read_stored_list(std::string_view kind) {
 void list_unreadable(std::string_view kind, const StoredList& stored, const Error& e) {
   log_line("[cache][boot] 解析 " + std::string(kind) + ".json 失败: " +
            path_text(stored.paths.data) + " → " + e.message);
-  // The copy is written from the text that failed, by rename like every other file of
-  // the store, so two checks meeting the same bad file never leave a torn backup.
-  fs::path backup = stored.paths.data;
+  write_backup(stored.paths.data, stored.text);
+}
+
+void write_backup(const fs::path& data, std::string_view text) {
+  // Written from the text that failed, by rename like every other file of the store, so two
+  // checks meeting the same bad file never leave a torn backup.
+  fs::path backup = data;
   backup += ".bak";
-  (void)write_file_with_parent(backup, stored.text);
+  (void)write_file_with_parent(backup, text);
 }
 
 void list_hit(std::string_view kind, const StoredList& stored) {

@@ -62,6 +62,9 @@ Result<Paths> paths_for(std::string_view kind);
 Result<std::optional<StoredList>> read_stored_list(std::string_view kind);
 // Logs the parse failure and copies the list text to the backup beside it.
 void list_unreadable(std::string_view kind, const StoredList& stored, const Error& e);
+// Copies a list file that failed to parse to its name + ".bak" (its text as read); a failed
+// copy is ignored.
+void write_backup(const fs::path& data, std::string_view text);
 void list_hit(std::string_view kind, const StoredList& stored);
 Result<void> write_meta(const Paths& paths, const CacheMeta& meta);
 void written(const Paths& paths);

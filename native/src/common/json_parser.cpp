@@ -7,6 +7,25 @@
 #include "common/text.hpp"
 
 namespace hullscope::common {
+namespace {
+
+// Where a character-by-character walk stands relative to JSON string literals.
+struct StringState {
+  bool in_string = false;
+  bool escaped = false;
+
+  // The state after `c`, a character met inside a string.
+  void step_inside(char c) {
+    if (escaped)
+      escaped = false;
+    else if (c == '\\')
+      escaped = true;
+    else if (c == '"')
+      in_string = false;
+  }
+};
+
+}  // namespace
 
 std::string strip_comments(std::string_view text) {
   std::string out;
@@ -18,25 +37,19 @@ std::string strip_comments(std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     start = lf == std::string_view::npos ? text.size() : lf + 1;
 
-    // A string never continues onto the next line, so both flags start afresh.
-    bool in_string = false;
-    bool escaped = false;
+    // A string never continues onto the next line, so the state starts afresh.
+    StringState str;
     size_t line_start = out.size();
     for (size_t i = 0; i < line.size(); ++i) {
       char c = line[i];
-      if (in_string) {
+      if (str.in_string) {
         out.push_back(c);
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          in_string = false;
+        str.step_inside(c);
         continue;
       }
       if (c == '#') break;
       if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') break;
-      if (c == '"') in_string = true;
+      if (c == '"') str.in_string = true;
       out.push_back(c);
     }
     // Trailing white space goes, the CR of a CRLF ending with it.
@@ -50,21 +63,15 @@ std::string strip_comments(std::string_view text) {
 std::string strip_trailing_commas(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  bool in_string = false;
-  bool escaped = false;
+  StringState str;  // carried across lines here
   for (char c : text) {
-    if (in_string) {
+    if (str.in_string) {
       out.push_back(c);
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
+      str.step_inside(c);
       continue;
     }
     if (c == '"') {
-      in_string = true;
+      str.in_string = true;
     } else if (c == ']' || c == '}') {
       size_t last = trim_end_view(out).size();
       if (last > 0 && out[last - 1] == ',') out.erase(last - 1, 1);

@@ -18,6 +18,12 @@ void append_json_string(std::string& out, std::string_view s);
 class JsonWriter {
  public:
   JsonWriter(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
+  // Continues inside an array that stands `depth` containers deep and already holds
+  // `written` elements, so parts of one long array can be written apart and joined.
+  JsonWriter(std::string& out, bool pretty, size_t depth, int written)
+      : out_(out), pretty_(pretty), counts_(depth, 1) {
+    if (depth > 0) counts_.back() = written;
+  }
 
   void begin_object();
   void end_object();

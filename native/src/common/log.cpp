@@ -10,16 +10,29 @@ std::mutex& log_mutex() {
   static std::mutex m;
   return m;
 }
+thread_local std::string* capture = nullptr;
 }  // namespace
+
+LogCapture::LogCapture(std::string& into) : previous_(capture) { capture = &into; }
+LogCapture::~LogCapture() { capture = previous_; }
+
+void log_raw(std::string_view lines) {
+  if (lines.empty()) return;
+  if (capture) {
+    capture->append(lines);
+    return;
+  }
+  std::lock_guard lock(log_mutex());
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::fflush(stdout);
+}
 
 void log_line(std::string_view text) {
   std::string line;
   line.reserve(text.size() + 1);
   line.append(text);
   line.push_back('\n');
-  std::lock_guard lock(log_mutex());
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  log_raw(line);
 }
 
 void log_flush() {

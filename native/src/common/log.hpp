@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace hullscope::common {
@@ -8,6 +9,22 @@ namespace hullscope::common {
 // when the process exits right after. `text` may itself hold line feeds (several lines
 // of one event go in one call).
 void log_line(std::string_view text);
+
+// While alive, log_line on the constructing thread appends its lines to `into` instead of
+// writing them, so work split over threads can still print its lines in a fixed order.
+class LogCapture {
+ public:
+  explicit LogCapture(std::string& into);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+ private:
+  std::string* previous_;
+};
+
+// Writes already formatted lines (each ending in a line feed) as one write.
+void log_raw(std::string_view lines);
 
 // Flushes standard output; the shell calls it before leaving with _exit.
 void log_flush();

@@ -29,6 +29,9 @@ const pcre2_code* compile(const char* pattern) {
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
                                    PCRE2_UTF | PCRE2_UCP, &err, &offset, nullptr);
   if (code == nullptr) std::abort();  // the patterns are constants
+  // The item files of a large installation number in the thousands; JIT matching makes the
+  // pattern passes a small share of a scan. Without JIT support the interpreter is used.
+  (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   return code;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/parallel.hpp"
+
 namespace hullscope::weapon {
 
 using common::JsonField;
@@ -82,9 +84,24 @@ void serialize_weapons_payload(JsonWriter& w, const WeaponsPayload& p) {
 }
 
 std::string serialize_weapons_payload(const WeaponsPayload& p) {
+  // A large list is written in slices on several threads and joined; each slice continues
+  // the array where the one before it stopped, so the text is the same as one pass writes.
+  constexpr size_t kSlice = 512;
+  const size_t n = p.weapons.size();
+  std::vector<std::string> slices((n + kSlice - 1) / kSlice);
+  auto lines = common::parallel_for_captured(slices.size(), 1, [&](size_t s) {
+    const size_t begin = s * kSlice, end = std::min(n, begin + kSlice);
+    slices[s].reserve((end - begin) * 3584);
+    JsonWriter w(slices[s], true, 2, static_cast<int>(begin));
+    for (size_t i = begin; i < end; ++i) serialize_weapon_with_score(w, p.weapons[i]);
+  });
+  size_t total = 64;
+  for (const auto& s : slices) total += s.size();
   std::string out;
-  JsonWriter w(out, true);
-  serialize_weapons_payload(w, p);
+  out.reserve(total);
+  out.append(n == 0 ? "{\n  \"weapons\": []" : "{\n  \"weapons\": [");
+  for (const auto& s : slices) out.append(s);
+  out.append(n == 0 ? "\n}" : "\n  ]\n}");
   return out;
 }
 

@@ -1,0 +1,132 @@
+// Whole weapon loads over a large synthetic installation (a base game of 600 weapons and 100
+// mods of 60), each beside its floor: a full folder load (scan, score, cache write) against
+// merely reading the same files, and a start-up load from the cache against parsing the
+// cache file. Log lines go to /dev/null while a load runs.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/cache_store.hpp"
+#include "common/fs.hpp"
+#include "synthetic_install.hpp"
+#include "weapon/data_loader.hpp"
+
+namespace fs = std::filesystem;
+namespace common = hullscope::common;
+namespace weapon = hullscope::weapon;
+
+namespace {
+
+struct World {
+  fs::path root;
+  fs::path game;
+  World() {
+    root = fs::temp_directory_path() / ("hullscope-load-bench-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    game = hullscope::bench::write_synthetic_install(root / "game");
+    ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+    fs::create_directories(root / "work");
+    fs::current_path(root / "work");  // configs/ is created here
+  }
+  ~World() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+// Sends standard output to /dev/null for the scope's life.
+struct Quiet {
+  int saved;
+  Quiet() {
+    std::fflush(stdout);
+    saved = ::dup(1);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+  }
+};
+
+void clear_cache() {
+  Quiet q;
+  (void)common::clear_cache_dir();
+}
+
+void BM_ReadFloor(benchmark::State& state) {
+  auto& w = world();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(w.game)) {
+      if (!e.is_regular_file()) continue;
+      auto b = common::read_file_bytes(e.path());
+      bytes += b->size();
+      benchmark::DoNotOptimize(b);
+    }
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullFolderLoad(benchmark::State& state) {
+  auto& w = world();
+  size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    clear_cache();
+    state.ResumeTiming();
+    Quiet q;
+    auto r = weapon::load_weapon_list(w.game.string());
+    n = r ? r->weapons.size() : 0;
+  }
+  state.counters["weapons"] = static_cast<double>(n);
+}
+BENCHMARK(BM_FullFolderLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParseCacheFile(benchmark::State& state) {
+  auto& w = world();
+  {
+    Quiet q;
+    (void)weapon::load_weapon_list(w.game.string());
+  }
+  auto path = common::cache_data_path("weapons").value();
+  for (auto _ : state) {
+    auto text = common::read_text_file(path);
+    auto list = weapon::deserialize_weapons_payload(*text);
+    benchmark::DoNotOptimize(list);
+  }
+  state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_ParseCacheFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BootLoadFromCache(benchmark::State& state) {
+  auto& w = world();
+  {
+    Quiet q;
+    (void)weapon::load_weapon_list(w.game.string());
+  }
+  size_t n = 0;
+  for (auto _ : state) {
+    Quiet q;
+    auto r = weapon::load_weapon_list(std::nullopt);
+    n = r ? r->weapons.size() : 0;
+  }
+  state.counters["weapons"] = static_cast<double>(n);
+}
+BENCHMARK(BM_BootLoadFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

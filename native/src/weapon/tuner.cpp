@@ -1,0 +1,267 @@
+#include "weapon/tuner.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+#include "common/fs.hpp"
+#include "common/json_reader.hpp"
+#include "common/log.hpp"
+#include "common/numfmt.hpp"
+#include "weapon/scoring/mod.hpp"
+#include "weapon/weights.hpp"
+
+namespace hullscope::weapon {
+namespace {
+
+using common::fail;
+using common::fail_wrapping;
+using common::Result;
+
+constexpr int kMaxIterations = 50;
+constexpr float kStep = 0.02f;
+
+// The eight weights in their field order.
+constexpr std::array<float Weights::*, 8> kWeightFields = {
+    &Weights::dps_weight,     &Weights::burst_weight,   &Weights::flux_eff_weight,
+    &Weights::range_weight,   &Weights::hit_eff_weight, &Weights::utility_weight,
+    &Weights::pd_weight,      &Weights::efficiency_weight};
+
+constexpr common::JsonField kAnchorFields[] = {
+    {.name = "id"},
+    {.name = "target"},
+    {.name = "tol", .has_default = true, .array_default = true},
+    {.name = "weight", .has_default = true, .array_default = true},
+    {.name = "tier", .has_default = true, .array_default = true},
+    {.name = "note", .has_default = true, .array_default = true},
+};
+
+Result<Anchor> read_anchor(common::JsonReader& r) {
+  Anchor a;
+  auto read_field = [&](size_t i) -> Result<void> {
+    switch (i) {
+      case 0: {
+        auto v = r.read_string();
+        if (!v) return fail(v.error());
+        a.id = std::move(*v);
+        return {};
+      }
+      case 4:
+      case 5: {
+        auto v = r.read_string();
+        if (!v) return fail(v.error());
+        (i == 4 ? a.tier : a.note) = std::move(*v);
+        return {};
+      }
+      default: {
+        auto v = r.read_f32();
+        if (!v) return fail(v.error());
+        (i == 1 ? a.target : i == 2 ? a.tol : a.weight) = *v;
+        return {};
+      }
+    }
+  };
+  // Defaults are the member initialisers already.
+  auto set_default = [](size_t) {};
+  if (auto rec = common::read_json_record(r, "struct Anchor", kAnchorFields, read_field,
+                                          set_default);
+      !rec)
+    return fail(rec.error());
+  return a;
+}
+
+std::vector<WeaponWithScore> score_copy(const std::vector<Weapon>& weapons,
+                                        const WeightsConfig& config) {
+  return score_weapons_with_weights(weapons, config);
+}
+
+}  // namespace
+
+Result<std::vector<Anchor>> parse_anchors(std::string_view text) {
+  common::JsonReader r(text);
+  std::vector<Anchor> anchors;
+  auto arr = r.read_array("a sequence", [&]() -> Result<void> {
+    auto a = read_anchor(r);
+    if (!a) return fail(a.error());
+    anchors.push_back(std::move(*a));
+    return {};
+  });
+  if (!arr) return fail(arr.error());
+  if (auto end = r.finish(); !end) return fail(end.error());
+  return anchors;
+}
+
+std::unordered_map<std::string, float> build_score_map(
+    const std::vector<WeaponWithScore>& scored) {
+  std::unordered_map<std::string, float> map;
+  for (const auto& item : scored) map.insert_or_assign(item.weapon.id, item.score.total);
+  return map;
+}
+
+float anchor_loss(const std::vector<WeaponWithScore>& scored,
+                  const std::vector<Anchor>& anchors) {
+  auto map = build_score_map(scored);
+  float sum = 0.0f;
+  int count = 0;
+  if (!anchors.empty() && !map.empty()) {
+    for (const auto& a : anchors) {
+      auto it = map.find(a.id);
+      if (it == map.end()) continue;
+      float d = std::max(0.0f, std::fabs(it->second - a.target) - a.tol);
+      sum += a.weight * d * d;
+      ++count;
+    }
+  }
+  if (count > 0) return sum / static_cast<float>(count);
+  common::log_line("[tuner][warn] 没有匹配到任何锚点武器");
+  return FLT_MAX;
+}
+
+std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
+                                           const std::vector<Anchor>& anchors) {
+  auto map = build_score_map(scored);
+  std::vector<AnchorResult> results;
+  for (const auto& a : anchors) {
+    auto it = map.find(a.id);
+    if (it == map.end()) continue;
+    float s = it->second;
+    results.push_back({a.id, a.target, a.tol, s, s, a.tol >= std::fabs(s - a.target)});
+  }
+  return results;
+}
+
+Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons) {
+  if (!common::path_exists(kAnchorsPath))
+    return fail("锚点文件不存在: " + std::string(kAnchorsPath));
+  auto text = common::read_text_file(kAnchorsPath);
+  if (!text) return fail_wrapping("读取 anchors.json 失败", text.error());
+  auto anchors = parse_anchors(*text);
+  if (!anchors) return fail_wrapping("解析 anchors.json 失败", anchors.error());
+  common::log_line("[tuner] 加载 " + std::to_string(anchors->size()) + " 个锚点");
+
+  auto loaded = load_weights_config();
+  if (!loaded) return fail(loaded.error());
+  WeightsConfig current = std::move(*loaded);
+
+  auto first_scoring = score_copy(weapons, current);
+  const float before_loss = anchor_loss(first_scoring, *anchors);
+  auto first_results = evaluate_anchors(first_scoring, *anchors);
+  first_scoring.clear();
+  common::log_line("[tuner] 初始 Loss = " + common::format_fixed(before_loss, 4) + ", 匹配 " +
+                   std::to_string(first_results.size()) + "/" +
+                   std::to_string(anchors->size()) + " 锚点");
+
+  if (before_loss < 0.0001f) {
+    return TuneReport{before_loss, before_loss, 0, std::move(first_results), false,
+                      "初始损失已极小，无需调参。"};
+  }
+
+  float best = before_loss;
+  for (int k = 1; k <= kMaxIterations; ++k) {
+    bool improved = false;
+    struct Param {
+      std::string key;
+      size_t index;
+      float value;
+    };
+    std::vector<Param> params;
+    for (const auto& [key, row] : current)
+      for (size_t i = 0; i < kWeightFields.size(); ++i)
+        params.push_back({key, i, row.*kWeightFields[i]});
+
+    for (const auto& p : params) {
+      auto trial = [&](float value) {
+        WeightsConfig cfg = current;
+        cfg[p.key].*kWeightFields[p.index] = std::min(1.0f, std::max(0.0f, value));
+        float loss = anchor_loss(score_copy(weapons, cfg), *anchors);
+        return std::pair{std::move(cfg), loss};
+      };
+      auto [up, l_up] = trial(p.value + kStep);
+      auto [down, l_down] = trial(p.value - kStep);
+      if (l_up <= l_down && l_up < best) {
+        current = std::move(up);
+        best = l_up;
+        improved = true;
+      } else if (l_down < best) {
+        current = std::move(down);
+        best = l_down;
+        improved = true;
+      }
+    }
+    common::log_line("[tuner] iter " + std::to_string(k) + " → Loss = " +
+                     common::format_fixed(best, 4));
+    if (!improved) {
+      common::log_line("[tuner] 收敛于 iter " + std::to_string(k));
+      break;
+    }
+  }
+
+  // The final scoring consumes the list; after_score needs the first weapon per id, so
+  // remember the list order of ids before it moves.
+  auto final_scoring = score_weapons_with_weights(std::move(weapons), current);
+  const float after_loss = anchor_loss(final_scoring, *anchors);
+  auto results = evaluate_anchors(final_scoring, *anchors);
+  std::unordered_map<std::string, float> first_total;
+  for (const auto& item : final_scoring) first_total.try_emplace(item.weapon.id, item.score.total);
+  size_t hits = 0;
+  for (auto& r : results) {
+    auto before = std::find_if(first_results.begin(), first_results.end(),
+                               [&](const AnchorResult& f) { return f.id == r.id; });
+    if (before != first_results.end()) r.before_score = before->before_score;
+    r.after_score = first_total.at(r.id);
+    r.hit = r.tol >= std::fabs(r.after_score - r.target);
+    if (r.hit) ++hits;
+  }
+  const size_t n = results.size();
+
+  if (auto w = write_weights_config(current); !w) return fail(w.error());
+  common::log_line("[tuner] 已更新 weights_config.json");
+
+  float percent =
+      static_cast<float>(hits) / static_cast<float>(std::max<size_t>(n, 1)) * 100.0f;
+  std::string message = "调参完成：Loss " + common::format_fixed(before_loss, 2) + " → " +
+                        common::format_fixed(after_loss, 2) + "，锚点命中 " +
+                        std::to_string(hits) + "/" + std::to_string(n) + "（" +
+                        common::format_fixed(percent, 0) + "%）";
+  common::log_line("[tuner] " + message);
+  return TuneReport{before_loss, after_loss, static_cast<uint64_t>(kMaxIterations),
+                    std::move(results), true, std::move(message)};
+}
+
+namespace {
+common::JsonDocument widen(float v) {
+  if (!std::isfinite(v)) return nullptr;
+  return static_cast<double>(v);
+}
+}  // namespace
+
+Result<common::JsonDocument> anchor_result_to_value(const AnchorResult& r) {
+  common::JsonDocument doc = common::JsonDocument::object();
+  doc["id"] = r.id;
+  doc["target"] = widen(r.target);
+  doc["tol"] = widen(r.tol);
+  doc["before_score"] = widen(r.before_score);
+  doc["after_score"] = widen(r.after_score);
+  doc["hit"] = r.hit;
+  return doc;
+}
+
+Result<common::JsonDocument> tune_report_to_value(const TuneReport& report) {
+  common::JsonDocument doc = common::JsonDocument::object();
+  doc["before_loss"] = widen(report.before_loss);
+  doc["after_loss"] = widen(report.after_loss);
+  doc["iterations"] = report.iterations;
+  common::JsonDocument results = common::JsonDocument::array();
+  for (const auto& r : report.anchor_results) {
+    auto v = anchor_result_to_value(r);
+    if (!v) return fail(v.error());
+    results.push_back(std::move(*v));
+  }
+  doc["anchor_results"] = std::move(results);
+  doc["weights_updated"] = report.weights_updated;
+  doc["message"] = report.message;
+  return doc;
+}
+
+}  // namespace hullscope::weapon

@@ -1,0 +1,65 @@
+#pragma once
+// Refits the weapon weights so that chosen weapons ("configs/anchors.json") score close to
+// their target totals: a greedy coordinate search over every weight of every row.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/json_parser.hpp"
+#include "weapon/models.hpp"
+
+namespace hullscope::weapon {
+
+inline constexpr std::string_view kAnchorsPath = "configs/anchors.json";
+
+struct Anchor {
+  std::string id;
+  float target = 0;
+  float tol = 5.0f;
+  float weight = 1.0f;
+  std::string tier;
+  std::string note;
+};
+
+struct AnchorResult {
+  std::string id;
+  float target = 0;
+  float tol = 0;
+  float before_score = 0;
+  float after_score = 0;
+  bool hit = false;
+};
+
+struct TuneReport {
+  float before_loss = 0;
+  float after_loss = 0;
+  uint64_t iterations = 0;
+  std::vector<AnchorResult> anchor_results;
+  bool weights_updated = false;
+  std::string message;
+};
+
+// Strict JSON array of anchors (objects, or arrays of two to six values).
+common::Result<std::vector<Anchor>> parse_anchors(std::string_view text);
+
+// Weapon id -> stored total; the last weapon with an id wins.
+std::unordered_map<std::string, float> build_score_map(const std::vector<WeaponWithScore>& scored);
+
+// Mean over the matched anchors of weight * max(0, |s - target| - tol)^2; the largest finite
+// float (with a warning line) when no anchor matches.
+float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<Anchor>& anchors);
+
+std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
+                                           const std::vector<Anchor>& anchors);
+
+// The whole tuning run; rewrites "configs/weights_config.json" unless the search is skipped.
+common::Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons);
+
+// Generic documents (members sorted, floats widened to 64 bits, non-finite as null).
+common::Result<common::JsonDocument> tune_report_to_value(const TuneReport& report);
+common::Result<common::JsonDocument> anchor_result_to_value(const AnchorResult& result);
+
+}  // namespace hullscope::weapon

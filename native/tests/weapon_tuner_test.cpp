@@ -1,0 +1,228 @@
+// Weight tuning against anchors, over the sample game's base-game weapons, in a scratch
+// working folder (configs/ lives there).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <string>
+
+#include "common/fs.hpp"
+#include "temp_cwd.hpp"
+#include "weapon/data_loader.hpp"
+#include "weapon/scoring/mod.hpp"
+#include "weapon/tuner.hpp"
+#include "weapon/weights.hpp"
+
+namespace fs = std::filesystem;
+namespace common = hullscope::common;
+namespace weapon = hullscope::weapon;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::vector<weapon::Weapon> sample_weapons() {
+  ::testing::internal::CaptureStdout();
+  auto w = weapon::scan_weapon_dir(fs::path(HULLSCOPE_SAMPLE_GAME) / "voidfarer-core/data/weapons",
+                                   "vanilla", "原版");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(w);
+  return w.value_or(std::vector<weapon::Weapon>{});
+}
+
+std::string slurp(const fs::path& p) { return common::read_file_bytes(p).value_or("<absent>"); }
+
+void write(const fs::path& p, std::string_view text) {
+  ASSERT_TRUE(common::write_file_with_parent(p, text));
+}
+
+struct Run {
+  common::Result<weapon::TuneReport> report;
+  std::string out;
+};
+
+Run tune(std::vector<weapon::Weapon> weapons) {
+  ::testing::internal::CaptureStdout();
+  auto r = weapon::tune_weights_search(std::move(weapons));
+  return {std::move(r), ::testing::internal::GetCapturedStdout()};
+}
+
+TEST(WeightTuning, WithoutAnchorsNothingIsTouched) {
+  TempCwd cwd;
+  auto run = tune(sample_weapons());
+  ASSERT_FALSE(run.report);
+  EXPECT_EQ(run.report.error().message, "锚点文件不存在: configs/anchors.json");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists("configs/weights_config.json"));
+}
+
+TEST(WeightTuning, AnchorsFileErrorsKeepTheirOwnText) {
+  TempCwd cwd;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"[{\"id\": \"a\"}]", "解析 anchors.json 失败"},                       // no target
+      {"[{\"id\": \"a\", \"target\": 1, \"id\": \"b\"}]", "解析 anchors.json 失败"},
+      {"[[\"a\"]]", "解析 anchors.json 失败"},                                // too short
+      {"[[\"a\", 1, 2, 3, \"t\", \"n\", 7]]", "解析 anchors.json 失败"},      // too long
+      {"[{\"id\": \"a\", \"target\": 1},]", "解析 anchors.json 失败"},        // strict JSON
+      {"\xff[]", "读取 anchors.json 失败"},                                   // not UTF-8
+  };
+  for (const auto& c : cases) {
+    write("configs/anchors.json", c.text);
+    auto run = tune(sample_weapons());
+    ASSERT_FALSE(run.report) << c.text;
+    EXPECT_EQ(run.report.error().message, c.message) << c.text;
+  }
+}
+
+TEST(WeightTuning, AnchorForms) {
+  auto a = weapon::parse_anchors(
+      " [{\"id\": \"x\", \"target\": 80, \"extra\": [1]}, [\"y\", 70.5, 2], "
+      "[\"z\", 60, 1, 0.5, \"T1\", \"note\"]] \n");
+  ASSERT_TRUE(a) << a.error().message;
+  ASSERT_EQ(a->size(), 3u);
+  EXPECT_EQ((*a)[0].id, "x");
+  EXPECT_EQ((*a)[0].tol, 5.0f);
+  EXPECT_EQ((*a)[0].weight, 1.0f);
+  EXPECT_EQ((*a)[1].target, 70.5f);
+  EXPECT_EQ((*a)[1].tol, 2.0f);
+  EXPECT_EQ((*a)[1].weight, 1.0f);
+  EXPECT_EQ((*a)[2].weight, 0.5f);
+  EXPECT_EQ((*a)[2].note, "note");
+}
+
+TEST(WeightTuning, LossMeanOverMatchedAnchors) {
+  std::vector<weapon::WeaponWithScore> scored(3);
+  scored[0].weapon.id = "a";
+  scored[0].score.total = 10.0f;
+  scored[1].weapon.id = "b";
+  scored[1].score.total = 50.0f;
+  scored[2].weapon.id = "a";  // the later weapon with an id counts
+  scored[2].score.total = 20.0f;
+  std::vector<weapon::Anchor> anchors = {
+      {"a", 30.0f, 5.0f, 1.0f, "", ""},   // d = 5 -> 25
+      {"b", 50.0f, 5.0f, 0.0f, "", ""},   // weight 0 still counts in the divisor
+      {"missing", 1.0f, 5.0f, 1.0f, "", ""},
+  };
+  EXPECT_EQ(weapon::anchor_loss(scored, anchors), 12.5f);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(weapon::anchor_loss(scored, {}), FLT_MAX);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[tuner][warn] 没有匹配到任何锚点武器\n");
+}
+
+TEST(WeightTuning, AnchorsAlreadyMetSkipTheSearch) {
+  TempCwd cwd;
+  auto weapons = sample_weapons();
+  ::testing::internal::CaptureStdout();
+  auto cfg = weapon::load_weights_config();
+  auto scored = weapon::score_weapons_with_weights(weapons, *cfg);
+  ::testing::internal::GetCapturedStdout();
+  const auto& pick = scored.front();
+  write("configs/anchors.json", "[{\"id\": \"" + pick.weapon.id + "\", \"target\": " +
+                                    std::to_string(pick.score.total + 3.0f) + "}]");
+  std::string weights_before = slurp("configs/weights_config.json");
+
+  auto run = tune(weapons);
+  ASSERT_TRUE(run.report) << run.report.error().message;
+  EXPECT_EQ(run.report->iterations, 0u);
+  EXPECT_FALSE(run.report->weights_updated);
+  EXPECT_EQ(run.report->before_loss, 0.0f);
+  EXPECT_EQ(run.report->after_loss, 0.0f);
+  EXPECT_EQ(run.report->message, "初始损失已极小，无需调参。");
+  ASSERT_EQ(run.report->anchor_results.size(), 1u);
+  EXPECT_TRUE(run.report->anchor_results[0].hit);
+  EXPECT_EQ(run.report->anchor_results[0].after_score, pick.score.total);
+  EXPECT_THAT(run.out, HasSubstr("[tuner] 加载 1 个锚点\n"));
+  EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = 0.0000, 匹配 1/1 锚点\n"));
+  EXPECT_THAT(run.out, Not(HasSubstr("iter")));
+  EXPECT_EQ(slurp("configs/weights_config.json"), weights_before);
+}
+
+TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
+  TempCwd cwd;
+  write("configs/weights_config.json",
+        "{\"DEFAULT\": {\"dps\": 0.2, \"burst\": 0.2, \"flux_eff\": 0.2, \"range\": 0.15, "
+        "\"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, \"efficiency\": 0.1}}");
+  auto weapons = sample_weapons();
+  ::testing::internal::CaptureStdout();
+  auto scored = weapon::score_weapons(weapons);
+  ::testing::internal::GetCapturedStdout();
+  // A non-PD weapon (PD weapons take the built-in PD row, which the search cannot move).
+  auto it = std::find_if(scored.begin(), scored.end(), [](const auto& s) {
+    return s.weapon.raw_csv.count("hints") == 0 ||
+           s.weapon.raw_csv.at("hints").find("PD") == std::string::npos;
+  });
+  ASSERT_NE(it, scored.end());
+  float start = it->score.total;
+  write("configs/anchors.json",
+        "[{\"id\": \"" + it->weapon.id + "\", \"target\": " + std::to_string(start + 40.0f) +
+            ", \"tol\": 1}]");
+
+  auto run = tune(weapons);
+  ASSERT_TRUE(run.report) << run.report.error().message;
+  const auto& rep = *run.report;
+  EXPECT_EQ(rep.iterations, 50u);
+  EXPECT_TRUE(rep.weights_updated);
+  EXPECT_LT(rep.after_loss, rep.before_loss);
+  ASSERT_EQ(rep.anchor_results.size(), 1u);
+  EXPECT_EQ(rep.anchor_results[0].before_score, start);
+  EXPECT_GT(rep.anchor_results[0].after_score, start);
+  EXPECT_THAT(run.out, HasSubstr("[tuner] iter 1 → Loss = "));
+  EXPECT_THAT(run.out, HasSubstr("[tuner] 已更新 weights_config.json\n"));
+  EXPECT_THAT(run.out, HasSubstr("[tuner] " + rep.message + "\n"));
+  EXPECT_THAT(rep.message, ::testing::StartsWith("调参完成：Loss "));
+  EXPECT_THAT(rep.message, HasSubstr("，锚点命中 "));
+
+  auto rewritten = weapon::parse_weights_config(slurp("configs/weights_config.json"));
+  ASSERT_TRUE(rewritten);
+  ASSERT_EQ(rewritten->size(), 1u);
+  const auto& row = rewritten->at("DEFAULT");
+  EXPECT_NE(row.dps_weight + row.burst_weight + row.flux_eff_weight + row.range_weight +
+                row.hit_eff_weight + row.utility_weight + row.efficiency_weight,
+            1.1f);
+  for (float v : {row.dps_weight, row.burst_weight, row.flux_eff_weight, row.range_weight,
+                  row.hit_eff_weight, row.utility_weight, row.pd_weight, row.efficiency_weight}) {
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1.0f);
+  }
+}
+
+TEST(WeightTuning, EmptyAnchorListConvergesAtOnceAndRewritesTheFile) {
+  TempCwd cwd;
+  write("configs/anchors.json", "[]");
+  write("configs/weights_config.json", "{}");
+  auto run = tune(sample_weapons());
+  ASSERT_TRUE(run.report) << run.report.error().message;
+  const std::string max = "340282346638528859811704183484516925440";
+  EXPECT_EQ(run.report->before_loss, FLT_MAX);
+  EXPECT_EQ(run.report->iterations, 50u);
+  EXPECT_TRUE(run.report->weights_updated);
+  EXPECT_TRUE(run.report->anchor_results.empty());
+  EXPECT_EQ(run.report->message,
+            "调参完成：Loss " + max + ".00 → " + max + ".00，锚点命中 0/0（0%）");
+  EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = " + max + ".0000, 匹配 0/0 锚点\n"));
+  EXPECT_THAT(run.out, HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
+  EXPECT_EQ(slurp("configs/weights_config.json"), "{}");
+}
+
+TEST(WeightTuning, ReportBecomesASortedDocumentOfWidenedFloats) {
+  weapon::TuneReport report{0.1f, 0.0f, 50, {{"w", 80.0f, 5.0f, 70.5f, 78.25f, true}}, true, "m"};
+  auto doc = weapon::tune_report_to_value(report);
+  ASSERT_TRUE(doc);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : doc->items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"after_loss", "anchor_results", "before_loss",
+                                            "iterations", "message", "weights_updated"}));
+  EXPECT_EQ((*doc)["before_loss"].get<double>(), 0.10000000149011612);
+  EXPECT_TRUE((*doc)["iterations"].is_number_unsigned());
+  EXPECT_TRUE((*doc)["anchor_results"][0]["hit"].get<bool>());
+
+  report.after_loss = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE((*weapon::tune_report_to_value(report))["after_loss"].is_null());
+}
+
+}  // namespace
