@@ -4,7 +4,6 @@
 #include <string>
 
 #include "commands/args.hpp"
-#include "commands/debug_quote.hpp"
 
 using namespace hullscope::commands;
 
@@ -190,29 +189,4 @@ TEST(CommandArgs, DebugFormOfTheFolderRecords) {
             R"(LoadFromDirArgs { game_dir: "C:\\Games\\Voidfarer" })");
   EXPECT_EQ(debug_load_ships_args({"/g"}), R"(LoadShipsArgs { game_dir: "/g" })");
   EXPECT_EQ(debug_load_fighters_args({""}), R"(LoadFightersArgs { game_dir: "" })");
-}
-
-TEST(DebugQuote, EscapesNonPrintablesAndCombiningMarks) {
-  struct Case {
-    std::string in;
-    const char* out;
-  } cases[] = {
-      {"plain text", R"("plain text")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {"\t\r\n", R"("\t\r\n")"},
-      {std::string("a\0b", 3), R"("a\0b")"},
-      {"游戏目录 it's", "\"游戏目录 it's\""},
-      {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
-      {"\u0085", R"("\u{85}")"},            // Cc
-      {"a\u00a0b\u3000c", R"("a\u{a0}b\u{3000}c")"},  // Zs other than the blank
-      {"\u200b\u200d\ufeff", R"("\u{200b}\u{200d}\u{feff}")"},  // Cf
-      {"\u2028\u2029", R"("\u{2028}\u{2029}")"},  // Zl Zp
-      {"\ue000", R"("\u{e000}")"},           // Co
-      {"\u0378", R"("\u{378}")"},            // Cn
-      {"e\u0301", R"("e\u{301}")"},          // Grapheme_Extend
-      {"\u2764\ufe0f", "\"\u2764\\u{fe0f}\""},  // variation selector
-      {"\U0001F600", "\"\U0001F600\""},
-      {"a\xffz", "\"a\ufffdz\""},           // invalid UTF-8 shows as U+FFFD
-  };
-  for (const auto& c : cases) EXPECT_EQ(debug_quote(c.in), c.out) << c.out;
 }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "commands/debug_quote.hpp"
+#include "common/debug_form.hpp"
 #include "common/numfmt.hpp"
 
 namespace hullscope::commands {
@@ -57,7 +57,7 @@ std::string describe_json_value(const json& v) {
       return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
     case json::value_t::number_float:
       return "floating point `" + common::format_f64_generic(v.get<double>()) + "`";
-    case json::value_t::string: return "string " + debug_quote(v.get_ref<const std::string&>());
+    case json::value_t::string: return "string " + common::debug_quote(v.get_ref<const std::string&>());
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     case json::value_t::binary: return "byte array";
@@ -188,7 +188,7 @@ Result<std::string> parse_path_arg(const InvokeBody& call, std::string_view comm
 std::string debug_game_dir_record(std::string_view record, std::string_view game_dir) {
   std::string s(record);
   s += " { game_dir: ";
-  append_debug_quoted(s, game_dir);
+  s += common::debug_quote(game_dir);
   s += " }";
   return s;
 }

@@ -2,10 +2,11 @@
 
 #include "commands/args.hpp"
 #include "commands/encoding.hpp"
-#include "commands/pending_deps.hpp"
 #include "commands/sprite.hpp"
 #include "common/cache_store.hpp"
 #include "common/log.hpp"
+#include "weapon/data_loader.hpp"
+#include "weapon/tuner.hpp"
 
 namespace hullscope::commands {
 
@@ -42,7 +43,7 @@ Reply load_from_dir(const CommandContext&, const InvokeBody& call) {
   auto args = parse_load_from_dir_args(call);
   if (!args) return failure_reply(args.error());
   common::log_line("[load_from_dir] args = " + debug_load_from_dir_args(*args));
-  return weapons_reply(weapon::load_weapon_list(std::move(args->game_dir)));
+  return weapons_reply(weapon::load_weapon_list(args->game_dir));
 }
 
 Reply get_cached_meta(const CommandContext&, const InvokeBody&) {
