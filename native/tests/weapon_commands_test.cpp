@@ -169,3 +169,167 @@ TEST_F(WeaponCommands, ReadWeaponSprite) {
     EXPECT_EQ(r.body, f.text);
   }
 }
+
+namespace {
+
+std::string load_from_dir_args(const std::string& dir) {
+  return nlohmann::json{{"args", {{"game_dir", dir}}}}.dump();
+}
+
+}  // namespace
+
+TEST_F(WeaponCommands, LoadDataNeedsAGameFolderOnAFreshDataFolder) {
+  ::testing::internal::CaptureStdout();
+  auto f = call_command("load_data");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(f.dispatched);
+  EXPECT_EQ(f.answers, 1u);
+  EXPECT_FALSE(f.reply.ok);
+  EXPECT_EQ(f.reply.body, "NEED_GAME_DIR");
+}
+
+TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
+  const std::string game = HULLSCOPE_SAMPLE_GAME;
+  ::testing::internal::CaptureStdout();
+  auto loaded = call_command("load_from_dir", load_from_dir_args(game));
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded.reply.ok) << loaded.reply.body;
+  EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" + game +
+                              "\" }\n[load] 开始加载: game_dir=" + game + "\n"))
+      << out;
+  auto doc = nlohmann::json::parse(loaded.reply.body);
+  ASSERT_EQ(doc.size(), 1u);
+  EXPECT_FALSE(doc["weapons"].empty());
+  EXPECT_EQ(doc["weapons"][0]["weapon"]["source"], "vanilla");
+  EXPECT_TRUE(fs::exists(cache_dir() / "weapons.json"));
+
+  // The cache now answers load_data with the same list.
+  ::testing::internal::CaptureStdout();
+  auto cached = call_command("load_data");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(cached.reply.ok);
+  EXPECT_EQ(cached.reply.body, loaded.reply.body);
+
+  // A failing load still shows its arguments, escaped, and the folder reaches the loader
+  // untouched (its line shows it raw).
+  const std::string odd = (root_ / "no\\such \"dir\"").native();
+  ::testing::internal::CaptureStdout();
+  auto failed = call_command("load_from_dir", load_from_dir_args(odd));
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(failed.reply.ok);
+  EXPECT_EQ(failed.reply.body, "No such file or directory");
+  EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" +
+                              (root_ / "no\\\\such \\\"dir\\\"").native() +
+                              "\" }\n[load] 开始加载: game_dir=" + odd + "\n"))
+      << out;
+}
+
+TEST_F(WeaponCommands, ClearedCacheNeedsAGameFolderAgain) {
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(call_command("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
+  EXPECT_TRUE(call_command("load_data").reply.ok);
+  EXPECT_EQ(call_command("clear_cache").reply.body, "null");
+  auto after = call_command("load_data");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(after.reply.ok);
+  EXPECT_EQ(after.reply.body, "NEED_GAME_DIR");
+  EXPECT_EQ(call_command("get_cached_meta").reply.body, R"({"exists":false})");
+}
+
+TEST_F(WeaponCommands, TuneWeights) {
+  ::testing::internal::CaptureStdout();
+  auto no_cache = call_command("tune_weights");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(no_cache.reply.body, "加载武器数据失败: NEED_GAME_DIR");
+  EXPECT_EQ(out.find("[tuner]"), std::string::npos);
+
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(call_command("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
+  auto no_anchors = call_command("tune_weights");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(no_anchors.reply.ok);
+  EXPECT_EQ(no_anchors.reply.body, "调参失败: 锚点文件不存在: configs/anchors.json");
+
+  // Every anchor within its tolerance: the search is skipped and the report says so.
+  fs::create_directories(work_ / "configs");
+  std::ofstream(work_ / "configs/anchors.json")
+      << R"([{"id":"light_autocannon","target":50,"tol":1000},{"id":"no_such_weapon","target":1}])";
+  ::testing::internal::CaptureStdout();
+  auto skipped = call_command("tune_weights");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(skipped.reply.ok) << skipped.reply.body;
+  const std::string& body = skipped.reply.body;
+  // Members in byte order, compact.
+  size_t last = 0;
+  for (const char* key : {"\"after_loss\":0.0,", "\"anchor_results\":[{\"after_score\":",
+                          "\"before_score\":", "\"hit\":true,\"id\":\"light_autocannon\",",
+                          "\"target\":50.0,\"tol\":1000.0}]", "\"before_loss\":0.0,",
+                          "\"iterations\":0,", "\"message\":\"初始损失已极小，无需调参。\",",
+                          "\"weights_updated\":false}"}) {
+    size_t at = body.find(key, last);
+    ASSERT_NE(at, std::string::npos) << key << " in " << body;
+    last = at;
+  }
+  EXPECT_TRUE(body.starts_with("{\"after_loss\":")) << body;
+
+  // A target no weight can reach: the search runs and rewrites the weights file.
+  std::ofstream(work_ / "configs/anchors.json") << R"([["flak_cannon", 0.1, 0]])";
+  ::testing::internal::CaptureStdout();
+  auto searched = call_command("tune_weights");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(searched.reply.ok) << searched.reply.body;
+  auto report = nlohmann::json::parse(searched.reply.body);
+  EXPECT_EQ(report["iterations"], 50);
+  EXPECT_EQ(report["weights_updated"], true);
+  ASSERT_EQ(report["anchor_results"].size(), 1u);
+  EXPECT_EQ(report["anchor_results"][0]["id"], "flak_cannon");
+  // The 32-bit target shows the digits of its 64-bit widening.
+  EXPECT_NE(searched.reply.body.find("\"target\":0.10000000149011612"), std::string::npos)
+      << searched.reply.body;
+  EXPECT_TRUE(fs::exists(work_ / "configs/weights_config.json"));
+}
+
+TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
+  const std::string args = load_from_dir_args(HULLSCOPE_SAMPLE_GAME);
+  constexpr int kCalls = 100;
+  ::testing::internal::CaptureStdout();
+  std::vector<hullscope::testing_support::PendingCall> calls;
+  for (int i = 0; i < kCalls; ++i) calls.push_back(hullscope::testing_support::start_command(
+                                        i % 10 == 9 ? "load_data" : "load_from_dir",
+                                        i % 10 == 9 ? "{}" : args));
+  std::vector<hullscope::testing_support::Finished> done;
+  for (auto& c : calls) done.push_back(hullscope::testing_support::finish(std::move(c)));
+  std::string out = ::testing::internal::GetCapturedStdout();
+
+  std::string list;
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_TRUE(done[i].dispatched);
+    EXPECT_EQ(done[i].answers, 1u) << i;
+    if (i % 10 == 9) {
+      // A start-up load racing the first writes may find no cache yet.
+      if (!done[i].reply.ok) {
+        EXPECT_EQ(done[i].reply.body, "NEED_GAME_DIR");
+      }
+      continue;
+    }
+    ASSERT_TRUE(done[i].reply.ok) << done[i].reply.body;
+    auto doc = nlohmann::json::parse(done[i].reply.body);
+    EXPECT_FALSE(doc["weapons"].empty());
+    if (list.empty()) list = done[i].reply.body;
+  }
+  // Every load printed its whole arguments line.
+  size_t lines = 0;
+  for (size_t at = out.find("[load_from_dir] args = LoadFromDirArgs { game_dir: \"");
+       at != std::string::npos; at = out.find("[load_from_dir] args = ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 90u);
+
+  ::testing::internal::CaptureStdout();
+  auto cached = call_command("load_data");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(cached.reply.ok) << cached.reply.body;
+  EXPECT_EQ(nlohmann::json::parse(cached.reply.body)["weapons"].size(),
+            nlohmann::json::parse(list)["weapons"].size());
+  auto meta = nlohmann::json::parse(call_command("get_cached_meta").reply.body);
+  EXPECT_EQ(meta["game_dir"], HULLSCOPE_SAMPLE_GAME);
+}
