@@ -143,9 +143,11 @@ TEST(CommandArgs, RawPayloadAndBrokenTextAreRefused) {
   EXPECT_EQ(refusal("load_from_dir", "", true),
             "invalid args `args` for command `load_from_dir`: command load_from_dir expected a "
             "JSON value for key args but the call carried a raw byte payload");
-  EXPECT_EQ(refusal("read_weapon_sprite", R"({"args":)"),
-            "invalid args `args` for command `read_weapon_sprite`: the argument object is not "
-            "valid JSON");
+  const std::string broken =
+      "invalid args `args` for command `read_weapon_sprite`: the argument object is not valid JSON";
+  EXPECT_EQ(refusal("read_weapon_sprite", R"({"args":)"), broken);
+  EXPECT_EQ(refusal("read_weapon_sprite", std::string("{\"args\":[\"g\",\"s\"]}\0x", 20)), broken);
+  EXPECT_EQ(refusal("read_weapon_sprite", std::string(200, '[') + std::string(200, ']')), broken);
 }
 
 TEST(CommandArgs, AcceptedForms) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/debug_form.hpp"
+#include "common/json_parser.hpp"
 #include "common/numfmt.hpp"
 
 namespace hullscope::commands {
@@ -89,12 +90,11 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command,
   }
   // Member names come out in byte order and a name repeated in the text keeps its last
   // value: both are what the record readers rely on.
-  json doc = json::parse(call.json, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded())
-    return fail(invalid_args(command, key, "the argument object is not valid JSON"));
-  if (doc.is_object()) {
-    auto it = doc.find(key);
-    if (it != doc.end()) return std::move(*it);
+  auto doc = common::parse_json_strict(call.json);
+  if (!doc) return fail(invalid_args(command, key, "the argument object is not valid JSON"));
+  if (doc->is_object()) {
+    auto it = doc->find(key);
+    if (it != doc->end()) return std::move(*it);
   }
   return fail(invalid_args(command, key,
                            "command " + std::string(command) + " missing required key " +
