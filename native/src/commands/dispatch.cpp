@@ -1,9 +1,73 @@
 #include "commands/dispatch.hpp"
 
-namespace hullscope::commands {
+#include <array>
+#include <exception>
 
-bool dispatch_command(const CommandContext&, std::string_view, InvokeBody, Responder) {
-  return false;
+#include "commands/encoding.hpp"
+#include "commands/mod.hpp"
+#include "commands/weapon.hpp"
+#include "platform/task_runtime.hpp"
+
+namespace hullscope::commands {
+namespace {
+
+using Body = Reply (*)(const CommandContext&, const InvokeBody&);
+
+struct Command {
+  std::string_view name;
+  Body body;
+};
+
+// The ship and fighter commands join with their own bodies; until then their names are
+// unknown like any other.
+constexpr std::array kCommands{
+    Command{"load_data", load_data},
+    Command{"load_from_dir", load_from_dir},
+    Command{"get_cached_meta", get_cached_meta},
+    Command{"export_csv", export_csv},
+    Command{"clear_cache", clear_cache},
+    Command{"tune_weights", tune_weights},
+    Command{"read_weapon_sprite", read_weapon_sprite},
+    Command{"reveal_file", reveal_file},
+};
+
+// No command name is shorter or longer than these.
+constexpr size_t kShortestName = 9;   // load_data
+constexpr size_t kLongestName = 22;   // load_fighters_from_dir
+
+Body find_command(std::string_view name) {
+  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  for (const auto& c : kCommands)
+    if (c.name == name) return c.body;
+  return nullptr;
+}
+
+}  // namespace
+
+bool dispatch_command(const CommandContext& ctx, std::string_view name, InvokeBody body,
+                      Responder respond) {
+  Body run = find_command(name);
+  if (!run) return false;
+  platform::spawn_task([run, ctx, body = std::move(body), respond = std::move(respond)] {
+    Reply reply;
+    // Whatever the body does, the call gets its one answer.
+    try {
+      reply = run(ctx, body);
+    } catch (const std::exception& e) {
+      reply = failure_reply(e.what());
+    } catch (...) {
+      reply = failure_reply("unknown error");
+    }
+    respond(std::move(reply));
+  });
+  return true;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  std::string s = "Command ";
+  s += name;
+  s += " not found";
+  return s;
 }
 
 }  // namespace hullscope::commands

@@ -30,7 +30,8 @@ struct InvokeBody {
 
 // Services of the shell that command bodies use.
 struct CommandContext {
-  // Shows the file in the system file manager; the error text is the cause.
+  // Shows the file in the system file manager; the error text is the cause. When empty,
+  // the platform's file-manager service is used.
   std::function<common::Result<void>(const std::filesystem::path&)> reveal_file;
 };
 
@@ -40,5 +41,8 @@ struct CommandContext {
 // rejects the call with "Command <name> not found".
 bool dispatch_command(const CommandContext& ctx, std::string_view name, InvokeBody body,
                       Responder respond);
+
+// The shell's rejection of a name outside the table: "Command <name> not found".
+std::string command_not_found_text(std::string_view name);
 
 }  // namespace hullscope::commands

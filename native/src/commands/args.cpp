@@ -1,0 +1,196 @@
+#include "commands/args.hpp"
+
+#include <optional>
+
+#include "common/debug_form.hpp"
+#include "common/json_parser.hpp"
+#include "common/numfmt.hpp"
+
+namespace hullscope::commands {
+
+using common::Error;
+using common::fail;
+using common::Result;
+using nlohmann::json;
+
+namespace {
+
+std::string array_length_text(std::string_view record, size_t n) {
+  std::string s = "struct ";
+  s += record;
+  s += " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
+  return s;
+}
+
+std::string invalid_length(size_t found, std::string_view expected) {
+  return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
+}
+
+std::string kind_text(std::string_view record) { return "struct " + std::string(record); }
+
+std::unexpected<Error> field_error(std::string kind, std::string_view field) {
+  return fail(kind + " field `" + std::string(field) + "`");
+}
+
+// Sets `slot` from a member value; the first fault is final.
+Result<void> set_text_field(std::optional<std::string>& slot, std::string_view field,
+                            const json& value) {
+  if (slot) return field_error("duplicate", field);
+  if (!value.is_string()) return fail(invalid_type_message(value, "a string"));
+  slot = value.get_ref<const std::string&>();
+  return {};
+}
+
+Result<std::string> element_text(const json& value) {
+  if (!value.is_string()) return fail(invalid_type_message(value, "a string"));
+  return value.get<std::string>();
+}
+
+}  // namespace
+
+std::string describe_json_value(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<int64_t>()) + "`";
+    case json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
+    case json::value_t::number_float:
+      return "floating point `" + common::format_f64_generic(v.get<double>()) + "`";
+    case json::value_t::string: return "string " + common::debug_quote(v.get_ref<const std::string&>());
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    case json::value_t::binary: return "byte array";
+    case json::value_t::discarded: break;
+  }
+  return "unit value";
+}
+
+std::string invalid_type_message(const json& value, std::string_view expected) {
+  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
+}
+
+Error invalid_args(std::string_view command, std::string_view key, std::string_view message) {
+  std::string s = "invalid args `";
+  s += key;
+  s += "` for command `";
+  s += command;
+  s += "`: ";
+  s += message;
+  return Error{std::move(s), nullptr};
+}
+
+Result<json> take_argument(const InvokeBody& call, std::string_view command,
+                           std::string_view key) {
+  if (call.raw_bytes) {
+    return fail(invalid_args(command, key,
+                             "command " + std::string(command) + " expected a JSON value for key " +
+                                 std::string(key) + " but the call carried a raw byte payload"));
+  }
+  // Member names come out in byte order and a name repeated in the text keeps its last
+  // value: both are what the record readers rely on.
+  auto doc = common::parse_json_strict(call.json);
+  if (!doc) return fail(invalid_args(command, key, "the argument object is not valid JSON"));
+  if (doc->is_object()) {
+    auto it = doc->find(key);
+    if (it != doc->end()) return std::move(*it);
+  }
+  return fail(invalid_args(command, key,
+                           "command " + std::string(command) + " missing required key " +
+                               std::string(key)));
+}
+
+Result<std::string> read_game_dir_record(const json& value, std::string_view record) {
+  if (value.is_object()) {
+    std::optional<std::string> game_dir;
+    for (const auto& [name, member] : value.items()) {
+      if (name != "game_dir" && name != "gameDir") continue;
+      if (auto r = set_text_field(game_dir, "game_dir", member); !r) return fail(r.error());
+    }
+    if (!game_dir) return field_error("missing", "game_dir");
+    return std::move(*game_dir);
+  }
+  if (value.is_array()) {
+    if (value.empty()) return fail(invalid_length(0, array_length_text(record, 1)));
+    auto game_dir = element_text(value[0]);
+    if (!game_dir) return game_dir;
+    if (value.size() > 1) return fail(invalid_length(value.size(), "fewer elements in array"));
+    return game_dir;
+  }
+  return fail(invalid_type_message(value, kind_text(record)));
+}
+
+SpriteArgKey match_sprite_arg_key(std::string_view name) {
+  if (name == "game_dir" || name == "gameDir") return SpriteArgKey::GameDir;
+  if (name == "sprite_path" || name == "spritePath") return SpriteArgKey::SpritePath;
+  if (name == "mod_dir" || name == "modDir") return SpriteArgKey::ModDir;
+  return SpriteArgKey::Ignored;
+}
+
+Result<SpriteFields> read_sprite_record(const json& value, std::string_view record) {
+  if (value.is_object()) {
+    std::optional<std::string> game_dir, sprite_path, mod_dir;
+    for (const auto& [name, member] : value.items()) {
+      Result<void> r;
+      switch (match_sprite_arg_key(name)) {
+        case SpriteArgKey::GameDir: r = set_text_field(game_dir, "game_dir", member); break;
+        case SpriteArgKey::SpritePath:
+          r = set_text_field(sprite_path, "sprite_path", member);
+          break;
+        case SpriteArgKey::ModDir: r = set_text_field(mod_dir, "mod_dir", member); break;
+        case SpriteArgKey::Ignored: break;
+      }
+      if (!r) return fail(r.error());
+    }
+    if (!game_dir) return field_error("missing", "game_dir");
+    if (!sprite_path) return field_error("missing", "sprite_path");
+    return SpriteFields{std::move(*game_dir), std::move(*sprite_path),
+                        mod_dir ? std::move(*mod_dir) : std::string()};
+  }
+  if (value.is_array()) {
+    const size_t n = value.size();
+    const std::string expected = array_length_text(record, 3);
+    SpriteFields f;
+    if (n == 0) return fail(invalid_length(0, expected));
+    auto e0 = element_text(value[0]);
+    if (!e0) return fail(e0.error());
+    f.game_dir = std::move(*e0);
+    if (n == 1) return fail(invalid_length(1, expected));
+    auto e1 = element_text(value[1]);
+    if (!e1) return fail(e1.error());
+    f.sprite_path = std::move(*e1);
+    if (n == 2) return f;
+    auto e2 = element_text(value[2]);
+    if (!e2) return fail(e2.error());
+    f.mod_dir = std::move(*e2);
+    if (n > 3) return fail(invalid_length(n, "fewer elements in array"));
+    return f;
+  }
+  return fail(invalid_type_message(value, kind_text(record)));
+}
+
+Result<json> parse_rows_arg(const InvokeBody& call, std::string_view command) {
+  auto v = take_argument(call, command, "rows");
+  if (!v) return v;
+  if (!v->is_array()) return fail(invalid_args(command, "rows", invalid_type_message(*v, "a sequence")));
+  return v;
+}
+
+Result<std::string> parse_path_arg(const InvokeBody& call, std::string_view command) {
+  auto v = take_argument(call, command, "path");
+  if (!v) return fail(v.error());
+  if (!v->is_string())
+    return fail(invalid_args(command, "path", invalid_type_message(*v, "a string")));
+  return std::move(v->get_ref<std::string&>());
+}
+
+std::string debug_game_dir_record(std::string_view record, std::string_view game_dir) {
+  std::string s(record);
+  s += " { game_dir: ";
+  s += common::debug_quote(game_dir);
+  s += " }";
+  return s;
+}
+
+}  // namespace hullscope::commands

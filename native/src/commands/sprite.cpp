@@ -1,0 +1,145 @@
+#include "commands/sprite.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "common/fs.hpp"
+#include "common/text.hpp"
+
+namespace hullscope::commands {
+
+namespace fs = std::filesystem;
+using common::fail;
+using common::Result;
+
+namespace {
+
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// A sprite path may only name something below its lookup root.
+bool stays_inside_root(const fs::path& sprite) {
+  if (sprite.has_root_path()) return false;
+  int depth = 0;
+  for (const auto& part : sprite) {
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+// The file system would stop reading a path at a NUL byte and look at another entry.
+bool exists_exactly(const fs::path& p) {
+  return p.native().find('\0') == std::string::npos && common::path_exists(p);
+}
+
+std::unexpected<common::Error> read_failure(std::string_view why) {
+  return fail("读取贴图失败: " + std::string(why));
+}
+
+Result<std::string> read_sprite_bytes(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return read_failure(errno_text(ENOENT));
+  // Non-blocking, so a FIFO in the game folder cannot hold a worker thread forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return read_failure(errno_text(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return read_failure(errno_text(errno));
+  if (S_ISDIR(st.st_mode)) return read_failure(errno_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return read_failure("不是普通文件");
+  const std::string too_big = "文件大小超过 " + std::to_string(kMaxSpriteBytes / (1024 * 1024)) + " MiB 上限";
+  if (static_cast<unsigned long long>(st.st_size) > kMaxSpriteBytes) return read_failure(too_big);
+
+  std::string bytes;
+  bytes.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      // The file grew while being read: keep going, up to the limit.
+      if (bytes.size() > kMaxSpriteBytes) return read_failure(too_big);
+      bytes.resize(std::min(bytes.size() * 2, kMaxSpriteBytes + 1));
+    }
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return read_failure(errno_text(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > kMaxSpriteBytes) return read_failure(too_big);
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+Result<fs::path> find_sprite_file(std::string_view game_dir, std::string_view sprite_path,
+                                  std::string_view mod_dir) {
+  if (sprite_path.empty()) return fail("贴图路径为空");
+  const fs::path sprite(sprite_path);
+  const fs::path core = fs::path(game_dir) / "voidfarer-core" / sprite;
+  if (stays_inside_root(sprite) && sprite.native().find('\0') == std::string::npos) {
+    if (exists_exactly(core)) return core;
+    fs::path game = fs::path(game_dir) / sprite;
+    if (exists_exactly(game)) return game;
+    if (!mod_dir.empty()) {
+      fs::path mod = fs::path(mod_dir) / sprite;
+      if (exists_exactly(mod)) return mod;
+    }
+  }
+  return fail("贴图文件不存在: " + common::path_text(core));
+}
+
+std::string_view sprite_media_type(const fs::path& path) {
+  const std::string name = path.filename().native();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "image/png";
+  const std::string_view raw = std::string_view(name).substr(dot + 1);
+  if (!common::is_valid_utf8(raw)) return "image/png";
+  const std::string ext = common::to_lower(raw);
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "webp") return "image/webp";
+  if (ext == "gif") return "image/gif";
+  return "image/png";
+}
+
+std::string base64_encode(std::string_view bytes) {
+  std::string out;
+  // EVP_EncodeBlock takes an int count: encode in slices that are whole groups of three.
+  constexpr size_t kSlice = 3u * 1024 * 1024;
+  out.reserve((bytes.size() + 2) / 3 * 4 + 1);
+  for (size_t pos = 0; pos < bytes.size(); pos += kSlice) {
+    const size_t n = std::min(kSlice, bytes.size() - pos);
+    const size_t old = out.size();
+    out.resize(old + (n + 2) / 3 * 4 + 1);
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + old),
+                                  reinterpret_cast<const unsigned char*>(bytes.data() + pos),
+                                  static_cast<int>(n));
+    out.resize(old + static_cast<size_t>(written));
+  }
+  return out;
+}
+
+Result<std::string> sprite_to_data_url(const fs::path& path) {
+  auto bytes = read_sprite_bytes(path);
+  if (!bytes) return fail(bytes.error());
+  std::string url = "data:";
+  url += sprite_media_type(path);
+  url += ";base64,";
+  url += base64_encode(*bytes);
+  return url;
+}
+
+}  // namespace hullscope::commands

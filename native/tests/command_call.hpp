@@ -1,0 +1,104 @@
+#pragma once
+// Calls a command through dispatch_command the way a shell does, with a responder that
+// counts its answers, and waits until the task has let go of the call.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/dispatch.hpp"
+
+namespace hullscope::testing_support {
+
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<commands::Reply> replies;
+};
+
+struct PendingCall {
+  bool dispatched = false;
+  std::shared_ptr<Answers> answers;
+};
+
+inline PendingCall start_command(std::string_view name, std::string args_json,
+                                 const commands::CommandContext& ctx = {}, bool raw = false) {
+  auto answers = std::make_shared<Answers>();
+  commands::Responder respond = [answers](commands::Reply r) {
+    std::lock_guard lock(answers->mutex);
+    answers->replies.push_back(std::move(r));
+    answers->cv.notify_all();
+  };
+  bool ok = commands::dispatch_command(ctx, name, commands::InvokeBody{std::move(args_json), raw},
+                                       std::move(respond));
+  return PendingCall{ok, std::move(answers)};
+}
+
+// Waits for the call's end: its answer, and the task dropping the responder (after which
+// no further answer can come). Answers how many answers arrived and the first one.
+struct Finished {
+  bool dispatched = false;
+  size_t answers = 0;
+  commands::Reply reply;
+};
+
+inline Finished finish(PendingCall call) {
+  Finished f{call.dispatched, 0, {}};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  while (call.answers.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(call.answers.use_count(), 1) << "the task still holds the call";
+  std::lock_guard lock(call.answers->mutex);
+  f.answers = call.answers->replies.size();
+  if (f.answers > 0) f.reply = call.answers->replies.front();
+  return f;
+}
+
+inline Finished call_command(std::string_view name, std::string args_json = "{}",
+                             const commands::CommandContext& ctx = {}, bool raw = false) {
+  return finish(start_command(name, std::move(args_json), ctx, raw));
+}
+
+// A fresh data folder and working folder for one test, restored afterwards.
+class CommandEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("hullscope-cmd-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    data_home_ = root_ / "data";
+    work_ = root_ / "work";
+    std::filesystem::create_directories(data_home_);
+    std::filesystem::create_directories(work_);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old) saved_xdg_ = old;
+    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+    saved_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(work_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved_cwd_);
+    if (saved_xdg_)
+      setenv("XDG_DATA_HOME", saved_xdg_->c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(root_);
+  }
+
+  std::filesystem::path cache_dir() const { return data_home_ / "hullscope" / "cache"; }
+
+  std::filesystem::path root_, data_home_, work_, saved_cwd_;
+  std::optional<std::string> saved_xdg_;
+};
+
+}  // namespace hullscope::testing_support

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_call.hpp"
+#include "commands/dispatch.hpp"
+
+using namespace hullscope::commands;
+using hullscope::testing_support::call_command;
+using hullscope::testing_support::CommandEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandDispatch : public CommandEnv {};
+
+}  // namespace
+
+TEST_F(CommandDispatch, NamesMatchByExactBytes) {
+  struct Case {
+    std::string name;
+    bool known;
+  } cases[] = {
+      {"load_data", true}, {"load_from_dir", true}, {"get_cached_meta", true},
+      {"export_csv", true}, {"clear_cache", true}, {"tune_weights", true},
+      {"read_weapon_sprite", true}, {"reveal_file", true},
+      // No folding, trimming, prefixes or suffixes.
+      {"Load_data", false}, {"load_data ", false}, {"load-data", false}, {" load_data", false},
+      {"LOAD_DATA", false}, {"load_dat", false}, {"load_datax", false},
+      {std::string("load_data\0", 10), false}, {"load_dataload_data", false}, {"", false},
+      // Lengths no command has, and beyond the longest.
+      {"load_from_dirs", false}, {"read_weapon_sprit", false}, {"read_fighter_sprites", false},
+      {"load_fighters_from_di", false}, {"load_fighters_from_dirs", false},
+      // Ship and fighter commands are not in the table yet.
+      {"load_ships", false}, {"load_ships_from_dir", false}, {"read_ship_sprite", false},
+      {"load_fighters", false}, {"load_fighters_from_dir", false}, {"read_fighter_sprite", false},
+  };
+  for (const auto& c : cases) {
+    auto f = call_command(c.name, "{}");
+    EXPECT_EQ(f.dispatched, c.known) << c.name;
+    EXPECT_EQ(f.answers, c.known ? 1u : 0u) << c.name;
+  }
+  EXPECT_EQ(command_not_found_text("load-data"), "Command load-data not found");
+}
+
+TEST_F(CommandDispatch, RefusedArgumentsRunNothing) {
+  ::testing::internal::CaptureStdout();
+  auto f = call_command("load_from_dir", R"({"args":{"gameDir":"G","game_dir":"G"}})");
+  auto missing = call_command("load_from_dir", R"({"gameDir":"G"})");
+  auto raw = call_command("read_weapon_sprite", "", {}, /*raw=*/true);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(f.reply.ok);
+  EXPECT_EQ(f.reply.body,
+            "invalid args `args` for command `load_from_dir`: duplicate field `game_dir`");
+  EXPECT_EQ(missing.reply.body,
+            "invalid args `args` for command `load_from_dir`: command load_from_dir missing "
+            "required key args");
+  EXPECT_EQ(raw.reply.body,
+            "invalid args `args` for command `read_weapon_sprite`: command read_weapon_sprite "
+            "expected a JSON value for key args but the call carried a raw byte payload");
+  EXPECT_TRUE(fs::is_empty(work_));
+}
+
+TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
+  std::string thousand = R"({"rows":[)";
+  for (int i = 0; i < 1000; ++i)
+    thousand += std::string(i ? "," : "") +
+                R"({"weapon":{"id":"w)" + std::to_string(i) + R"("},"score":{"total":1.5},"color":"#fff"})";
+  thousand += "]}";
+  ::testing::internal::CaptureStdout();
+  for (std::string args : {std::string(R"({"rows":[]})"), thousand,
+                           std::string(R"({"rows":[1,"x",null,[]],"other":5})")}) {
+    auto f = call_command("export_csv", args);
+    EXPECT_TRUE(f.reply.ok);
+    EXPECT_EQ(f.reply.body, "null");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(fs::is_empty(work_));
+  EXPECT_TRUE(fs::is_empty(data_home_));
+
+  auto obj = call_command("export_csv", R"({"rows":{"a":1}})");
+  EXPECT_FALSE(obj.reply.ok);
+  EXPECT_EQ(obj.reply.body,
+            "invalid args `rows` for command `export_csv`: invalid type: map, expected a sequence");
+  auto none = call_command("export_csv", "{}");
+  EXPECT_EQ(none.reply.body,
+            "invalid args `rows` for command `export_csv`: command export_csv missing required key rows");
+}
+
+TEST_F(CommandDispatch, RevealFile) {
+  std::vector<fs::path> shown;
+  CommandContext ctx;
+  ctx.reveal_file = [&shown](const fs::path& p) -> hullscope::common::Result<void> {
+    shown.push_back(p);
+    return {};
+  };
+  CommandContext broken;
+  broken.reveal_file = [](const fs::path&) -> hullscope::common::Result<void> {
+    return hullscope::common::fail("no file manager");
+  };
+  const fs::path file = work_ / "weapon_data.csv";
+  std::ofstream(file) << "id\n";
+  fs::create_symlink(work_ / "gone.csv", work_ / "broken.csv");
+  fs::create_symlink(file, work_ / "link.csv");
+
+  auto reveal = [](const std::string& path, const CommandContext& c) {
+    return call_command("reveal_file", R"({"path":)" + nlohmann::json(path).dump() + "}", c).reply;
+  };
+  Reply r = reveal(file.native(), ctx);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.body, "null");
+  EXPECT_TRUE(reveal(work_.native(), ctx).ok);
+  EXPECT_TRUE(reveal((work_ / "link.csv").native(), ctx).ok);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], file);
+  EXPECT_EQ(shown[1], work_);
+
+  struct Missing {
+    std::string path;
+  } missing[] = {{(work_ / "nope.csv").native()},
+                 {(work_ / "broken.csv").native()},
+                 {""},
+                 {R"(C:\Games\x.csv)"},
+                 {file.native() + std::string(1, '\0') + "x"}};
+  for (const auto& m : missing) {
+    Reply miss = reveal(m.path, ctx);
+    EXPECT_FALSE(miss.ok);
+    EXPECT_EQ(miss.body, "文件不存在: " + m.path);
+  }
+  EXPECT_EQ(shown.size(), 3u);
+
+  Reply failed = reveal(file.native(), broken);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.body, "打开文件管理器失败: no file manager");
+}
