@@ -12,6 +12,7 @@ APT_PACKAGES=(
   clang-16 libclang-rt-16-dev
   xvfb xauth chromium nodejs npm
   dbus-x11 at-spi2-core
+  fonts-wqy-microhei
 )
 
 missing=()
