@@ -18,8 +18,10 @@ enum class CsvMode {
   // Weapon tables: every record must have the header row's number of fields and valid
   // UTF-8 cells, else it is faulty; quoted cells may span lines; CRLF is fine.
   Strict,
-  // Ship and wing tables: records of any length; a CR outside quotes ends the record.
+  // Ship and wing tables: records of any length (cells must still be UTF-8).
   Ragged,
+  // In both modes LF, CRLF and a CR outside quotes end a record, and a quote inside an
+  // unquoted cell is literal.
 };
 
 enum class CsvStatus { Record, Faulty, End };

@@ -92,10 +92,18 @@ void JsonReader::skip_ws() {
 Result<JsonKind> JsonReader::peek() {
   skip_ws();
   if (pos_ >= text_.size()) return fail(error("EOF while parsing a value"));
+  // A literal is checked whole here, so that "nonsense" is a syntax error and never
+  // reported as a null (or a boolean) of the wrong type.
   switch (text_[pos_]) {
-    case 'n': return JsonKind::Null;
+    case 'n':
+      if (text_.substr(pos_, 4) == "null") return JsonKind::Null;
+      return fail(error_at(pos_ + 1, "expected ident"));
     case 't':
-    case 'f': return JsonKind::Bool;
+      if (text_.substr(pos_, 4) == "true") return JsonKind::Bool;
+      return fail(error_at(pos_ + 1, "expected ident"));
+    case 'f':
+      if (text_.substr(pos_, 5) == "false") return JsonKind::Bool;
+      return fail(error_at(pos_ + 1, "expected ident"));
     case '"': return JsonKind::String;
     case '[': return JsonKind::Array;
     case '{': return JsonKind::Object;
@@ -138,6 +146,19 @@ std::string JsonReader::describe_next() {
 
 Error JsonReader::type_error(std::string_view expected) {
   size_t save = pos_;
+  // A malformed string or number is a syntax error, not a value of the wrong type.
+  if (auto k = peek(); !k) {
+    return k.error();
+  } else if (*k == JsonKind::String || *k == JsonKind::Number) {
+    Result<void> syntax;
+    if (*k == JsonKind::String) {
+      if (auto t = parse_string_token(); !t) syntax = fail(t.error());
+    } else if (auto t = scan_number_token(); !t) {
+      syntax = fail(t.error());
+    }
+    pos_ = save;
+    if (!syntax) return syntax.error();
+  }
   std::string found = describe_next();
   skip_ws();
   Error e = error_at(pos_ + 1, "invalid type: " + found + ", expected " + std::string(expected));

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
+#include "common/list_codec.hpp"
 
 namespace hullscope::weapon {
 
@@ -59,7 +61,28 @@ void serialize_weapon_with_score(common::JsonWriter& w, const WeaponWithScore& v
 std::string serialize_weapons_payload(const WeaponsPayload& p);
 void serialize_weapons_payload(common::JsonWriter& w, const WeaponsPayload& p);
 
+// The command body `{"weapons":[...]}`, each element compact, appended to `out`.
+void append_weapons_payload_compact(std::string& out, const WeaponsPayload& p);
+
+// Readers of one record at the cursor, object or array form.
+common::Result<Weapon> deserialize_weapon(common::JsonReader& r);
+common::Result<ScoreBreakdown> deserialize_weapon_score(common::JsonReader& r);
+common::Result<WeaponWithScore> deserialize_weapon_with_score(common::JsonReader& r);
+common::Result<std::vector<WeaponWithScore>> deserialize_weapon_list(common::JsonReader& r);
+common::Result<WeaponsPayload> deserialize_weapons_payload(common::JsonReader& r);
+
 // Reads the whole text of a weapons list file (only white space may follow the record).
 common::Result<WeaponsPayload> deserialize_weapons_payload(std::string_view text);
 
 }  // namespace hullscope::weapon
+
+// The weapons list as the cache store's kind "weapons".
+template <>
+struct hullscope::common::ListCodec<hullscope::weapon::WeaponsPayload> {
+  static std::string pretty_json(const weapon::WeaponsPayload& p) {
+    return weapon::serialize_weapons_payload(p);
+  }
+  static Result<weapon::WeaponsPayload> read(std::string_view text) {
+    return weapon::deserialize_weapons_payload(text);
+  }
+};

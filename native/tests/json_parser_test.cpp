@@ -1,0 +1,266 @@
+#include "common/json_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.hpp"
+
+using namespace hullscope::common;
+using hullscope::testing_support::ScratchDir;
+
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::string in;
+  std::string out;
+};
+
+std::string nested(int depth, const std::string& open, const std::string& close) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+}  // namespace
+
+TEST(StripComments, LineByLine) {
+  const TextCase cases[] = {
+      {"hash ends the line", "{\"a\": 1} # note", "{\"a\": 1}\n"},
+      {"double slash ends the line", "\"a\": 1, // note", "\"a\": 1,\n"},
+      {"hash and slashes inside strings stay", "\"#fff\", \"http://x\" # c",
+       "\"#fff\", \"http://x\"\n"},
+      {"escaped quote keeps the string open", "\"a\\\"#b\" # c", "\"a\\\"#b\"\n"},
+      {"escaped backslash closes the string", "\"a\\\\\" # c", "\"a\\\\\"\n"},
+      {"lone slash stays", "a / b", "a / b\n"},
+      {"hash right after a slash", "a /# c", "a /\n"},
+      {"slash at the end of the line", "a/", "a/\n"},
+      {"trailing white space, leading kept", "  a \t\u3000", "  a\n"},
+      {"BOM-like U+FEFF is no white space", "a\uFEFF", "a\uFEFF\n"},
+      {"CRLF becomes LF", "a\r\n# c\r\nb\r\n", "a\n\nb\n"},
+      {"lone CR is an ordinary character", "a\rb\n", "a\rb\n"},
+      {"last line without LF", "a\nb", "a\nb\n"},
+      {"line numbers are kept", "# one\n\n// two\nx", "\n\n\nx\n"},
+      {"string state ends with the line", "\"open\n# c", "\"open\n\n"},
+      {"block comments are kept", "/* c */ 1", "/* c */ 1\n"},
+      {"empty text", "", ""},
+      {"only a line feed", "\n", "\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_comments(c.in), c.out) << c.name;
+}
+
+TEST(StripTrailingCommas, OneCommaPerBracket) {
+  const TextCase cases[] = {
+      {"array", "[1, 2, ]", "[1, 2 ]"},
+      {"object", "{\"a\":1,}", "{\"a\":1}"},
+      {"lone comma", "[,]", "[]"},
+      {"two commas keep the first", "[1,,]", "[1,]"},
+      {"white space across lines and U+3000", "[1,\n\u3000]", "[1\n\u3000]"},
+      {"nested", "{\"a\":[1,],}", "{\"a\":[1]}"},
+      {"comma before other text stays", "[1, x]", "[1, x]"},
+      {"inside a string", "[\"a,]\"]", "[\"a,]\"]"},
+      {"escaped quote inside a string", "[\"\\\",]\",]", "[\"\\\",]\"]"},
+      {"string state carries across lines", "\"a\n,]\"", "\"a\n,]\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_trailing_commas(c.in), c.out) << c.name;
+}
+
+TEST(ParseJsonStrict, RejectsWhatStrictJsonForbids) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF{}"},
+      {"block comment", "/* c */ {}"},
+      {"hash comment", "{} # c"},
+      {"trailing comma", "[1,]"},
+      {"double comma", "[1,,]"},
+      {"single quotes", "{'a': 1}"},
+      {"unquoted name", "{a: 1}"},
+      {"NaN", "NaN"},
+      {"Infinity", "[Infinity]"},
+      {"beyond the double range", "1e400"},
+      {"lone high surrogate", "\"\\ud800\""},
+      {"lone low surrogate", "\"\\udc00x\""},
+      {"invalid UTF-8 in a string", "\"\xff\""},
+      {"two values", "[1] [2]"},
+      {"trailing text", "{} x"},
+      {"text after a NUL byte", std::string("[1]\0x", 5)},
+      {"raw NUL in a string", std::string("\"a\0\"", 4)},
+      {"vertical tab as white space", "\v1"},
+      {"empty", ""},
+      {"only white space", " \n"},
+      {"truncated", "{\"a\": [1, 2"},
+      {"128 levels of arrays", nested(128, "[", "]")},
+      {"128 levels mixed", "{\"a\":" + nested(127, "[", "]") + "}"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse_json_strict(c.text).has_value()) << c.name;
+}
+
+TEST(ParseJsonStrict, AcceptsStrictJson) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"surrounding white space", " \t\r\n{\"a\": [true, false, null]}\r\n"},
+      {"surrogate pair", "\"\\ud83d\\ude00\""},
+      {"127 levels of arrays", nested(127, "[", "]")},
+      {"127 levels mixed", "{\"a\":" + nested(126, "[", "]") + "}"},
+      {"top-level scalar", "42"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(parse_json_strict(c.text).has_value()) << c.name;
+}
+
+TEST(ParseJsonStrict, NumberKinds) {
+  using vt = JsonDocument::value_t;
+  const struct {
+    const char* text;
+    vt kind;
+  } cases[] = {
+      {"0", vt::number_unsigned},
+      {"5", vt::number_unsigned},
+      {"18446744073709551615", vt::number_unsigned},
+      {"-5", vt::number_integer},
+      {"-9223372036854775808", vt::number_integer},
+      {"-0", vt::number_float},
+      {"5.0", vt::number_float},
+      {"1e2", vt::number_float},
+      {"18446744073709551616", vt::number_float},
+      {"-9223372036854775809", vt::number_float},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_json_strict(c.text);
+    ASSERT_TRUE(doc.has_value()) << c.text;
+    EXPECT_EQ(doc->type(), c.kind) << c.text;
+  }
+  auto zero = parse_json_strict("[-0]");
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_TRUE(std::signbit((*zero)[0].get<double>()));
+}
+
+TEST(ParseJsonStrict, RepeatedNameKeepsTheLaterValue) {
+  const struct {
+    const char* text;
+    const char* expected;  // the document written back compact
+  } cases[] = {
+      {"{\"a\":1,\"a\":2}", "{\"a\":2}"},
+      {"{\"a\":{\"x\":1},\"a\":3}", "{\"a\":3}"},
+      {"{\"a\":1,\"b\":0,\"a\":{\"y\":[2]}}", "{\"a\":{\"y\":[2]},\"b\":0}"},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_json_strict(c.text);
+    ASSERT_TRUE(doc.has_value()) << c.text;
+    EXPECT_EQ(doc->dump(), c.expected) << c.text;
+  }
+}
+
+TEST(FlattenJson, PathsAndValues) {
+  const struct {
+    const char* name;
+    const char* json;
+    FlatJsonMap expected;
+  } cases[] = {
+      {"top-level array",
+       "[{\"b\": 1}, [0, \"x\"], true]",
+       {{"0.b", "1"}, {"1[0]", "0"}, {"1[1]", "x"}, {"2", "true"}}},
+      {"array under a member",
+       "{\"a\": [null, false, {\"b\": \"s\"}]}",
+       {{"a[1]", "false"}, {"a[2].b", "s"}}},
+      {"top-level scalar", "\"x\"", {}},
+      {"nulls and empty containers", "{\"n\": null, \"o\": {}, \"l\": []}", {}},
+      {"empty name at the top", "{\"\": {\"x\": 1}, \"y\": 2, \"z\": {\"\": 3}}",
+       {{"x", "1"}, {"y", "2"}, {"z.", "3"}}},
+      {"names are not escaped; the dotted name is walked later and wins",
+       "{\"a.b\": \"flat\", \"a\": {\"b\": \"nested\"}, \"x[0]\": 1}",
+       {{"a.b", "flat"}, {"x[0]", "1"}}},
+      {"escapes decoded", "{\"s\": \"a\\nb\\u00e9\"}", {{"s", "a\nb\u00e9"}}},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_json_strict(c.json);
+    ASSERT_TRUE(doc.has_value()) << c.name;
+    FlatJsonMap map;
+    flatten_json(*doc, "", map);
+    EXPECT_EQ(map, c.expected) << c.name;
+  }
+}
+
+TEST(FlattenJson, NumberTexts) {
+  const struct {
+    const char* literal;
+    const char* text;
+  } cases[] = {
+      {"5", "5"},
+      {"-7", "-7"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"5.0", "5.0"},
+      {"1.0", "1.0"},
+      {"2.50", "2.5"},
+      {"-0", "-0.0"},
+      {"-0.0", "-0.0"},
+      {"0.0", "0.0"},
+      {"1e3", "1000.0"},
+      {"1e15", "1000000000000000.0"},
+      {"1e16", "1e16"},
+      {"0.00001", "0.00001"},
+      {"0.000001", "1e-6"},
+      {"1.5e300", "1.5e300"},
+      {"2.5e-9", "2.5e-9"},
+      {"-1.25", "-1.25"},
+      {"18446744073709551616", "1.8446744073709552e19"},
+      {"12345678901234567", "12345678901234567"},
+      {"123456789012345678901", "1.2345678901234568e20"},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_json_strict(std::string("{\"v\": ") + c.literal + "}");
+    ASSERT_TRUE(doc.has_value()) << c.literal;
+    FlatJsonMap map;
+    flatten_json(*doc, "", map);
+    EXPECT_EQ(map["v"], c.text) << c.literal;
+  }
+}
+
+TEST(FlattenJson, UnderAPathTheLaterValueReplacesAnEntry) {
+  FlatJsonMap map{{"hull.size", "old"}, {"other", "kept"}};
+  auto doc = parse_json_strict("{\"size\": \"FRIGATE\", \"list\": [1]}");
+  ASSERT_TRUE(doc.has_value());
+  flatten_json(*doc, "hull", map);
+  EXPECT_EQ(map, (FlatJsonMap{{"hull.list[0]", "1"}, {"hull.size", "FRIGATE"}, {"other", "kept"}}));
+}
+
+TEST(ReadJsonLenient, Files) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    std::string content;
+    const char* expected;  // compact dump, or nullptr for nothing
+  } cases[] = {
+      {"comments and trailing commas, CRLF",
+       "{\r\n  # a comment\r\n  \"name\": \"Mod #1\", // the name\r\n  \"url\": \"http://x\",\r\n"
+       "  \"list\": [1, 2, # last\r\n  ],\r\n}",
+       "{\"list\":[1,2],\"name\":\"Mod #1\",\"url\":\"http://x\"}"},
+      {"no final line feed", "[1]", "[1]"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"name\": \"x\"}", nullptr},
+      {"block comment", "/* c */ {\"name\": \"x\"}", nullptr},
+      {"not UTF-8", "{\"name\": \"\xC3\x28\"}", nullptr},
+      {"truncated", "{\"name\": ", nullptr},
+      {"binary", std::string("\x00\x01\xFE{", 4), nullptr},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    auto path = dir.write("f" + std::to_string(i++) + ".json", c.content);
+    auto doc = read_json_lenient(path);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(doc.has_value()) << c.name;
+    } else {
+      ASSERT_TRUE(doc.has_value()) << c.name;
+      EXPECT_EQ(doc->dump(), c.expected) << c.name;
+    }
+  }
+  EXPECT_FALSE(read_json_lenient(dir.path() / "missing.json").has_value());
+  EXPECT_FALSE(read_json_lenient(dir.path()).has_value());  // a folder
+}
