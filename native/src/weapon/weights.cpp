@@ -1,0 +1,142 @@
+#include "weapon/weights.hpp"
+
+#include <array>
+
+#include "common/fs.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
+#include "common/log.hpp"
+
+namespace hullscope::weapon {
+namespace {
+
+using common::JsonField;
+
+constexpr std::array<JsonField, 8> kFields{{
+    {"dps_weight", "dps"},
+    {"burst_weight", "burst"},
+    {"flux_eff_weight", "flux_eff"},
+    {"range_weight", "range"},
+    {"hit_eff_weight", "hit_eff"},
+    {"utility_weight", "utility"},
+    {"pd_weight", "pd"},
+    {"efficiency_weight", "efficiency"},
+}};
+
+float& field(Weights& w, size_t i) {
+  switch (i) {
+    case 0:
+      return w.dps_weight;
+    case 1:
+      return w.burst_weight;
+    case 2:
+      return w.flux_eff_weight;
+    case 3:
+      return w.range_weight;
+    case 4:
+      return w.hit_eff_weight;
+    case 5:
+      return w.utility_weight;
+    case 6:
+      return w.pd_weight;
+    default:
+      return w.efficiency_weight;
+  }
+}
+
+float field(const Weights& w, size_t i) { return field(const_cast<Weights&>(w), i); }
+
+constexpr Weights row(float dps, float burst, float flux, float range, float hit, float utility,
+                      float pd, float efficiency) {
+  return Weights{dps, burst, flux, range, hit, utility, pd, efficiency};
+}
+
+}  // namespace
+
+Weights builtin_default_weights() { return row(0.2f, 0.2f, 0.2f, 0.15f, 0.15f, 0.1f, 0.0f, 0.1f); }
+
+Weights builtin_pd_weights() { return row(0.1f, 0.08f, 0.12f, 0.08f, 0.12f, 0.0f, 0.5f, 0.1f); }
+
+WeightsConfig default_weights_config() {
+  return WeightsConfig{
+      {"BALLISTIC", row(0.25f, 0.22f, 0.18f, 0.12f, 0.13f, 0.1f, 0.0f, 0.1f)},
+      {"ENERGY", row(0.22f, 0.18f, 0.25f, 0.18f, 0.1f, 0.07f, 0.0f, 0.1f)},
+      {"MISSILE", row(0.15f, 0.3f, 0.1f, 0.2f, 0.15f, 0.1f, 0.0f, 0.1f)},
+      {"HYBRID", row(0.23f, 0.19f, 0.22f, 0.16f, 0.1f, 0.1f, 0.0f, 0.1f)},
+      {"COMPOSITE", row(0.2f, 0.25f, 0.2f, 0.15f, 0.12f, 0.08f, 0.0f, 0.1f)},
+      {"SYNERGY", row(0.21f, 0.2f, 0.23f, 0.17f, 0.11f, 0.08f, 0.0f, 0.1f)},
+      {"UNIVERSAL", row(0.18f, 0.15f, 0.18f, 0.15f, 0.12f, 0.22f, 0.0f, 0.1f)},
+      {"PD", builtin_pd_weights()},
+      {"DEFAULT", builtin_default_weights()},
+  };
+}
+
+common::Result<WeightsConfig> parse_weights_config(std::string_view text) {
+  common::JsonReader r(text);
+  WeightsConfig config;
+  if (auto b = r.begin_object("a map"); !b) return common::fail(b.error());
+  for (;;) {
+    auto key = r.next_key();
+    if (!key) return common::fail(key.error());
+    if (!*key) break;
+    Weights w;
+    auto read = common::read_json_record(
+        r, "struct Weights", kFields,
+        [&](size_t i) -> common::Result<void> {
+          auto v = r.read_f32();
+          if (!v) return common::fail(v.error());
+          field(w, i) = *v;
+          return {};
+        },
+        [](size_t) {});
+    if (!read) return common::fail(read.error());
+    config.insert_or_assign(std::move(**key), w);
+  }
+  if (auto f = r.finish(); !f) return common::fail(f.error());
+  return config;
+}
+
+std::string weights_config_pretty_json(const WeightsConfig& config) {
+  std::string out;
+  common::JsonWriter w(out, true);
+  w.begin_object();
+  for (const auto& [key, weights] : config) {
+    w.key(key);
+    w.begin_object();
+    for (size_t i = 0; i < kFields.size(); ++i) {
+      w.key(kFields[i].name);
+      w.f32(field(weights, i));
+    }
+    w.end_object();
+  }
+  w.end_object();
+  return out;
+}
+
+common::Result<WeightsConfig> load_weights_config() {
+  const common::fs::path path{kWeightsConfigPath};
+  if (!common::path_exists(path)) {
+    WeightsConfig defaults = default_weights_config();
+    // Create-new: a file that appeared since the test above (another task, or one whose
+    // metadata could not be read) is never replaced; it is read below instead.
+    auto written = common::write_new_file_with_parent(path, weights_config_pretty_json(defaults));
+    if (written) {
+      common::log_line("[scoring] 已生成默认 weights_config.json: " +
+                       std::string(kWeightsConfigPath));
+      return defaults;
+    }
+    if (!common::path_exists(path)) return common::fail(written.error());
+  }
+  auto text = common::read_text_file(path);
+  if (!text) return common::fail(text.error());
+  auto config = parse_weights_config(*text);
+  if (!config) return common::fail_wrapping("解析 weights_config.json 失败", config.error());
+  return config;
+}
+
+common::Result<void> write_weights_config(const WeightsConfig& config) {
+  return common::write_file_with_parent(common::fs::path{kWeightsConfigPath},
+                                        weights_config_pretty_json(config));
+}
+
+}  // namespace hullscope::weapon

@@ -1,0 +1,55 @@
+#pragma once
+// The weapon weights rows and their file "configs/weights_config.json" (relative to the
+// working folder). The file is read anew at every scoring run; nothing is kept in memory.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "common/error.hpp"
+
+namespace hullscope::weapon {
+
+// Field order is the file's member order: utility before pd (the score record has them
+// the other way round, so code maps them by name).
+struct Weights {
+  float dps_weight = 0;
+  float burst_weight = 0;
+  float flux_eff_weight = 0;
+  float range_weight = 0;
+  float hit_eff_weight = 0;
+  float utility_weight = 0;
+  float pd_weight = 0;
+  float efficiency_weight = 0;
+};
+
+// Row key -> row, keys compared exactly. Hash order: the file's rows come out in no
+// fixed order.
+using WeightsConfig = std::unordered_map<std::string, Weights>;
+
+inline constexpr std::string_view kWeightsConfigPath = "configs/weights_config.json";
+
+// The nine rows a fresh file is created with.
+WeightsConfig default_weights_config();
+
+// The scorer's own rows for a configuration that lacks the wanted one.
+Weights builtin_default_weights();
+Weights builtin_pd_weights();
+
+// Strict JSON: one object of rows, each row an object of the eight fields (full or short
+// names, each exactly once, other members ignored) or an array of exactly eight numbers.
+// A repeated row key keeps the later row. The error is the reader's own message.
+common::Result<WeightsConfig> parse_weights_config(std::string_view text);
+
+// Pretty, two-space indent, rows in the map's order, each row under its full names,
+// values in the record float layout, no final line feed; "{}" when empty.
+std::string weights_config_pretty_json(const WeightsConfig& config);
+
+// Reads the file; when it is absent, creates it (never over an existing file) with the
+// default rows and returns those. A file that exists but cannot be read or parsed is left
+// as it is and reported.
+common::Result<WeightsConfig> load_weights_config();
+
+// Replaces the whole file (temporary file + rename), creating "configs" when missing.
+common::Result<void> write_weights_config(const WeightsConfig& config);
+
+}  // namespace hullscope::weapon

@@ -1,0 +1,24 @@
+#pragma once
+// Small weapon records for the scoring tests: statistics go into raw_csv as the game's
+// tables would hold them.
+#include <optional>
+#include <string>
+
+#include "weapon/models.hpp"
+
+inline hullscope::weapon::Weapon make_weapon(hullscope::weapon::TextMap raw_csv,
+                                             std::string source = "vanilla",
+                                             std::optional<std::string> slot = "MEDIUM",
+                                             std::optional<std::string> type = "BALLISTIC",
+                                             std::optional<std::string> damage = "KINETIC") {
+  hullscope::weapon::Weapon w;
+  w.id = raw_csv.contains("id") ? raw_csv.at("id") : "";
+  w.name = w.id;
+  w.source = std::move(source);
+  w.source_display = w.source;
+  w.slot_size = std::move(slot);
+  w.weapon_type = std::move(type);
+  w.damage_type = std::move(damage);
+  w.raw_csv = std::move(raw_csv);
+  return w;
+}
