@@ -12,10 +12,13 @@ APT_PACKAGES=(
   clang-16 libclang-rt-16-dev
   xvfb xauth chromium nodejs npm
   dbus-x11 at-spi2-core
+  fonts-wqy-microhei
 )
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
+  # A Node.js from another source brings its own npm, and Debian's npm package conflicts with it.
+  if { [ "$p" = npm ] || [ "$p" = nodejs ]; } && command -v "$p" >/dev/null 2>&1; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

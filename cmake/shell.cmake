@@ -1,0 +1,29 @@
+# The desktop shell (GTK 3 + WebKitGTK 4.1) and the executable `hullscope`, plus its window
+# test, which runs under xvfb-run.
+if(NOT HULLSCOPE_GUI)
+  return()
+endif()
+
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+
+embed_text(${GENERATED_DIR}/webkit_transport_script.cpp hullscope::platform::webkit_transport_script
+           ${NATIVE}/platform/bridge/webkit_transport.js)
+
+file(GLOB SHELL_SOURCES CONFIGURE_DEPENDS ${NATIVE}/platform/gtk/*.cpp)
+add_library(hullscope_shell STATIC ${SHELL_SOURCES} ${GENERATED_DIR}/webkit_transport_script.cpp)
+target_include_directories(hullscope_shell PUBLIC ${NATIVE})
+target_link_libraries(hullscope_shell PUBLIC hullscope_platform PRIVATE PkgConfig::WEBKIT)
+
+add_executable(hullscope ${NATIVE}/main.cpp)
+target_link_libraries(hullscope PRIVATE hullscope_shell hullscope_commands)
+
+if(HULLSCOPE_TESTS)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 gdk-pixbuf-2.0)
+  add_executable(window_check ${CMAKE_SOURCE_DIR}/tests/window/window_check.cpp)
+  target_link_libraries(window_check PRIVATE PkgConfig::X11 nlohmann_json::nlohmann_json)
+  enable_testing()
+  add_test(NAME hullscope_window
+           COMMAND xvfb-run -a -s "-screen 0 1600x900x24" $<TARGET_FILE:window_check>
+                   $<TARGET_FILE:hullscope>)
+  set_tests_properties(hullscope_window PROPERTIES TIMEOUT 120 ENVIRONMENT "NO_AT_BRIDGE=1")
+endif()

@@ -1,0 +1,33 @@
+#include "platform/app_config.hpp"
+
+namespace hullscope::platform {
+
+namespace {
+
+consteval Version package_version() {
+  Version v;
+  if (!parse_version("0.2.1", v)) throw "the package version does not parse";
+  return v;
+}
+
+}  // namespace
+
+std::string version_text(const Version& v) {
+  return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
+
+AppContext app_context() {
+  AppContext ctx;
+  ctx.product_name = "Hullscope";
+  ctx.version = package_version();
+  ctx.identifier = "com.hullscope.app";
+  ctx.package_name = "hullscope";
+  ctx.windows.push_back({.label = "main",
+                         .page = "index.html",
+                         .title = "Voidfarer武器/舰船/战机分析工具",
+                         .width = 1200,
+                         .height = 675});
+  return ctx;
+}
+
+}  // namespace hullscope::platform

@@ -1,0 +1,63 @@
+#pragma once
+// Shared by the files of the GTK shell.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell.hpp"
+
+namespace hullscope::platform {
+
+struct ShellWindow {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+struct ShellApp {
+  ShellBuilder builder;
+  AppContext context;
+  ShellServices services;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  std::vector<std::unique_ptr<ShellWindow>> windows;
+  bool probe = false;
+};
+
+namespace gtk {
+
+// The pending reply of one script message. `send` may be called from any thread; the reply
+// itself goes out on the main loop. A reply dropped without an answer rejects the page's
+// call, because WebKit would otherwise resolve it with `undefined`.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCValue* message);
+  ~PendingReply();
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  // ok: `body` is JSON text, which the bridge parses; otherwise the error text.
+  void send(bool ok, std::string body);
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> sent_{false};
+};
+
+// A string member of a message object; nothing when absent or of another type.
+std::optional<std::string> string_member(JSCValue* object, const char* name);
+
+// The window dialogs are modal to.
+GtkWindow* dialog_parent(ShellApp& app);
+
+// Serves one message of the bridge's `dialog` area: {op, options (JSON text)}.
+void handle_dialog_message(ShellApp& app, JSCValue* message, std::shared_ptr<PendingReply> reply);
+
+}  // namespace gtk
+}  // namespace hullscope::platform

@@ -1,0 +1,177 @@
+// Page test host: serves the embedded page files over HTTP on the loopback address and hands
+// the page's command calls to the same dispatch_command as the desktop shell, so browser
+// tests and scripts (curl) reach the real commands. Only the transport differs.
+//
+//   page_test_host [--port N]     N = 0 (the default) picks a free port
+//
+// The first line on standard output is the URL it listens on; the command log follows.
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "commands/dispatch.hpp"
+#include "common/fs.hpp"
+#include "common/log.hpp"
+#include "platform/host_bridge.hpp"
+#include "platform/page_files.hpp"
+
+namespace hullscope::page_host {
+extern const std::string_view http_transport_script;
+}
+
+namespace {
+
+using namespace hullscope;
+
+constexpr std::string_view kBridgePath = "/__hullscope/bridge.js";
+constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr const char* kJson = "application/json";
+
+// The desktop shell injects the bridge as a user script; over HTTP the page gets it from a
+// script element at the start of its head, so it still runs before every page script.
+std::string with_bridge(std::string html) {
+  const std::string tag = "<script src=\"" + std::string(kBridgePath) + "\"></script>";
+  const size_t head = html.find("<head>");
+  if (head == std::string::npos) return tag + html;
+  return html.insert(head + 6, tag);
+}
+
+// Answers for the page's `dialog.open`, queued by the test before the page asks.
+struct DialogQueue {
+  std::mutex mutex;
+  std::deque<std::string> answers;  // JSON texts: a string or null
+};
+
+int usage() {
+  std::fputs("usage: page_test_host [--port N]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg != "--port" || i + 1 >= argc) return usage();
+    const std::string_view value = argv[++i];
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+    if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
+      return usage();
+  }
+
+  // reveal_file must not open a file manager on a test machine: the request is logged.
+  static const commands::CommandContext context{
+      .reveal_file = [](const std::filesystem::path& p) -> common::Result<void> {
+        common::log_line("[page_test_host] reveal_file " + common::path_text(p));
+        return {};
+      }};
+  static const std::string bridge = platform::host_bridge_script(page_host::http_transport_script);
+  static DialogQueue dialogs;
+
+  httplib::Server server;
+
+  server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(bridge, "text/javascript");
+  });
+
+  server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+    const platform::PageFileEntry* entry = platform::find_page_file(req.path);
+    if (!entry) {
+      res.status = 404;
+      res.set_content("not found: " + req.path, kText);
+      return;
+    }
+    auto bytes = platform::unpack_page_file(*entry);
+    if (!bytes) {
+      res.status = 500;
+      res.set_content(bytes.error().message, kText);
+      return;
+    }
+    if (entry->path == "/index.html") *bytes = with_bridge(std::move(*bytes));
+    res.set_content(std::move(*bytes), std::string(platform::page_mime_type(entry->path)));
+  });
+
+  server.Post(R"(/invoke/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    commands::InvokeBody body;
+    if (req.get_header_value("Content-Type").starts_with("application/octet-stream"))
+      body.raw_bytes = true;
+    else if (!req.body.empty())
+      body.json = req.body;
+
+    auto promise = std::make_shared<std::promise<commands::Reply>>();
+    auto answer = promise->get_future();
+    const bool handled = commands::dispatch_command(
+        context, name, std::move(body), [promise](commands::Reply reply) {
+          try {
+            promise->set_value(std::move(reply));
+          } catch (const std::future_error&) {
+            // A second answer of one call is a fault of the command; the first one stands.
+          }
+        });
+    promise.reset();  // from here on only the responder holds it, so a lost answer shows
+    if (!handled) {
+      res.status = 404;
+      res.set_content("Command " + name + " not found", kText);
+      return;
+    }
+    try {
+      commands::Reply reply = answer.get();
+      res.status = reply.ok ? 200 : 422;
+      res.set_content(std::move(reply.body), reply.ok ? kJson : kText);
+    } catch (const std::future_error&) {
+      res.status = 500;
+      res.set_content("the command " + name + " ended without an answer", kText);
+    }
+  });
+
+  server.Post("/dialog/next", [](const httplib::Request& req, httplib::Response& res) {
+    const auto value = nlohmann::json::parse(req.body, nullptr, false);
+    if (value.is_discarded() || !(value.is_string() || value.is_null())) {
+      res.status = 400;
+      res.set_content("the body must be a JSON string or null", kText);
+      return;
+    }
+    std::lock_guard lock(dialogs.mutex);
+    dialogs.answers.push_back(value.dump());
+    res.status = 204;
+  });
+
+  server.Post(R"(/dialog/(open|save|message|ask|confirm))",
+              [](const httplib::Request& req, httplib::Response& res) {
+                const std::string op = req.matches[1];
+                common::log_line("[page_test_host] dialog." + op + " " + req.body);
+                std::string answer = (op == "ask" || op == "confirm") ? "false" : "null";
+                if (op == "open") {
+                  std::lock_guard lock(dialogs.mutex);
+                  if (!dialogs.answers.empty()) {
+                    answer = std::move(dialogs.answers.front());
+                    dialogs.answers.pop_front();
+                  }
+                }
+                res.set_content(answer, kJson);
+              });
+
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    std::fprintf(stderr, "page_test_host: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  common::log_line("http://127.0.0.1:" + std::to_string(bound) + "/");
+  if (!server.listen_after_bind()) {
+    std::fputs("page_test_host: the server stopped\n", stderr);
+    return 1;
+  }
+  return 0;
+}
