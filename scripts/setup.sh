@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
   xvfb xauth chromium nodejs npm
-  dbus-x11 at-spi2-core
+  dbus-daemon dbus-x11 at-spi2-core
   fonts-wqy-microhei
 )
 

@@ -9,6 +9,7 @@
 #include "commands/dispatch.hpp"
 #include "common/log.hpp"
 #include "platform/app_config.hpp"
+#include "platform/file_manager.hpp"
 #include "platform/shell.hpp"
 
 namespace hullscope {
@@ -20,11 +21,6 @@ namespace {
   std::fprintf(stderr, "hullscope: %s\n", message.c_str());
   std::fflush(stderr);
   _exit(101);
-}
-
-// The file-manager service: revealing a file natively for the command reveal_file.
-common::Result<void> reveal_in_file_manager(const std::filesystem::path&) {
-  return common::fail("the file manager service is not built yet");
 }
 
 bool handle_command(const platform::ShellServices& services, std::string_view command,
@@ -51,7 +47,7 @@ common::Result<void> setup_window_title(platform::ShellApp& app) {
 void app_main() {
   platform::ShellBuilder builder;  // the shell's default settings
   builder.setup = setup_window_title;
-  builder.file_manager = platform::FileManagerService{reveal_in_file_manager};
+  builder.file_manager = platform::FileManagerService{platform::reveal_in_file_manager};
   builder.dialogs = platform::DialogService{};
   builder.command_handler = handle_command;
 
