@@ -3,6 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-release
 FUZZ_SECONDS ?= 10
 FUZZ_CXX ?= clang++-16
 
@@ -15,11 +16,11 @@ build: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Without a display (a headless machine) the window runs inside a virtual X server.
 run: build
-	@if [ -x $(BUILD)/hullscope ]; then \
-	  if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec xvfb-run -a -s "-screen 0 1600x900x24" $(BUILD)/hullscope; \
-	  else exec $(BUILD)/hullscope; fi; \
-	else echo "hullscope: the desktop window is not built yet; the analysis core and its tests are"; fi
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  exec xvfb-run -a -s "-screen 0 1600x900x24" $(BUILD)/hullscope; \
+	else exec $(BUILD)/hullscope; fi
 
 test: build
 	@$(MAKE) --no-print-directory test-native test-asan test-fuzz test-page
@@ -41,8 +42,11 @@ test-page:
 	@if [ -d tests/page ] && ls tests/page/*.test.mjs >/dev/null 2>&1; then \
 	  HULLSCOPE_BUILD=$(abspath $(BUILD)) node --test tests/page/; fi
 
-bench: build
-	@bash bench/run.sh $(BUILD)
+bench: setup
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHULLSCOPE_GUI=OFF \
+	  -DHULLSCOPE_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@bash bench/run.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
