@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/encoding.hpp"
 #include "common/fs.hpp"
 #include "temp_cwd.hpp"
 #include "weapon/data_loader.hpp"
@@ -223,6 +224,31 @@ TEST(WeightTuning, ReportBecomesASortedDocumentOfWidenedFloats) {
 
   report.after_loss = std::numeric_limits<float>::quiet_NaN();
   EXPECT_TRUE((*weapon::tune_report_to_value(report))["after_loss"].is_null());
+}
+
+TEST(WeightTuning, ReportJsonTextWhole) {
+  weapon::TuneReport report{FLT_MAX,
+                            0.1f,
+                            50,
+                            {{"w\"1", 80.0f, 5.0f, 70.5f, 78.3f, true},
+                             {"w2", 60.0f, 0.5f, std::numeric_limits<float>::infinity(), 61.0f,
+                              false}},
+                            true,
+                            "调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
+                            "锚点命中 1/2（50%）"};
+  auto doc = weapon::tune_report_to_value(report);
+  ASSERT_TRUE(doc);
+  std::string text;
+  hullscope::commands::append_json_value(text, *doc);
+  EXPECT_EQ(text,
+            "{\"after_loss\":0.10000000149011612,\"anchor_results\":["
+            "{\"after_score\":78.30000305175781,\"before_score\":70.5,\"hit\":true,"
+            "\"id\":\"w\\\"1\",\"target\":80.0,\"tol\":5.0},"
+            "{\"after_score\":61.0,\"before_score\":null,\"hit\":false,\"id\":\"w2\","
+            "\"target\":60.0,\"tol\":0.5}],"
+            "\"before_loss\":3.4028234663852886e38,\"iterations\":50,"
+            "\"message\":\"调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
+            "锚点命中 1/2（50%）\",\"weights_updated\":true}");
 }
 
 }  // namespace
