@@ -195,6 +195,42 @@ TEST_F(WeaponLoad, ATableThatCannotBeReadFailsTheWholeLoad) {
   EXPECT_FALSE(fs::exists(list_file()));
 }
 
+TEST_F(WeaponLoad, AFailingSourceEndsTheOutputWhereAOneByOneScanWould) {
+  // Enough mods that several threads scan at once; one in the middle of the mods' order fails.
+  auto donor = game / "mods" / "arclight-armory";
+  for (int i = 0; i < 12; ++i)
+    fs::copy(donor, game / "mods" / ("copy-" + std::to_string(i)), fs::copy_options::recursive);
+  auto mods = common::scan_mod_names(game.string());
+  ASSERT_TRUE(mods);
+  std::vector<std::string> order;
+  for (const auto& [name, display] : *mods) order.push_back(name);
+  const size_t bad = order.size() / 2;
+  auto table = game / "mods" / order[bad] / "data" / "weapons" / "weapon_data.csv";
+  fs::remove(table);
+  fs::create_directories(table);
+
+  for (int round = 0; round < 5; ++round) {
+    common::Result<weapon::WeaponsPayload> r;
+    auto out = printed([&] { r = weapon::load_weapon_list(game.string()); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "扫描游戏目录失败: " + game.string());
+    auto mod_line = [&](size_t i) { return "[scan] 处理 mod=" + order[i] + "("; };
+    // Everything up to the failing source, in source order, and nothing after it.
+    size_t last = out.find("[scan] 处理 vanilla: ");
+    ASSERT_NE(last, std::string::npos);
+    for (size_t i = 0; i <= bad; ++i) {
+      size_t at = out.find(mod_line(i));
+      ASSERT_NE(at, std::string::npos) << order[i];
+      EXPECT_GT(at, last) << order[i];
+      last = at;
+    }
+    for (size_t i = bad + 1; i < order.size(); ++i)
+      EXPECT_THAT(out, Not(HasSubstr(mod_line(i)))) << order[i];
+    EXPECT_TRUE(out.ends_with("[scan] 读取 weapon_data.csv: " + table.string() + "\n")) << out;
+  }
+  EXPECT_FALSE(fs::exists(list_file()));
+}
+
 TEST_F(WeaponLoad, AGameFolderWithoutModsFailsWithTheSystemText) {
   fs::remove_all(game / "mods");
   common::Result<weapon::WeaponsPayload> r;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "commands/encoding.hpp"
 #include "common/fs.hpp"
 #include "temp_cwd.hpp"
 #include "weapon/data_loader.hpp"
@@ -191,6 +193,81 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   }
 }
 
+TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst) {
+  TempCwd cwd;
+  write("configs/weights_config.json",
+        "{\"DEFAULT\": {\"dps\": 0.2, \"burst\": 0.2, \"flux_eff\": 0.2, \"range\": 0.15, "
+        "\"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, \"efficiency\": 0.1}}");
+  auto weapons = sample_weapons();
+  auto not_pd = [](const weapon::Weapon& w) {
+    return w.raw_csv.count("hints") == 0 || w.raw_csv.at("hints").find("PD") == std::string::npos;
+  };
+  std::vector<size_t> picks;
+  for (size_t i = 0; i < weapons.size(); ++i)
+    if (not_pd(weapons[i])) picks.push_back(i);
+  ASSERT_GE(picks.size(), 2u);
+  const size_t first = picks[0];
+  // Another weapon under the same id, at the end of the list.
+  weapon::Weapon twin = weapons[picks[1]];
+  twin.id = weapons[first].id;
+  weapons.push_back(twin);
+
+  auto score_with_file = [&] {
+    ::testing::internal::CaptureStdout();
+    auto s = weapon::score_weapons(weapons);
+    ::testing::internal::GetCapturedStdout();
+    return s;
+  };
+  auto before = score_with_file();
+  ASSERT_NE(before[first].score.total, before.back().score.total);
+  write("configs/anchors.json", "[{\"id\": \"" + twin.id + "\", \"target\": " +
+                                    std::to_string(before.back().score.total + 40.0f) +
+                                    ", \"tol\": 1}]");
+
+  auto run = tune(weapons);
+  ASSERT_TRUE(run.report) << run.report.error().message;
+  const auto& rep = *run.report;
+  ASSERT_EQ(rep.anchor_results.size(), 1u);
+  const auto& result = rep.anchor_results[0];
+  EXPECT_EQ(result.before_score, before.back().score.total);
+
+  auto after = score_with_file();  // with the rewritten weights
+  ASSERT_NE(after[first].score.total, after.back().score.total);
+  EXPECT_EQ(result.after_score, after[first].score.total);
+  EXPECT_EQ(result.hit, result.tol >= std::fabs(after[first].score.total - result.target));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(rep.after_loss, weapon::anchor_loss(after, {{twin.id, result.target, 1.0f, 1.0f, "", ""}}));
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST(WeightTuning, UnmatchedAnchorsStillScoreBothTrialsOfEveryWeight) {
+  TempCwd cwd;
+  // Weights at the clamp bounds: the trials change nothing, yet both are scored.
+  write("configs/weights_config.json",
+        "{\"DEFAULT\": {\"dps\": 1.0, \"burst\": 0.0, \"flux_eff\": 1.0, \"range\": 0.0, "
+        "\"hit_eff\": 1.0, \"utility\": 0.0, \"pd\": 1.0, \"efficiency\": 0.0}}");
+  std::string weights_before = slurp("configs/weights_config.json");
+  write("configs/anchors.json", "[{\"id\": \"nope\", \"target\": 1}, [\"nada\", 2]]");
+  auto run = tune(sample_weapons());
+  ASSERT_TRUE(run.report) << run.report.error().message;
+  const std::string max = "340282346638528859811704183484516925440";
+  EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = " + max + ".0000, 匹配 0/2 锚点\n"));
+  EXPECT_THAT(run.out, HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
+  // The first scoring, two trials for each of the eight weights, the final scoring.
+  const std::string warn = "[tuner][warn] 没有匹配到任何锚点武器\n";
+  size_t warnings = 0;
+  for (size_t at = run.out.find(warn); at != std::string::npos; at = run.out.find(warn, at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 1u + 16u + 1u);
+  EXPECT_EQ(run.report->iterations, 50u);
+  EXPECT_TRUE(run.report->weights_updated);
+  EXPECT_TRUE(run.report->anchor_results.empty());
+  EXPECT_THAT(run.out, HasSubstr("[tuner] 已更新 weights_config.json\n"));
+  // Rewritten in the writer's layout with every value unchanged.
+  EXPECT_EQ(slurp("configs/weights_config.json"),
+            weapon::weights_config_pretty_json(*weapon::parse_weights_config(weights_before)));
+}
+
 TEST(WeightTuning, EmptyAnchorListConvergesAtOnceAndRewritesTheFile) {
   TempCwd cwd;
   write("configs/anchors.json", "[]");
@@ -223,6 +300,31 @@ TEST(WeightTuning, ReportBecomesASortedDocumentOfWidenedFloats) {
 
   report.after_loss = std::numeric_limits<float>::quiet_NaN();
   EXPECT_TRUE((*weapon::tune_report_to_value(report))["after_loss"].is_null());
+}
+
+TEST(WeightTuning, ReportJsonTextWhole) {
+  weapon::TuneReport report{FLT_MAX,
+                            0.1f,
+                            50,
+                            {{"w\"1", 80.0f, 5.0f, 70.5f, 78.3f, true},
+                             {"w2", 60.0f, 0.5f, std::numeric_limits<float>::infinity(), 61.0f,
+                              false}},
+                            true,
+                            "调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
+                            "锚点命中 1/2（50%）"};
+  auto doc = weapon::tune_report_to_value(report);
+  ASSERT_TRUE(doc);
+  std::string text;
+  hullscope::commands::append_json_value(text, *doc);
+  EXPECT_EQ(text,
+            "{\"after_loss\":0.10000000149011612,\"anchor_results\":["
+            "{\"after_score\":78.30000305175781,\"before_score\":70.5,\"hit\":true,"
+            "\"id\":\"w\\\"1\",\"target\":80.0,\"tol\":5.0},"
+            "{\"after_score\":61.0,\"before_score\":null,\"hit\":false,\"id\":\"w2\","
+            "\"target\":60.0,\"tol\":0.5}],"
+            "\"before_loss\":3.4028234663852886e38,\"iterations\":50,"
+            "\"message\":\"调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
+            "锚点命中 1/2（50%）\",\"weights_updated\":true}");
 }
 
 }  // namespace
