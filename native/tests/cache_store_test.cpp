@@ -250,6 +250,8 @@ TEST_F(CacheStore, MetaRecordReader) {
        "invalid type: floating point `1.5`, expected i64"},
       {R"({"game_dir":"g","env_hash":"h","updated_at":1e9})",
        "invalid type: floating point `1e9`, expected i64"},
+      {R"({"game_dir":"g","env_hash":"h","updated_at":-0})",
+       "invalid type: floating point `-0`, expected i64"},
       {R"({"game_dir":"g","env_hash":"h","updated_at":9223372036854775808})",
        "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"game_dir":"g","env_hash":"h","updated_at":"1"})", "invalid type: string \"1\""},

@@ -180,9 +180,10 @@ TEST(WeaponScan, ItemFilePairs) {
       // A quoted value never spans lines, yet takes a carriage return.
       {"{\"a\": \"x\ny\"}", {}},
       {"{\"a\": \"x\ry\"}", {{"a", "x\ry"}}},
-      // Unicode white space around the colon; U+200B is none.
+      // Unicode white space around the colon; U+200B and U+180E are none.
       {"\"a\"\u3000:\u00a0\"v\", \"b\"\u0085:\u2028W", {{"a", "v"}, {"b", "W"}}},
       {"\"a\":\u200b\"v\"", {}},
+      {"\"a\":\u180e\"v\", \"b\"\u180e:1", {}},
       {R"({"n": -1.5e-3, "list": [1, 2], "obj": {"k": "v"}})",
        {{"k", "v"}, {"n", "-1.5e-3"}}},
       {R"({"outer": {"type": "X"}, "type": "Y"})", {{"type", "X"}}},

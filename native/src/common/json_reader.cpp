@@ -49,8 +49,9 @@ long approx_exp10(std::string_view tok) {
   return x;
 }
 
+// "-0" has no integer form: like a fraction or an exponent it makes a float.
 bool is_integer_token(std::string_view tok) {
-  return tok.find_first_of(".eE") == std::string_view::npos;
+  return tok.find_first_of(".eE") == std::string_view::npos && tok != "-0";
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 using common::CsvReader;
 using common::Result;
 
-// UTF mode with Unicode properties, so \s is Unicode white space; (*LF) makes a line feed
-// the only line end, so "." also takes a carriage return. Compiled once, shared by all
-// threads (a compiled pattern is read-only during matching).
+// UTF mode; (*LF) makes a line feed the only line end, so "." also takes a carriage return.
+// White space is spelled out as the Unicode White_Space set: PCRE2's \s also takes U+180E.
+// Compiled once, shared by all threads (a compiled pattern is read-only during matching).
 const pcre2_code* compile(const char* pattern) {
   int err = 0;
   PCRE2_SIZE offset = 0;
@@ -35,13 +35,21 @@ const pcre2_code* compile(const char* pattern) {
   return code;
 }
 
+// `\s*` of the item-file patterns.
+constexpr char kSpaces[] =
+    R"([\t-\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)";
+
 const pcre2_code* quoted_pattern() {
-  static const pcre2_code* p = compile(R"re((*LF)"([A-Za-z0-9_]+)"\s*:\s*"(.*?)")re");
+  static const pcre2_code* p = compile(
+      (std::string(R"re((*LF)"([A-Za-z0-9_]+)")re") + kSpaces + ":" + kSpaces + R"re("(.*?)")re")
+          .c_str());
   return p;
 }
 
 const pcre2_code* bare_pattern() {
-  static const pcre2_code* p = compile(R"re((*LF)"([A-Za-z0-9_]+)"\s*:\s*([A-Za-z0-9_\-\.]+))re");
+  static const pcre2_code* p = compile((std::string(R"re((*LF)"([A-Za-z0-9_]+)")re") + kSpaces +
+                                        ":" + kSpaces + R"re(([A-Za-z0-9_\-\.]+))re")
+                                           .c_str());
   return p;
 }
 
