@@ -233,6 +233,9 @@ int main(int argc, char** argv) {
     check(false, "the X server of xvfb-run is reachable");
     return 1;
   }
+  // Windows of other clients may vanish between listing and querying them; such a request
+  // then just fails (Xlib's default handler would end the test).
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EnvChanges env = base;
   env.push_back({"HULLSCOPE_SHELL_PROBE", "1"});
   Child c = spawn(exe, {"--display=:4242", "--name=other"}, env, work);

@@ -26,6 +26,9 @@ constexpr const char* kDialogHandler = "hullscopeDialog";
 // bridge and the outcome is logged as one "[probe] " line on standard output.
 constexpr const char* kProbeVariable = "HULLSCOPE_SHELL_PROBE";
 constexpr const char* kProbeScript = R"JS(
+// The view may report the load finished before the page's own start-up has run.
+if (document.readyState !== 'complete')
+  await new Promise((done) => window.addEventListener('load', done, { once: true }));
 const bridge = window.__HULLSCOPE__;
 const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
 return JSON.stringify({
