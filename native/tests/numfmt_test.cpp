@@ -40,6 +40,11 @@ TEST(NumberFormat, LogAndFixed) {
   EXPECT_EQ(format_f32_log(1500.0f), "1500");
   EXPECT_EQ(format_f32_log(0.1f), "0.1");
   EXPECT_EQ(format_f32_log(1e-7f), "0.0000001");
+  // Above 2^24 the shortest digits are padded with zeros, not the exact binary value.
+  EXPECT_EQ(format_f32_log(123456789.0f), "123456790");
+  EXPECT_EQ(format_f32_log(1e20f), "100000000000000000000");
+  EXPECT_EQ(format_f32_log(-3.5e10f), "-35000000000");
+  EXPECT_EQ(format_f32_log(0.0f), "0");
   EXPECT_EQ(format_fixed(1.005, 2), "1.00");  // the binary value lies below 1.005
   EXPECT_EQ(format_fixed(12.3456, 2), "12.35");
 }

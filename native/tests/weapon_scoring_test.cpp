@@ -435,3 +435,46 @@ TEST(WeaponScoring, AnUnreadableWeightsFileFallsBackToTheBuiltInRows) {
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "{\"BALLISTIC\": [1, 1, 1, 1, 1, 1, 1, 1],}");
 }
+
+TEST(WeaponScoring, LongListsKeepTheirLinesAndItemsInWeaponOrder) {
+  // Above 256 weapons the first pass runs on several threads; its lines and items must
+  // come out as a one-by-one run gives them. Mod weapons only, so nothing is calibrated
+  // and slices of the list score alike.
+  auto weapons = [](size_t from, size_t to) {
+    std::vector<Weapon> list;
+    for (size_t i = from; i < to; ++i) {
+      const std::string id = "w" + std::to_string(i);
+      list.push_back(i % 3 == 0 ? make_weapon({{"id", id}}, "mod")  // zero damage: diagnostics
+                                : make_weapon({{"id", id}, {"damage/shot", std::to_string(i)}},
+                                              "mod"));
+    }
+    return list;
+  };
+  auto diagnostics = [](const std::string& out) {
+    auto lines = lines_of(out);
+    lines.pop_back();  // the summary line
+    return lines;
+  };
+  constexpr size_t kCount = 1000;
+  testing::internal::CaptureStdout();
+  auto whole = score_weapons_with_weights(weapons(0, kCount), {});
+  const auto whole_lines = diagnostics(testing::internal::GetCapturedStdout());
+
+  std::vector<std::string> slice_lines;
+  std::vector<WeaponWithScore> slices;
+  for (size_t from = 0; from < kCount; from += 200) {
+    testing::internal::CaptureStdout();
+    auto part = score_weapons_with_weights(weapons(from, from + 200), {});
+    auto lines = diagnostics(testing::internal::GetCapturedStdout());
+    slice_lines.insert(slice_lines.end(), lines.begin(), lines.end());
+    for (auto& item : part) slices.push_back(std::move(item));
+  }
+  ASSERT_GT(slice_lines.size(), kCount / 3);
+  EXPECT_EQ(whole_lines, slice_lines);
+  ASSERT_EQ(whole.size(), kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(whole[i].weapon.id, "w" + std::to_string(i));
+    EXPECT_EQ(whole[i].score.total, slices[i].score.total) << i;
+    EXPECT_EQ(whole[i].score.comment, slices[i].score.comment) << i;
+  }
+}

@@ -78,8 +78,34 @@ std::string format_f64_generic(double v) {
 
 std::string format_f32_log(float v) {
   char buf[128];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
+  if (!std::isfinite(v) || v == 0) {
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  }
+  // Fixed to_chars prints every digit of the binary value above 2^24 ("123456792"); the
+  // shortest digits padded with zeros ("123456790") are wanted.
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  const auto e_pos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_pos))
+    if (c != '.') digits.push_back(c);
+  const int x = std::atoi(std::string(sci.substr(e_pos + 1)).c_str()) + 1;  // 0.d x 10^x
+  const int n = static_cast<int>(digits.size());
+  std::string out = std::signbit(v) ? "-" : "";
+  if (x <= 0) {
+    out.append("0.");
+    out.append(static_cast<size_t>(-x), '0');
+    out.append(digits);
+  } else if (x >= n) {
+    out.append(digits);
+    out.append(static_cast<size_t>(x - n), '0');
+  } else {
+    out.append(digits, 0, static_cast<size_t>(x));
+    out.push_back('.');
+    out.append(digits, static_cast<size_t>(x));
+  }
+  return out;
 }
 
 std::string format_fixed(double v, int places) {
