@@ -272,6 +272,7 @@ int main(int argc, char** argv) {
       "tab": "weapons",
       "echarts": "object",
       "columns": "350px 428px 350px",
+      "resizerSelect": "none",
       "module": true,
       "meta": {"resolved": {"exists": false}},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},

@@ -34,6 +34,13 @@ return JSON.stringify({
   tab: document.body.getAttribute('data-tab'),
   echarts: typeof echarts,
   columns: getComputedStyle(document.querySelector('#pane-weapons .layout-3col')).gridTemplateColumns,
+  resizerSelect: (() => {
+    const handle = document.body.appendChild(document.createElement('div'));
+    handle.className = 'col-resizer';
+    const value = getComputedStyle(handle).getPropertyValue('-webkit-user-select');
+    handle.remove();
+    return value;
+  })(),
   module: await import(new URL('./main.js', location.href).href).then(() => true, (e) => String(e)),
   meta: await settle(bridge.core.invoke('get_cached_meta')),
   unknown: await settle(bridge.core.invoke('no_such_command', {})),
