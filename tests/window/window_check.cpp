@@ -275,10 +275,12 @@ int main(int argc, char** argv) {
       "tab": "weapons",
       "echarts": "object",
       "columns": "350px 428px 350px",
+      "resizerSelect": "none",
       "module": true,
       "meta": {"resolved": {"exists": false}},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
-      "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"}
+      "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
+      "stays": "hullscope://app/index.html"
     })");
     for (const auto& [key, value] : want.items()) {
       const bool same = got.is_object() && got.contains(key) && got[key] == value;

@@ -37,12 +37,32 @@ return JSON.stringify({
   tab: document.body.getAttribute('data-tab'),
   echarts: typeof echarts,
   columns: getComputedStyle(document.querySelector('#pane-weapons .layout-3col')).gridTemplateColumns,
+  resizerSelect: (() => {
+    const handle = document.body.appendChild(document.createElement('div'));
+    handle.className = 'col-resizer';
+    const value = getComputedStyle(handle).getPropertyValue('-webkit-user-select');
+    handle.remove();
+    return value;
+  })(),
   module: await import(new URL('./main.js', location.href).href).then(() => true, (e) => String(e)),
   meta: await settle(bridge.core.invoke('get_cached_meta')),
   unknown: await settle(bridge.core.invoke('no_such_command', {})),
   fileManager: await settle(bridge.fileManager.revealItemInDir('/')),
+  // Last, as it would end this document if it were allowed: the window leaves its page for
+  // no other origin.
+  stays: await new Promise((resolve) => {
+    location.assign('hullscope://elsewhere/index.html');
+    setTimeout(() => resolve(location.href), 1000);
+  }),
 });
 )JS";
+
+// The program's own page, and nothing else: a page of another origin (a link, a dropped
+// file) would otherwise get the bridge and call the commands.
+bool is_own_page(std::string_view uri) {
+  const std::string_view origin = kOrigin;
+  return uri.starts_with(origin) || uri == origin.substr(0, origin.size() - 1);
+}
 
 void finish_with(WebKitURISchemeRequest* request, guint status, const char* reason,
                  std::string_view mime, GBytes* bytes) {
@@ -66,10 +86,7 @@ void finish_not_found(WebKitURISchemeRequest* request) {
 
 // hullscope://app/<path>: the embedded file under that path, unpacked in memory.
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  const std::string_view origin = kOrigin;
-  if (!uri.starts_with(origin) && uri != origin.substr(0, origin.size() - 1))
-    return finish_not_found(request);
+  if (!is_own_page(webkit_uri_scheme_request_get_uri(request))) return finish_not_found(request);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   char* path = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
   const PageFileEntry* entry = path ? find_page_file(path) : nullptr;
@@ -121,6 +138,19 @@ gboolean on_dialog_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view target = uri ? uri : "";
+  // Frames the page makes for itself start as about:blank or about:srcdoc.
+  if (is_own_page(target) || target == "about:blank" || target == "about:srcdoc") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 void on_window_destroyed(GtkWidget*, gpointer) {
   // Command tasks may still run on the worker pool; nothing waits for them.
   common::log_flush();
@@ -167,6 +197,7 @@ common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& co
   if (!window->view) return common::fail("cannot create the web view of \"" + config.label + "\"");
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   if (app.probe) g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
   const std::string uri = std::string(kOrigin) + config.page;
@@ -224,9 +255,11 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
 
   app->content = webkit_user_content_manager_new();
   const std::string bridge = host_bridge_script(webkit_transport_script);
+  const std::string own_pages = std::string(kOrigin) + "*";
+  const char* const allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    nullptr, nullptr);
+                                                    allow, nullptr);
   webkit_user_content_manager_add_script(app->content, script);
   webkit_user_script_unref(script);
 
