@@ -314,8 +314,8 @@ WeaponFlags build_weapon_flags(const Weapon& weapon, const WeaponFieldMap& map,
   f.slot_class = f.slot_text == "SMALL"   ? SlotClass::Small
                  : f.slot_text == "LARGE" ? SlotClass::Large
                                           : SlotClass::Other;
-  auto spec = text_of(map, a.spec_class);
-  if (spec && lower_text(*spec) == "beam") {
+  auto spec_class = text_of(map, a.spec_class);
+  if (spec_class && lower_text(*spec_class) == "beam") {
     f.is_beam = true;
   } else if (auto hints = text_of(map, a.render_hints)) {
     f.is_beam = contains(upper_text(*hints), "BEAM");
