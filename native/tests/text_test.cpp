@@ -59,3 +59,26 @@ TEST(CaseMapping, AsciiOnlyHelpers) {
   EXPECT_FALSE(ascii_iequals("\u00e9", "\u00c9"));
   EXPECT_EQ(ascii_lower("ID \u00c9"), "id \u00c9");
 }
+
+TEST(Utf8, StrictValidationAndLossyRepair) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+    std::string lossy;
+  } cases[] = {
+      {"plain", true, "plain"},
+      {"武器\xEF\xBF\xBD", true, "武器\xEF\xBF\xBD"},  // a literal U+FFFD is fine
+      {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+      {"\xF0\x9F\x9A\x80", true, "\xF0\x9F\x9A\x80"},
+      {"\xC0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong NUL
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF4\x90\x80\x80", false,
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+      {"x\xE4\xB8", false, "x\xEF\xBF\xBD"},                   // cut short at the end
+      {"a\x80" "b", false, "a\xEF\xBF\xBD" "b"},                // lone continuation byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.lossy;
+    EXPECT_EQ(lossy_utf8(c.bytes), c.lossy);
+  }
+}

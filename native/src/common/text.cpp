@@ -19,12 +19,14 @@ bool is_white_space(char32_t c) {
 }
 
 char32_t decode_utf8(std::string_view s, size_t& i) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  int32_t len = static_cast<int32_t>(s.size());
-  int32_t idx = static_cast<int32_t>(i);
+  // One code point spans at most four bytes: decoding a window keeps ICU's 32-bit offsets
+  // valid for texts of any size.
+  std::string_view w = s.substr(i, 4);
+  const auto* p = reinterpret_cast<const uint8_t*>(w.data());
+  int32_t idx = 0;
   UChar32 c;
-  U8_NEXT(p, idx, len, c);
-  i = static_cast<size_t>(idx);
+  U8_NEXT(p, idx, static_cast<int32_t>(w.size()), c);
+  i += static_cast<size_t>(idx);
   return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
 
@@ -130,18 +132,16 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 bool is_valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  int32_t len = static_cast<int32_t>(s.size());
-  if (static_cast<size_t>(len) != s.size()) return false;
-  int32_t i = 0;
-  while (i < len) {
-    if (p[i] < 0x80) {
+  size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
     }
-    UChar32 c;
-    U8_NEXT(p, i, len, c);
-    if (c < 0) return false;
+    size_t start = i;
+    char32_t c = decode_utf8(s, i);
+    // U+FFFD itself is valid; a replacement for bad bytes is not.
+    if (c == U'\uFFFD' && s.substr(start, 3) != "\xEF\xBF\xBD") return false;
   }
   return true;
 }
