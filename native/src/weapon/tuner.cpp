@@ -197,8 +197,8 @@ Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons) {
     }
   }
 
-  // The final scoring consumes the list; after_score needs the first weapon per id, so
-  // remember the list order of ids before it moves.
+  // The final scoring consumes the list. after_score takes the first weapon with an id,
+  // while the loss and evaluate_anchors take the last.
   auto final_scoring = score_weapons_with_weights(std::move(weapons), current);
   const float after_loss = anchor_loss(final_scoring, *anchors);
   auto results = evaluate_anchors(final_scoring, *anchors);
