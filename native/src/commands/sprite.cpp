@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "commands/encoding.hpp"
 #include "common/fs.hpp"
 #include "common/installation.hpp"
 #include "common/text.hpp"
@@ -141,6 +142,16 @@ Result<std::string> sprite_to_data_url(const fs::path& path) {
   url += ";base64,";
   url += base64_encode(*bytes);
   return url;
+}
+
+Reply sprite_command(const InvokeBody& call, const ArgNames& names) {
+  auto args = parse_sprite_args(call, names);
+  if (!args) return failure_reply(args.error());
+  auto found = find_sprite_file(args->game_dir, args->sprite_path, args->mod_dir);
+  if (!found) return failure_reply(found.error());
+  auto url = sprite_to_data_url(*found);
+  if (!url) return failure_reply(url.error());
+  return text_reply(*url);
 }
 
 }  // namespace hullscope::commands
