@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/fs.hpp"
+#include "common/installation.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::commands {
@@ -89,7 +90,7 @@ Result<fs::path> find_sprite_file(std::string_view game_dir, std::string_view sp
                                   std::string_view mod_dir) {
   if (sprite_path.empty()) return fail("贴图路径为空");
   const fs::path sprite(sprite_path);
-  const fs::path core = fs::path(game_dir) / "voidfarer-core" / sprite;
+  const fs::path core = common::base_game_dir(game_dir) / sprite;
   if (stays_inside_root(sprite) && sprite.native().find('\0') == std::string::npos) {
     if (exists_exactly(core)) return core;
     fs::path game = fs::path(game_dir) / sprite;
