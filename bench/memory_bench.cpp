@@ -15,7 +15,8 @@
 
 #include "common/cache_store.hpp"
 #include "synthetic_install.hpp"
-#include "weapon/data_loader.hpp"
+#include "weapon/list_load.hpp"
+#include "weapon/scan.hpp"
 
 namespace fs = std::filesystem;
 namespace common = hullscope::common;
@@ -67,13 +68,12 @@ struct World {
   fs::path game;
   fs::path tall;  // weapons folder with a table of many short rows
   fs::path wide;  // weapons folder with a table of 20 rows of very many columns
+  common::AppPaths paths;
   World() {
     root = fs::temp_directory_path() / ("hullscope-memory-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
     game = hullscope::bench::write_synthetic_install(root / "game");
-    ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-    fs::create_directories(root / "work");
-    fs::current_path(root / "work");
+    paths = common::AppPaths{root / "xdg" / "hullscope", root / "configs"};
     tall = write_table(root / "tall", false);
     wide = write_table(root / "wide", true);
   }
@@ -118,8 +118,8 @@ void BM_PeakFullFolderLoad(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {
     peak = peak_growth_mb([&] {
-      (void)common::clear_cache_dir();
-      (void)weapon::load_weapon_list(w.game.string());
+      (void)common::clear_cache_dir(w.paths);
+      (void)weapon::load_weapon_list(w.paths, w.game.string());
     });
   }
   state.counters["peak_MB"] = peak;

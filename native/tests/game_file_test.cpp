@@ -12,9 +12,9 @@
 
 #include "common/csv.hpp"
 #include "common/fs.hpp"
-#include "common/game_dir.hpp"
+#include "common/installation.hpp"
 #include "scratch_dir.hpp"
-#include "weapon/data_loader.hpp"
+#include "weapon/scan.hpp"
 
 using namespace hullscope;
 namespace fs = std::filesystem;
