@@ -49,7 +49,7 @@ const char* kRow =
 TEST(FighterWeights, CreatesTheDefaultFileWithoutAConfigsFolder) {
   TempCwd cwd;
   testing::internal::CaptureStdout();
-  auto first = fighter::load_fighter_weights();
+  auto first = fighter::load_fighter_weights("configs");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_TRUE(same(*first, fighter::default_fighter_weights()));
@@ -90,7 +90,7 @@ TEST(FighterWeights, AnExistingFileIsReadAndNeverRewritten) {
   for (const auto& c : cases) {
     TempCwd cwd;
     write(kPath, c.text);
-    auto got = fighter::load_fighter_weights();
+    auto got = fighter::load_fighter_weights("configs");
     ASSERT_TRUE(got) << c.what << ": " << got.error().message;
     EXPECT_TRUE(same(*got, c.expected)) << c.what;
     EXPECT_EQ(slurp(kPath), c.text) << c.what;
@@ -121,7 +121,7 @@ TEST(FighterWeights, AFileThatDoesNotParseFailsAndStays) {
   for (const auto& text : texts) {
     TempCwd cwd;
     write(kPath, text);
-    auto got = fighter::load_fighter_weights();
+    auto got = fighter::load_fighter_weights("configs");
     ASSERT_FALSE(got) << text;
     EXPECT_EQ(got.error().message, "parse fighter_weights_config.json failed") << text;
     ASSERT_TRUE(got.error().cause) << text;
@@ -133,7 +133,7 @@ TEST(FighterWeights, FailsWithTheSystemTextWhenTheFileCannotBeMadeOrRead) {
   {
     TempCwd cwd;
     write("configs", "a file where the folder should be");
-    auto got = fighter::load_fighter_weights();
+    auto got = fighter::load_fighter_weights("configs");
     ASSERT_FALSE(got);
     EXPECT_FALSE(got.error().message.starts_with("parse"));
     EXPECT_EQ(slurp("configs"), "a file where the folder should be");
@@ -141,7 +141,7 @@ TEST(FighterWeights, FailsWithTheSystemTextWhenTheFileCannotBeMadeOrRead) {
   {
     TempCwd cwd;
     write(kPath, "{\"A\":\xff}");
-    auto got = fighter::load_fighter_weights();
+    auto got = fighter::load_fighter_weights("configs");
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message, "stream did not contain valid UTF-8");
   }
@@ -154,7 +154,7 @@ TEST(FighterWeights, ConcurrentFirstLoadsAllSeeTheDefaults) {
     TempCwd cwd;
     std::vector<common::Result<FighterWeightsConfig>> results(8);
     std::vector<std::thread> threads;
-    for (auto& r : results) threads.emplace_back([&r] { r = fighter::load_fighter_weights(); });
+    for (auto& r : results) threads.emplace_back([&r] { r = fighter::load_fighter_weights("configs"); });
     for (auto& t : threads) t.join();
     for (const auto& r : results) {
       ASSERT_TRUE(r) << r.error().message;

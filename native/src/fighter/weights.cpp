@@ -53,9 +53,14 @@ std::string fighter_weights_pretty_json(const FighterWeightsConfig& config) {
   return common::weight_rows_pretty_json(config, kShape);
 }
 
-common::Result<FighterWeightsConfig> load_fighter_weights(const std::filesystem::path& path) {
+std::filesystem::path fighter_weights_config_path(const std::filesystem::path& configs_dir) {
+  return configs_dir / "fighter_weights_config.json";
+}
+
+common::Result<FighterWeightsConfig> load_fighter_weights(const std::filesystem::path& configs_dir) {
   FighterWeightsConfig defaults = default_fighter_weights();
-  auto text = common::read_or_create_weights_file(path, fighter_weights_pretty_json(defaults));
+  auto text = common::read_or_create_weights_file(fighter_weights_config_path(configs_dir),
+                                                  fighter_weights_pretty_json(defaults));
   if (!text) return common::fail(text.error());
   if (!*text) return defaults;
   auto config = parse_fighter_weights(**text);

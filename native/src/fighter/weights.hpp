@@ -1,7 +1,6 @@
 #pragma once
-// The fighter weights rows per role key and their file "configs/fighter_weights_config.json"
-// (relative to the working folder unless the caller names another place). The file is read
-// anew at every scoring run; nothing is kept in memory.
+// The fighter weights rows per role key and their file "fighter_weights_config.json" in the
+// configuration folder. The file is read anew at every scoring run; nothing is kept in memory.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,8 +24,7 @@ struct Weights {
 // Role key -> row, keys compared exactly (never trimmed or case-folded). Hash order.
 using FighterWeightsConfig = std::unordered_map<std::string, Weights>;
 
-inline constexpr std::string_view kFighterWeightsConfigPath =
-    "configs/fighter_weights_config.json";
+std::filesystem::path fighter_weights_config_path(const std::filesystem::path& configs_dir);
 
 // The five rows a fresh file is created with.
 FighterWeightsConfig default_fighter_weights();
@@ -43,6 +41,6 @@ std::string fighter_weights_pretty_json(const FighterWeightsConfig& config);
 // existing file) and answers them. A file that does not parse: "parse
 // fighter_weights_config.json failed" with the parser's error as the cause. Prints nothing.
 common::Result<FighterWeightsConfig> load_fighter_weights(
-    const std::filesystem::path& path = std::filesystem::path(kFighterWeightsConfigPath));
+    const std::filesystem::path& configs_dir);
 
 }  // namespace hullscope::fighter
