@@ -1,0 +1,244 @@
+#include "weapon/scan.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "common/csv.hpp"
+#include "common/fs.hpp"
+#include "common/log.hpp"
+#include "common/text.hpp"
+
+namespace hullscope::weapon {
+namespace {
+
+namespace fs = std::filesystem;
+using common::CsvReader;
+using common::Result;
+
+// UTF mode; (*LF) makes a line feed the only line end, so "." also takes a carriage return.
+// White space is spelled out as the Unicode White_Space set: PCRE2's \s also takes U+180E.
+// Compiled once, shared by all threads (a compiled pattern is read-only during matching).
+const pcre2_code* compile(const char* pattern) {
+  int err = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                   PCRE2_UTF | PCRE2_UCP, &err, &offset, nullptr);
+  if (code == nullptr) std::abort();  // the patterns are constants
+  // The item files of a large installation number in the thousands; JIT matching makes the
+  // pattern passes a small share of a scan. Without JIT support the interpreter is used.
+  (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  return code;
+}
+
+// `\s*` of the item-file patterns.
+constexpr char kSpaces[] =
+    R"([\t-\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]*)";
+
+const pcre2_code* quoted_pattern() {
+  static const pcre2_code* p = compile(
+      (std::string(R"re((*LF)"([A-Za-z0-9_]+)")re") + kSpaces + ":" + kSpaces + R"re("(.*?)")re")
+          .c_str());
+  return p;
+}
+
+const pcre2_code* bare_pattern() {
+  static const pcre2_code* p = compile((std::string(R"re((*LF)"([A-Za-z0-9_]+)")re") + kSpaces +
+                                        ":" + kSpaces + R"re(([A-Za-z0-9_\-\.]+))re")
+                                           .c_str());
+  return p;
+}
+
+// Every match left to right, each search resuming where the previous match ended; a key
+// already in the map keeps its value.
+void collect_pairs(const pcre2_code* code, std::string_view text, TextMap& into) {
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+  auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  PCRE2_SIZE start = 0;
+  while (start <= text.size()) {
+    int rc = pcre2_match(code, subject, text.size(), start, PCRE2_NO_UTF_CHECK, md, nullptr);
+    if (rc < 3) break;  // no match (or a limit hit): nothing further is found
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    into.try_emplace(std::string(text.substr(ov[2], ov[3] - ov[2])),
+                     std::string(text.substr(ov[4], ov[5] - ov[4])));
+    start = ov[1];  // both patterns match at least one character, so this moves on
+  }
+  pcre2_match_data_free(md);
+}
+
+// The first header cell equal to `word`, ASCII case ignored, the cell untrimmed.
+std::optional<size_t> find_column(const std::vector<std::string>& header, std::string_view word) {
+  for (size_t i = 0; i < header.size(); ++i)
+    if (common::ascii_iequals(header[i], word)) return i;
+  return std::nullopt;
+}
+
+std::string_view cell(const std::vector<std::string>& record, std::optional<size_t> col) {
+  if (!col || *col >= record.size()) return {};
+  return record[*col];
+}
+
+// Calls `on_header` with the header row, then `on_row` with every well-formed record;
+// faulty ones are passed over. A failure to read the file itself, at the header or
+// mid-table, fails the whole reading.
+template <class H, class F>
+Result<void> for_each_record(const fs::path& path, H&& on_header, F&& on_row) {
+  auto reader = CsvReader::open(path, common::CsvMode::Strict);
+  if (!reader) return common::fail(reader.error());
+  auto header = reader->header();
+  if (!header) return common::fail(header.error());
+  on_header(*header);
+  for (;;) {
+    auto next = reader->next();
+    if (!next) return common::fail(next.error());
+    if (next->status == common::CsvStatus::End) return {};
+    if (next->status == common::CsvStatus::Faulty) continue;
+    on_row(next->fields);
+  }
+}
+
+using DamageTypes = std::unordered_map<std::string, std::string>;
+
+// id -> type from the "id" and "type" columns of a table; a later row wins.
+Result<void> read_damage_types(const fs::path& path, DamageTypes& into) {
+  std::optional<size_t> id_col, type_col;
+  return for_each_record(
+      path,
+      [&](const std::vector<std::string>& header) {
+        id_col = find_column(header, "id");
+        type_col = find_column(header, "type");
+      },
+      [&](const std::vector<std::string>& record) {
+        std::string id = common::trim(cell(record, id_col));
+        std::string type = common::trim(cell(record, type_col));
+        if (!id.empty() && !type.empty()) into.insert_or_assign(std::move(id), std::move(type));
+      });
+}
+
+// An id names its item file inside the weapons folder only when it cannot step out of it.
+bool safe_file_stem(std::string_view id) {
+  return id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
+
+struct Candidate {
+  std::string id;
+  std::string name;
+  common::CsvRow row;
+};
+
+}  // namespace
+
+TextMap wpn_item_map(std::string_view text) {
+  TextMap map;
+  if (!common::is_valid_utf8(text)) return map;
+  collect_pairs(quoted_pattern(), text, map);
+  collect_pairs(bare_pattern(), text, map);
+  return map;
+}
+
+Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::string_view source,
+                                            std::string_view source_display) {
+  const fs::path table = weapons_dir / "weapon_data.csv";
+  const fs::path type_table = weapons_dir / "weapons.csv";
+  const std::string table_text = common::path_text(table);
+
+  if (!common::path_exists(table)) {
+    common::log_line("[scan][warn] 缺少 weapon_data.csv: " + common::path_text(weapons_dir) +
+                     " → 本目录跳过");
+    return std::vector<Weapon>{};
+  }
+  common::log_line("[scan] 读取 weapon_data.csv: " + table_text);
+
+  std::vector<Candidate> candidates;
+  std::optional<size_t> name_col, id_col;
+  std::vector<std::string> trimmed_headers;
+  auto read = for_each_record(
+      table,
+      [&](const std::vector<std::string>& header) {
+        name_col = find_column(header, "name");
+        id_col = find_column(header, "id");
+        trimmed_headers = common::trim_headers(header);
+      },
+      [&](const std::vector<std::string>& record) {
+        std::string name = common::trim(cell(record, name_col));
+        if (name.empty() || name.starts_with('#')) return;  // comment or blank row
+        std::string id = common::trim(cell(record, id_col));
+        if (id.empty()) return;
+        candidates.push_back({std::move(id), std::move(name),
+                              common::build_csv_row(trimmed_headers, record)});
+      });
+  if (!read) return common::fail(read.error());
+
+  if (candidates.empty()) {
+    common::log_line("[scan][warn] 从 " + table_text + " 未获取到任何记录");
+    return std::vector<Weapon>{};
+  }
+
+  DamageTypes damage;
+  if (common::path_exists(type_table)) {
+    common::log_line("[scan] 读取 weapons.csv: " + common::path_text(type_table));
+    if (auto r = read_damage_types(type_table, damage); !r) return common::fail(r.error());
+  }
+  // Fallback from the weapon table's own "type" column; comment rows count here too.
+  DamageTypes fallback;
+  if (auto r = read_damage_types(table, fallback); !r) return common::fail(r.error());
+  for (auto& [id, type] : fallback) damage.try_emplace(id, std::move(type));
+
+  std::vector<Weapon> weapons;
+  size_t item_skips = 0, damage_skips = 0;
+  for (auto& c : candidates) {
+    if (!safe_file_stem(c.id)) {
+      ++item_skips;
+      continue;
+    }
+    const fs::path item = weapons_dir / (c.id + ".wpn");
+    auto text = common::read_text_file(item);
+    if (!text) {
+      ++item_skips;
+      continue;
+    }
+    TextMap pairs = wpn_item_map(*text);
+    auto type = pairs.find("type");
+    auto size = pairs.find("size");
+    if (type == pairs.end() || type->second.empty() || size == pairs.end() ||
+        size->second.empty()) {
+      common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item) +
+                       " (id=" + c.id + ")");
+      ++item_skips;
+      continue;
+    }
+    auto dmg = damage.find(c.id);
+    if (dmg == damage.end()) {
+      ++damage_skips;
+      continue;
+    }
+    Weapon w;
+    w.id = std::move(c.id);
+    w.name = std::move(c.name);
+    w.source = source;
+    w.source_display = source_display;
+    w.file_path = common::path_text(item);
+    w.csv_path = table_text;
+    w.slot_size = size->second;
+    w.weapon_type = type->second;
+    w.damage_type = dmg->second;
+    w.raw_csv = std::move(c.row);
+    w.raw_wpn = std::move(pairs);
+    weapons.push_back(std::move(w));
+  }
+
+  if (item_skips > 0)
+    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips) +
+                     " 条缺少 .wpn 或缺字段（type/size）");
+  if (damage_skips > 0)
+    common::log_line("[scan][skip] 本目录 " + std::to_string(damage_skips) +
+                     " 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] 回退后仍缺）");
+  return weapons;
+}
+
+}  // namespace hullscope::weapon
