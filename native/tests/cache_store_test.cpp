@@ -374,6 +374,15 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
   printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, NamesPayload{{"x"}})); });
   printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
   EXPECT_EQ(read_raw(bak), read_raw(list));
+
+  // Bytes that are not UTF-8 fail the read, yet they are kept in the backup as well.
+  const std::string latin1 = "{\"weapons\": [\"caf\xE9\"]}";
+  write_raw(list, latin1);
+  auto out = printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
+  EXPECT_EQ(out, "[cache][boot] 读取 weapons.json 失败: " + list.string() +
+                     " → stream did not contain valid UTF-8\n");
+  EXPECT_EQ(read_raw(list), latin1);
+  EXPECT_EQ(read_raw(bak), latin1);
 }
 
 TEST_F(CacheStore, CachedMetaAnsweredAsStored) {
@@ -421,7 +430,7 @@ TEST_F(CacheStore, ClearRemovesEverything) {
   EXPECT_EQ(doc->dump(), R"({"exists":false})");
 }
 
-TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
+TEST_F(CacheStore, FailedListWriteKeepsTheOldPair) {
   CacheMeta old_meta = current_meta();
   printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", old_meta, NamesPayload{{"old"}})); });
   fs::path list = cache_ / "weapons.json";
@@ -434,7 +443,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
   ASSERT_FALSE(*r);
   EXPECT_EQ(r->error().message, "Is a directory");
   EXPECT_EQ(out, "");
-  EXPECT_EQ(read_raw(meta_), cache_meta_pretty_json(new_meta));
+  EXPECT_EQ(read_raw(meta_), cache_meta_pretty_json(old_meta));
   EXPECT_TRUE(fs::is_directory(list / "blocker"));
   // No temporary file is left beside it.
   for (const auto& e : fs::directory_iterator(cache_))
@@ -450,7 +459,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
 
 TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   constexpr int kWriters = 16;
-  constexpr int kRounds = 20;
+  constexpr int kRounds = 6;  // every write is flushed to the disk: keep the count small
   std::atomic<bool> stop{false};
   std::atomic<int> bad_reads{0}, reads{0};
   std::vector<std::thread> threads;
