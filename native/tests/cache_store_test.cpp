@@ -339,13 +339,20 @@ TEST_F(CacheStore, BootCheckReasons) {
   EXPECT_EQ(r->error().message, "No such file or directory");
   fs::rename(root_ / "moved", game_);
 
-  // An unreadable list file stays and gets no backup.
+  // A list file that is not UTF-8 stays, and its bytes are kept in the backup like those of
+  // any list that fails to parse; one that cannot be read at all gets no backup.
   fresh();
-  write_raw(list, "{\"weapons\":[\"\xC3\"]}");
+  const std::string not_utf8 = "{\"weapons\":[\"\xC3\"]}";
+  write_raw(list, not_utf8);
   EXPECT_EQ(check(r), "[cache][boot] 读取 weapons.json 失败: " + lp +
                           " → stream did not contain valid UTF-8\n");
   EXPECT_FALSE(**r);
-  EXPECT_TRUE(fs::exists(list));
+  EXPECT_EQ(read_raw(list), not_utf8);
+  EXPECT_EQ(read_raw(lp + ".bak"), not_utf8);
+  fresh();
+  fs::remove(list);
+  fs::create_directory(list);
+  EXPECT_EQ(check(r), "[cache][boot] 读取 weapons.json 失败: " + lp + " → Is a directory\n");
   EXPECT_FALSE(fs::exists(lp + ".bak"));
 }
 
@@ -375,14 +382,6 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
   printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
   EXPECT_EQ(read_raw(bak), read_raw(list));
 
-  // Bytes that are not UTF-8 fail the read, yet they are kept in the backup as well.
-  const std::string latin1 = "{\"weapons\": [\"caf\xE9\"]}";
-  write_raw(list, latin1);
-  auto out = printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
-  EXPECT_EQ(out, "[cache][boot] 读取 weapons.json 失败: " + list.string() +
-                     " → stream did not contain valid UTF-8\n");
-  EXPECT_EQ(read_raw(list), latin1);
-  EXPECT_EQ(read_raw(bak), latin1);
 }
 
 TEST_F(CacheStore, CachedMetaAnsweredAsStored) {
