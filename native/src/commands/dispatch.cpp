@@ -5,6 +5,7 @@
 
 #include "commands/encoding.hpp"
 #include "commands/mod.hpp"
+#include "commands/ship.hpp"
 #include "commands/weapon.hpp"
 #include "platform/task_runtime.hpp"
 
@@ -29,6 +30,9 @@ constexpr std::array kCommands{
     Command{"tune_weights", tune_weights},
     Command{"read_weapon_sprite", read_weapon_sprite},
     Command{"reveal_file", reveal_file},
+    Command{"load_ships", load_ships},
+    Command{"load_ships_from_dir", load_ships_from_dir},
+    Command{"read_ship_sprite", read_ship_sprite},
 };
 
 // No command name is shorter or longer than these.

@@ -1,0 +1,48 @@
+#include "commands/ship.hpp"
+
+#include "commands/args.hpp"
+#include "commands/encoding.hpp"
+#include "commands/sprite.hpp"
+#include "common/log.hpp"
+#include "ship/list_load.hpp"
+
+namespace hullscope::commands {
+namespace {
+
+Reply ships_reply(common::Result<ship::ShipsPayload> loaded) {
+  if (!loaded) return failure_reply(loaded.error());
+  return body_reply(ships_payload_body(std::move(*loaded)));
+}
+
+}  // namespace
+
+std::string ships_payload_body(ship::ShipsPayload&& payload) {
+  ship::ShipsPayload list = std::move(payload);
+  std::string body;
+  body.reserve(64 + list.ships.size() * 1536);
+  ship::append_ships_payload_compact(body, list);
+  return body;
+}
+
+Reply load_ships(const CommandContext&, const InvokeBody&) {
+  return ships_reply(ship::load_ship_list(std::nullopt));
+}
+
+Reply load_ships_from_dir(const CommandContext&, const InvokeBody& call) {
+  auto args = parse_load_ships_args(call);
+  if (!args) return failure_reply(args.error());
+  common::log_line("[load_ships_from_dir] args = " + debug_load_ships_args(*args));
+  return ships_reply(ship::load_ship_list(args->game_dir));
+}
+
+Reply read_ship_sprite(const CommandContext&, const InvokeBody& call) {
+  auto args = parse_read_ship_sprite_args(call);
+  if (!args) return failure_reply(args.error());
+  auto found = find_sprite_file(args->game_dir, args->sprite_path, args->mod_dir);
+  if (!found) return failure_reply(found.error());
+  auto url = sprite_to_data_url(*found);
+  if (!url) return failure_reply(url.error());
+  return text_reply(*url);
+}
+
+}  // namespace hullscope::commands
