@@ -10,7 +10,6 @@
 #include "commands/sprite.hpp"
 
 using namespace hullscope::commands;
-using hullscope::testing_support::call_command;
 using hullscope::testing_support::CommandEnv;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -23,7 +22,7 @@ class ShipCommands : public CommandEnv {
   // The call's reply and what it printed.
   std::pair<Reply, std::string> run(std::string_view name, const std::string& args = "{}") {
     ::testing::internal::CaptureStdout();
-    auto f = call_command(name, args);
+    auto f = call(name, args);
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(f.dispatched);
     EXPECT_EQ(f.answers, 1u);

@@ -8,7 +8,7 @@
 #include "command_call.hpp"
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
-#include "common/game_dir.hpp"
+#include "common/installation.hpp"
 #include "ship/list_load.hpp"
 
 using namespace hullscope;
@@ -39,7 +39,7 @@ class ShipListLoad : public CommandEnv {
   }
   common::Result<ShipsPayload> load(const std::optional<std::string>& dir, std::string* out) {
     ::testing::internal::CaptureStdout();
-    auto r = load_ship_list(dir);
+    auto r = load_ship_list(ctx_.paths, dir);
     std::string printed = ::testing::internal::GetCapturedStdout();
     if (out) *out = printed;
     return r;

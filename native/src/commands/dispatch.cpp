@@ -19,7 +19,7 @@ struct Command {
   Body body;
 };
 
-// The ship and fighter commands join with their own bodies; until then their names are
+// The fighter commands join with their own bodies; until then their names are
 // unknown like any other.
 constexpr std::array kCommands{
     Command{"load_data", load_data},
@@ -35,12 +35,7 @@ constexpr std::array kCommands{
     Command{"read_ship_sprite", read_ship_sprite},
 };
 
-// No command name is shorter or longer than these.
-constexpr size_t kShortestName = 9;   // load_data
-constexpr size_t kLongestName = 22;   // load_fighters_from_dir
-
 Body find_command(std::string_view name) {
-  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
   for (const auto& c : kCommands)
     if (c.name == name) return c.body;
   return nullptr;

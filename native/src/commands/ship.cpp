@@ -24,25 +24,19 @@ std::string ships_payload_body(ship::ShipsPayload&& payload) {
   return body;
 }
 
-Reply load_ships(const CommandContext&, const InvokeBody&) {
-  return ships_reply(ship::load_ship_list(std::nullopt));
+Reply load_ships(const CommandContext& ctx, const InvokeBody&) {
+  return ships_reply(ship::load_ship_list(ctx.paths, std::nullopt));
 }
 
-Reply load_ships_from_dir(const CommandContext&, const InvokeBody& call) {
+Reply load_ships_from_dir(const CommandContext& ctx, const InvokeBody& call) {
   auto args = parse_load_ships_args(call);
   if (!args) return failure_reply(args.error());
   common::log_line("[load_ships_from_dir] args = " + debug_load_ships_args(*args));
-  return ships_reply(ship::load_ship_list(args->game_dir));
+  return ships_reply(ship::load_ship_list(ctx.paths, args->game_dir));
 }
 
 Reply read_ship_sprite(const CommandContext&, const InvokeBody& call) {
-  auto args = parse_read_ship_sprite_args(call);
-  if (!args) return failure_reply(args.error());
-  auto found = find_sprite_file(args->game_dir, args->sprite_path, args->mod_dir);
-  if (!found) return failure_reply(found.error());
-  auto url = sprite_to_data_url(*found);
-  if (!url) return failure_reply(url.error());
-  return text_reply(*url);
+  return sprite_reply(parse_read_ship_sprite_args(call));
 }
 
 }  // namespace hullscope::commands

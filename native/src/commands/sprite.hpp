@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/args.hpp"
+#include "commands/dispatch.hpp"
 #include "common/error.hpp"
 
 namespace hullscope::commands {
@@ -32,5 +34,9 @@ std::string_view sprite_media_type(const std::filesystem::path& path);
 
 // Standard base64 with padding and no line breaks.
 std::string base64_encode(std::string_view bytes);
+
+// The body of every sprite command: the data URL of the sprite its arguments name, or the
+// refusal of the arguments, or the lookup's or the read's failure text.
+Reply sprite_reply(const common::Result<SpriteArgs>& args);
 
 }  // namespace hullscope::commands

@@ -5,7 +5,7 @@
 #include "commands/sprite.hpp"
 #include "common/cache_store.hpp"
 #include "common/log.hpp"
-#include "weapon/data_loader.hpp"
+#include "weapon/list_load.hpp"
 #include "weapon/tuner.hpp"
 
 namespace hullscope::commands {
@@ -35,19 +35,19 @@ std::vector<weapon::Weapon> collect_weapon_records(std::vector<weapon::WeaponWit
   return records;
 }
 
-Reply load_data(const CommandContext&, const InvokeBody&) {
-  return weapons_reply(weapon::load_weapon_list(std::nullopt));
+Reply load_data(const CommandContext& ctx, const InvokeBody&) {
+  return weapons_reply(weapon::load_weapon_list(ctx.paths, std::nullopt));
 }
 
-Reply load_from_dir(const CommandContext&, const InvokeBody& call) {
+Reply load_from_dir(const CommandContext& ctx, const InvokeBody& call) {
   auto args = parse_load_from_dir_args(call);
   if (!args) return failure_reply(args.error());
   common::log_line("[load_from_dir] args = " + debug_load_from_dir_args(*args));
-  return weapons_reply(weapon::load_weapon_list(args->game_dir));
+  return weapons_reply(weapon::load_weapon_list(ctx.paths, args->game_dir));
 }
 
-Reply get_cached_meta(const CommandContext&, const InvokeBody&) {
-  auto meta = common::read_cached_meta();
+Reply get_cached_meta(const CommandContext& ctx, const InvokeBody&) {
+  auto meta = common::read_cached_meta(ctx.paths);
   if (!meta) return failure_reply(meta.error());
   return json_value_reply(*meta);
 }
@@ -59,16 +59,17 @@ Reply export_csv(const CommandContext&, const InvokeBody& call) {
   return null_reply();
 }
 
-Reply clear_cache(const CommandContext&, const InvokeBody&) {
-  auto cleared = common::clear_cache_dir();
+Reply clear_cache(const CommandContext& ctx, const InvokeBody&) {
+  auto cleared = common::clear_cache_dir(ctx.paths);
   if (!cleared) return failure_reply(cleared.error());
   return null_reply();
 }
 
-Reply tune_weights(const CommandContext&, const InvokeBody&) {
-  auto loaded = weapon::load_weapon_list(std::nullopt);
+Reply tune_weights(const CommandContext& ctx, const InvokeBody&) {
+  auto loaded = weapon::load_weapon_list(ctx.paths, std::nullopt);
   if (!loaded) return failure_reply("加载武器数据失败: " + loaded.error().message);
-  auto report = weapon::tune_weights_search(collect_weapon_records(std::move(loaded->weapons)));
+  auto report = weapon::tune_weights_search(ctx.paths.configs_dir,
+                                            collect_weapon_records(std::move(loaded->weapons)));
   if (!report) return failure_reply("调参失败: " + report.error().message);
   auto value = weapon::tune_report_to_value(*report);
   if (!value) return failure_reply("序列化报告失败: " + value.error().message);
@@ -76,13 +77,7 @@ Reply tune_weights(const CommandContext&, const InvokeBody&) {
 }
 
 Reply read_weapon_sprite(const CommandContext&, const InvokeBody& call) {
-  auto args = parse_read_weapon_sprite_args(call);
-  if (!args) return failure_reply(args.error());
-  auto found = find_sprite_file(args->game_dir, args->sprite_path, args->mod_dir);
-  if (!found) return failure_reply(found.error());
-  auto url = sprite_to_data_url(*found);
-  if (!url) return failure_reply(url.error());
-  return text_reply(*url);
+  return sprite_reply(parse_read_weapon_sprite_args(call));
 }
 
 }  // namespace hullscope::commands

@@ -138,8 +138,9 @@ float round_score(float v) {
   return std::round(tenfold) / 10.0f;
 }
 
-std::vector<WeaponWithScore> score_weapons(std::vector<Weapon> weapons) {
-  auto config = load_weights_config();
+std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_dir,
+                                           std::vector<Weapon> weapons) {
+  auto config = load_weights_config(configs_dir);
   if (!config) {
     common::log_line("[scoring] 权重加载失败，使用默认: " + config.error().message);
     return score_weapons_with_weights(std::move(weapons), WeightsConfig{});

@@ -1,6 +1,7 @@
 #pragma once
 // Weapon scoring: eight dimension scores calibrated against base-game groups, a weighted
 // total, a comment and a name colour per weapon.
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,7 +62,8 @@ float round_score(float v);
 const char* weapon_name_colour(float rounded_total, bool is_vanilla);
 
 // Loads the weights file (built-in rows when it fails, with one log line) and scores.
-std::vector<WeaponWithScore> score_weapons(std::vector<Weapon> weapons);
+std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_dir,
+                                           std::vector<Weapon> weapons);
 
 // The scoring proper: one item per weapon, in input order. Never fails.
 std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weapons,
