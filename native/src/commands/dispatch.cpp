@@ -3,9 +3,11 @@
 #include <array>
 #include <exception>
 
+#include "commands/cache.hpp"
 #include "commands/encoding.hpp"
-#include "commands/mod.hpp"
+#include "commands/reveal.hpp"
 #include "commands/ship.hpp"
+#include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 #include "platform/task_runtime.hpp"
 

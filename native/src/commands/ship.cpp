@@ -36,7 +36,7 @@ Reply load_ships_from_dir(const CommandContext& ctx, const InvokeBody& call) {
 }
 
 Reply read_ship_sprite(const CommandContext&, const InvokeBody& call) {
-  return sprite_reply(parse_read_ship_sprite_args(call));
+  return sprite_command(call, kReadShipSpriteArgs);
 }
 
 }  // namespace hullscope::commands

@@ -144,7 +144,8 @@ Result<std::string> sprite_to_data_url(const fs::path& path) {
   return url;
 }
 
-Reply sprite_reply(const common::Result<SpriteArgs>& args) {
+Reply sprite_command(const InvokeBody& call, const ArgNames& names) {
+  auto args = parse_sprite_args(call, names);
   if (!args) return failure_reply(args.error());
   auto found = find_sprite_file(args->game_dir, args->sprite_path, args->mod_dir);
   if (!found) return failure_reply(found.error());

@@ -32,11 +32,11 @@ common::Result<std::string> sprite_to_data_url(const std::filesystem::path& path
 // The media type for a file name's extension.
 std::string_view sprite_media_type(const std::filesystem::path& path);
 
+// The whole body of a sprite command: its argument record read under `names`, the lookup
+// and the data URL answered as a JSON string.
+Reply sprite_command(const InvokeBody& call, const ArgNames& names);
+
 // Standard base64 with padding and no line breaks.
 std::string base64_encode(std::string_view bytes);
-
-// The body of every sprite command: the data URL of the sprite its arguments name, or the
-// refusal of the arguments, or the lookup's or the read's failure text.
-Reply sprite_reply(const common::Result<SpriteArgs>& args);
 
 }  // namespace hullscope::commands
