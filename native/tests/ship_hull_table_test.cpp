@@ -194,3 +194,43 @@ TEST(ShipHullTable, TablesThatFailOrAreAbsent) {
   t.dir.mkdir("voidfarer-core/data/hulls/ship_data.csv");
   EXPECT_FALSE(t.read_existing());
 }
+
+// The sample game's hulls as the page tests expect them. Fighter hulls added to these
+// tables later are left out, so the lists stay as they are.
+TEST(ShipHullTable, SampleGame) {
+  const fs::path game = HULLSCOPE_SAMPLE_GAME;
+  ::testing::internal::CaptureStdout();
+  auto base = load_ship_source(game / "voidfarer-core/data/hulls", game, "vanilla", "原版", "");
+  auto mod = load_ship_source(game / "mods/arclight-armory/data/hulls", game, "arclight-armory",
+                              "Arclight Armory", (game / "mods/arclight-armory").string());
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(base) << base.error().message;
+  ASSERT_TRUE(mod) << mod.error().message;
+  Ids base_ids, mod_ids;
+  for (const auto& s : *base) base_ids.push_back(s.id);
+  for (const auto& s : *mod) mod_ids.push_back(s.id);
+  EXPECT_EQ(base_ids,
+            (Ids{"lancer", "lancer_raider", "bulwark", "meridian", "sovereign", "derelict_hulk"}));
+  EXPECT_EQ(mod_ids, (Ids{"arc_skiff", "lancer_arclight", "bulwark"}));
+  EXPECT_EQ(printed, "[ship][resolve] .ship/.skin file not found: hull_id=derelict_hulk\n");
+
+  const fs::path base_hulls = game / "voidfarer-core/data/hulls";
+  const Ship& raider = (*base)[1];
+  EXPECT_EQ(raider.hull_size, "FRIGATE");
+  EXPECT_EQ(raider.sprite_path, "graphics/ships/lancer_raider.png");
+  EXPECT_EQ(raider.file_path, (base_hulls / "lancer_raider.skin").string());
+  EXPECT_EQ(raider.flux_dissipation, 160.0f);
+  EXPECT_EQ((*base)[0].flux_dissipation, 150.0f);  // "8/6/4" is 0
+  EXPECT_EQ((*base)[4].tech_mfg, "Axiom Works, Royal Line");
+  EXPECT_EQ((*base)[4].hull_size, "CAPITAL_SHIP");
+
+  const Ship& arclight = (*mod)[1];
+  EXPECT_EQ(arclight.hull_size, "FRIGATE");
+  EXPECT_EQ(arclight.sprite_path, "graphics/arclight/lancer_arclight.png");
+  EXPECT_EQ(arclight.file_path,
+            (game / "mods/arclight-armory/data/hulls/lancer_arclight.skin").string());
+  EXPECT_EQ(arclight.raw_ship.at("shieldRadius"), "22");
+  EXPECT_EQ(arclight.raw_ship.at("weaponSlots[2].id"), "WS 003");
+  EXPECT_EQ((*mod)[2].file_path, (base_hulls / "bulwark.ship").string());
+  EXPECT_EQ((*mod)[2].source, "arclight-armory");
+}
