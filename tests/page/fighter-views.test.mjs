@@ -59,7 +59,7 @@ describe('fighters views', () => {
   let spriteAnswers;
 
   before(async () => {
-    app = await openApp();
+    app = await openApp({ withoutController: true });
     page = app.page;
     await page.route('**/invoke/read_fighter_sprite', async (route) => {
       const body = JSON.parse(route.request().postData());
@@ -76,7 +76,7 @@ describe('fighters views', () => {
         details: await import('/ui/fighterDetailsPanel.js'),
         rating: await import('/ui/fighterRatingPanel.js'),
       };
-      // The views are tested in a visible pane, without the controller's first visit.
+      // The views are tested in a visible pane.
       for (const pane of document.querySelectorAll('.tab-pane')) pane.hidden = pane.id !== 'pane-fighters';
     });
   });

@@ -3,7 +3,7 @@
 // per page, so that every order of answers can be played.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, startHost } from './lib/harness.mjs';
+import { openApp, restart, waitForStatus } from './lib/harness.mjs';
 
 const wing = (id, fields = {}, score = {}) => ({
   fighter: {
@@ -22,7 +22,7 @@ const WINGS = [
   wing('hidden_wing', { name: '', role: 'FIGHTER' }),
 ];
 
-const NEVER = Symbol('never answered');
+const never = () => new Promise(() => {});
 
 // A gate the test opens to let an answer through.
 function gate() {
@@ -31,62 +31,42 @@ function gate() {
   return { promise, open };
 }
 
-// Records every text the status line shows, from the start of the page.
+// Records every text the status line is given, from the start of the page (mutation records
+// would merge texts set within one task).
 const STATUS_RECORDER = () => {
   window.__statuses = [];
   document.addEventListener('DOMContentLoaded', () => {
     const status = document.getElementById('status');
-    new MutationObserver(() => window.__statuses.push(status.textContent))
-      .observe(status, { childList: true, characterData: true, subtree: true });
+    const text = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+    Object.defineProperty(status, 'textContent', {
+      get() {
+        return text.get.call(this);
+      },
+      set(value) {
+        window.__statuses.push(String(value));
+        text.set.call(this, value);
+      },
+    });
   });
 };
 
 describe('fighters tab controller', () => {
-  let host;
-  let browser;
-  const pages = [];
-
+  let app;
   before(async () => {
-    host = await startHost();
-    browser = await launchBrowser();
+    app = await openApp();
   });
-  after(async () => {
-    for (const p of pages) await p.close().catch(() => {});
-    await browser?.close();
-    await host?.stop();
-  });
+  after(() => app?.close());
 
-  // `backend` maps a command to a function of its argument object that answers
-  // { ok: value } or { error: text } (optionally after awaiting something), or NEVER.
-  // Commands without an entry reach the real program.
-  async function openPage(backend) {
-    const page = await browser.context.newPage();
-    pages.push(page);
-    const calls = [];
-    await page.addInitScript(STATUS_RECORDER);
-    await page.route('**/invoke/*', async (route) => {
-      const command = decodeURIComponent(new URL(route.request().url()).pathname.split('/').pop());
-      const args = JSON.parse(route.request().postData() || '{}');
-      calls.push([command, args]);
-      const handler = backend[command];
-      if (!handler) return route.continue();
-      const answer = await handler(args);
-      if (answer === NEVER) return;
-      try {
-        if ('error' in answer) await route.fulfill({ status: 422, contentType: 'text/plain', body: answer.error });
-        else await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer.ok) });
-      } catch {
-        // the page was closed meanwhile
-      }
-    });
-    await page.goto(host.url, { waitUntil: 'load' });
-    const view = {
+  // A new page life whose commands answer as `answers` says ({command: reply}, see restart).
+  async function openPage(answers) {
+    await restart(app, answers, { initScript: STATUS_RECORDER });
+    const { page } = app;
+    return {
       page,
-      calls,
-      fighterLoads: () => calls.filter(([c]) => c === 'load_fighters_from_dir'),
+      fighterLoads: () => app.calls.load_fighters_from_dir ?? [],
       status: () => page.evaluate(() => document.getElementById('status').textContent),
       statuses: () => page.evaluate(() => window.__statuses),
-      waitStatus: (text) => page.waitForFunction((t) => document.getElementById('status').textContent === t, text),
+      waitStatus: (text) => waitForStatus(page, text),
       showTab: (tab) => page.locator(`#tab-${tab}`).click(),
       rows: () => page.evaluate(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
         .map((tr) => tr.cells[0].textContent)),
@@ -94,21 +74,20 @@ describe('fighters tab controller', () => {
         [...document.querySelectorAll('#fighter-filters-root .filter-group')]
           .map((g) => [g.dataset.kind, [...g.querySelectorAll('.chip')].map((c) => c.textContent)]))),
     };
-    return view;
   }
 
   const META = { game_dir: '/games/Voidfarer', env_hash: 'a'.repeat(64), updated_at: 1 };
   const fromCache = (extra = {}) => ({
-    load_data: () => ({ ok: { weapons: [] } }),
-    get_cached_meta: () => ({ ok: META }),
-    load_ships_from_dir: () => NEVER,
+    load_data: () => ({ json: { weapons: [] } }),
+    get_cached_meta: () => ({ json: META }),
+    load_ships_from_dir: never,
     ...extra,
   });
 
   it('loads in the background after a weapons load from the cache, and the first visit only adds the chips', async () => {
-    const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ ok: { fighters: WINGS } }) }));
+    const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
     await v.waitStatus('共 5 条战机；支持筛选/导出');
-    assert.deepEqual(v.fighterLoads(), [['load_fighters_from_dir', { args: { gameDir: '/games/Voidfarer' } }]]);
+    assert.deepEqual(v.fighterLoads(), [{ args: { gameDir: '/games/Voidfarer' } }]);
     // Drawn into the hidden pane; the bar and the rating panel wait for the visit.
     assert.equal((await v.rows()).length, 5);
     assert.equal(await v.page.locator('#fighter-filters-root .filters').count(), 0);
@@ -134,7 +113,7 @@ describe('fighters tab controller', () => {
     const v = await openPage(fromCache({
       load_fighters_from_dir: async () => {
         await answer.promise;
-        return { ok: { fighters: WINGS.slice(0, 2) } };
+        return { json: { fighters: WINGS.slice(0, 2) } };
       },
     }));
     await v.page.waitForFunction(() => window.__statuses.includes('正在加载战机数据…'));
@@ -151,9 +130,9 @@ describe('fighters tab controller', () => {
     const v = await openPage(fromCache({
       load_data: async () => {
         await weapons.promise;
-        return { ok: { weapons: [] } };
+        return { json: { weapons: [] } };
       },
-      load_fighters_from_dir: () => ({ ok: { fighters: WINGS } }),
+      load_fighters_from_dir: () => ({ json: { fighters: WINGS } }),
     }));
     await v.showTab('fighters');
     await v.waitStatus('共 5 条战机；支持筛选/导出');
@@ -167,7 +146,7 @@ describe('fighters tab controller', () => {
     const cases = [
       {
         name: 'no game folder, then a folder chosen on the weapons tab',
-        first: { get_cached_meta: () => ({ ok: { exists: false } }) },
+        first: { get_cached_meta: () => ({ json: { exists: false } }) },
         text: '请先在武器页设置游戏目录',
         loadsBefore: 0,
       },
@@ -188,10 +167,10 @@ describe('fighters tab controller', () => {
       let failing = true;
       const backend = {
         load_data: () => ({ error: 'NEED_GAME_DIR' }),
-        get_cached_meta: (a) => (failing && c.first.get_cached_meta ? c.first.get_cached_meta(a) : { ok: META }),
+        get_cached_meta: (a) => (failing && c.first.get_cached_meta ? c.first.get_cached_meta(a) : { json: META }),
         load_fighters_from_dir: (a) =>
-          failing && c.first.load_fighters_from_dir ? c.first.load_fighters_from_dir(a) : { ok: { fighters: WINGS } },
-        load_ships_from_dir: () => NEVER,
+          failing && c.first.load_fighters_from_dir ? c.first.load_fighters_from_dir(a) : { json: { fighters: WINGS } },
+        load_ships_from_dir: never,
       };
       const v = await openPage(backend);
       await v.waitStatus('已取消选择。');
@@ -219,7 +198,7 @@ describe('fighters tab controller', () => {
   it('puts a background failure back after the first visit waited, then tries again at the next visit', async () => {
     let attempt = 0;
     const v = await openPage(fromCache({
-      load_fighters_from_dir: () => (++attempt === 1 ? { error: 'NEED_GAME_DIR' } : { ok: { fighters: WINGS } }),
+      load_fighters_from_dir: () => (++attempt === 1 ? { error: 'NEED_GAME_DIR' } : { json: { fighters: WINGS } }),
     }));
     await v.waitStatus('fighters load failed: NEED_GAME_DIR');
     await v.showTab('fighters');
@@ -234,7 +213,7 @@ describe('fighters tab controller', () => {
   });
 
   it('filters by role and source chips and searches by the Chinese name, clearing the panels', async () => {
-    const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ ok: { fighters: WINGS } }) }));
+    const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
     await v.waitStatus('共 5 条战机；支持筛选/导出');
     await v.showTab('fighters');
     await v.waitStatus('共 5 条战机；支持筛选/导出');
