@@ -6,13 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "synthetic_install.hpp"
-#include "weapon/data_loader.hpp"
+#include "weapon/list_load.hpp"
+#include "weapon/models.hpp"
 
 namespace fs = std::filesystem;
 namespace common = hullscope::common;
@@ -23,13 +23,12 @@ namespace {
 struct World {
   fs::path root;
   fs::path game;
+  common::AppPaths paths;
   World() {
     root = fs::temp_directory_path() / ("hullscope-load-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
     game = hullscope::bench::write_synthetic_install(root / "game");
-    ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-    fs::create_directories(root / "work");
-    fs::current_path(root / "work");  // configs/ is created here
+    paths = common::AppPaths{root / "xdg" / "hullscope", root / "work" / "configs"};
   }
   ~World() {
     std::error_code ec;
@@ -61,7 +60,7 @@ struct Quiet {
 
 void clear_cache() {
   Quiet q;
-  (void)common::clear_cache_dir();
+  (void)common::clear_cache_dir(world().paths);
 }
 
 void BM_ReadFloor(benchmark::State& state) {
@@ -88,7 +87,7 @@ void BM_FullFolderLoad(benchmark::State& state) {
     clear_cache();
     state.ResumeTiming();
     Quiet q;
-    auto r = weapon::load_weapon_list(w.game.string());
+    auto r = weapon::load_weapon_list(w.paths, w.game.string());
     n = r ? r->weapons.size() : 0;
   }
   state.counters["weapons"] = static_cast<double>(n);
@@ -99,9 +98,9 @@ void BM_ParseCacheFile(benchmark::State& state) {
   auto& w = world();
   {
     Quiet q;
-    (void)weapon::load_weapon_list(w.game.string());
+    (void)weapon::load_weapon_list(w.paths, w.game.string());
   }
-  auto path = common::cache_data_path("weapons").value();
+  auto path = common::cache_data_path(w.paths, "weapons").value();
   for (auto _ : state) {
     auto text = common::read_text_file(path);
     auto list = weapon::deserialize_weapons_payload(*text);
@@ -115,12 +114,12 @@ void BM_BootLoadFromCache(benchmark::State& state) {
   auto& w = world();
   {
     Quiet q;
-    (void)weapon::load_weapon_list(w.game.string());
+    (void)weapon::load_weapon_list(w.paths, w.game.string());
   }
   size_t n = 0;
   for (auto _ : state) {
     Quiet q;
-    auto r = weapon::load_weapon_list(std::nullopt);
+    auto r = weapon::load_weapon_list(w.paths, std::nullopt);
     n = r ? r->weapons.size() : 0;
   }
   state.counters["weapons"] = static_cast<double>(n);

@@ -20,7 +20,10 @@ target_link_libraries(hullscope PRIVATE hullscope_shell hullscope_commands)
 if(HULLSCOPE_TESTS)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 gdk-pixbuf-2.0)
   add_executable(window_check ${CMAKE_SOURCE_DIR}/tests/window/window_check.cpp)
-  target_link_libraries(window_check PRIVATE PkgConfig::X11 nlohmann_json::nlohmann_json)
+  target_link_libraries(window_check PRIVATE PkgConfig::X11 nlohmann_json::nlohmann_json
+                        hullscope_commands)
+  target_compile_definitions(window_check PRIVATE
+                             HULLSCOPE_SAMPLE_GAME="${CMAKE_SOURCE_DIR}/examples/sample-game")
   enable_testing()
   add_test(NAME hullscope_window
            COMMAND xvfb-run -a -s "-screen 0 1600x900x24" $<TARGET_FILE:window_check>

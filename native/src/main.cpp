@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "commands/dispatch.hpp"
+#include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "platform/app_config.hpp"
 #include "platform/file_manager.hpp"
@@ -23,15 +24,20 @@ namespace {
   _exit(101);
 }
 
-bool handle_command(const platform::ShellServices& services, std::string_view command,
-                    std::string args_json, bool raw_bytes, platform::ShellResponder respond) {
-  // Command tasks outlive the call, so their context lives as long as the process.
-  static const commands::CommandContext context{.reveal_file = services.reveal_file};
-  return commands::dispatch_command(
-      context, command, commands::InvokeBody{std::move(args_json), raw_bytes},
-      [respond = std::move(respond)](commands::Reply reply) {
-        respond(reply.ok, std::move(reply.body));
-      });
+// Command tasks outlive the call, so their context lives as long as the process. The
+// paths are found before the shell starts; the shell's services join at the first call.
+platform::CommandHandler command_handler(common::AppPaths paths) {
+  return [paths = std::move(paths)](const platform::ShellServices& services,
+                                    std::string_view command, std::string args_json,
+                                    bool raw_bytes, platform::ShellResponder respond) {
+    static const commands::CommandContext context{.paths = paths,
+                                                  .reveal_file = services.reveal_file};
+    return commands::dispatch_command(
+        context, command, commands::InvokeBody{std::move(args_json), raw_bytes},
+        [respond = std::move(respond)](commands::Reply reply) {
+          respond(reply.ok, std::move(reply.body));
+        });
+  };
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ void app_main() {
   builder.setup = setup_window_title;
   builder.file_manager = platform::FileManagerService{platform::reveal_in_file_manager};
   builder.dialogs = platform::DialogService{};
-  builder.command_handler = handle_command;
+  builder.command_handler = command_handler(common::app_paths_from_environment());
 
   platform::AppContext context = platform::app_context();
   auto app = platform::build_shell(std::move(builder), std::move(context));

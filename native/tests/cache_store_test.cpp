@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/game_dir.hpp"
+#include "common/installation.hpp"
 #include "common/json_writer.hpp"
 #include "weapon/models.hpp"
 
@@ -88,9 +88,8 @@ class CacheStore : public ::testing::Test {
     root_ = tmpl;
     save("XDG_DATA_HOME");
     save("HOME");
-    ::setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
-    ::setenv("HOME", (root_ / "home").c_str(), 1);
     data_ = root_ / "xdg" / "hullscope";
+    paths_.data_dir = data_;
     cache_ = data_ / "cache";
     meta_ = cache_ / "meta.json";
     game_ = root_ / "game";
@@ -124,6 +123,7 @@ class CacheStore : public ::testing::Test {
   }
 
   fs::path root_, data_, cache_, meta_, game_;
+  AppPaths paths_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -147,40 +147,41 @@ TEST_F(CacheStore, DataFolderLocation) {
   for (const auto& c : cases) {
     c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
     c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
-    auto dir = app_data_dir();
+    paths_ = app_paths_from_environment();
+    auto dir = app_data_dir(paths_);
     if (c.expect.empty()) {
       ASSERT_FALSE(dir) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
       EXPECT_EQ(dir.error().message, "无法定位本地数据目录");
-      EXPECT_FALSE(cache_meta_path());
-      EXPECT_FALSE(read_cached_meta());
-      EXPECT_FALSE(clear_cache_dir());
-      EXPECT_FALSE(load_list_cache<NamesPayload>("names"));
-      EXPECT_FALSE(write_list_cache("names", CacheMeta{}, NamesPayload{}));
+      EXPECT_FALSE(cache_meta_path(paths_));
+      EXPECT_FALSE(read_cached_meta(paths_));
+      EXPECT_FALSE(clear_cache_dir(paths_));
+      EXPECT_FALSE(load_list_cache<NamesPayload>(paths_, "names"));
+      EXPECT_FALSE(write_list_cache(paths_, "names", CacheMeta{}, NamesPayload{}));
     } else {
       ASSERT_TRUE(dir) << dir.error().message;
       EXPECT_EQ(dir->string(), c.expect);
       EXPECT_TRUE(fs::is_directory(*dir));
       // The path getters do not create the cache folder.
-      EXPECT_EQ(cache_meta_path()->string(), c.expect + "/cache/meta.json");
-      EXPECT_EQ(cache_data_path("ships")->string(), c.expect + "/cache/ships.json");
+      EXPECT_EQ(cache_meta_path(paths_)->string(), c.expect + "/cache/meta.json");
+      EXPECT_EQ(cache_data_path(paths_, "ships")->string(), c.expect + "/cache/ships.json");
       EXPECT_FALSE(fs::exists(*dir / "cache"));
     }
   }
 
   // A data folder that cannot be created fails with the system's text.
   write_raw(root_ / "file", "x");
-  ::setenv("XDG_DATA_HOME", (root_ / "file").c_str(), 1);
-  auto dir = app_data_dir();
+  paths_.data_dir = root_ / "file";
+  auto dir = app_data_dir(paths_);
   ASSERT_FALSE(dir);
   EXPECT_EQ(dir.error().message, "Not a directory");
 }
 
 TEST_F(CacheStore, EveryOperationCreatesTheDataFolder) {
   std::vector<std::pair<const char*, std::function<void()>>> ops = {
-      {"read_cached_meta", [] { (void)read_cached_meta(); }},
-      {"load_list_cache", [] { (void)load_list_cache<weapon::WeaponsPayload>("weapons"); }},
-      {"clear_cache_dir", [] { (void)clear_cache_dir(); }},
-      {"write_list_cache", [] { (void)write_list_cache("names", CacheMeta{}, NamesPayload{}); }},
+      {"read_cached_meta", [this] { (void)read_cached_meta(paths_); }},
+      {"load_list_cache", [this] { (void)load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); }},
+      {"clear_cache_dir", [this] { (void)clear_cache_dir(paths_); }},
+      {"write_list_cache", [this] { (void)write_list_cache(paths_, "names", CacheMeta{}, NamesPayload{}); }},
   };
   for (auto& [name, op] : ops) {
     fs::remove_all(root_ / "xdg");
@@ -191,7 +192,7 @@ TEST_F(CacheStore, EveryOperationCreatesTheDataFolder) {
 
 TEST_F(CacheStore, FirstRunFindsNoCache) {
   std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
-  auto out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>("weapons"); });
+  auto out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
   ASSERT_TRUE(*r);
   EXPECT_FALSE(**r);
   EXPECT_EQ(out, "[cache] 启动校验：缓存文件不存在 meta:" + meta_.string() +
@@ -199,14 +200,14 @@ TEST_F(CacheStore, FirstRunFindsNoCache) {
   EXPECT_TRUE(fs::is_directory(data_));
   EXPECT_FALSE(fs::exists(cache_));
 
-  auto doc = read_cached_meta();
+  auto doc = read_cached_meta(paths_);
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->dump(), R"({"exists":false})");
 }
 
 TEST_F(CacheStore, WriteThenLoadEachKind) {
   CacheMeta meta = current_meta();
-  auto out = printed([&] { ASSERT_TRUE(write_list_cache("weapons", meta, one_weapon())); });
+  auto out = printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
   EXPECT_EQ(out, "[cache] 写入完成: meta=" + meta_.string() +
                      ", data=" + (cache_ / "weapons.json").string() + "\n");
   EXPECT_EQ(read_raw(meta_), "{\n  \"game_dir\": \"" + game_.string() + "\",\n  \"env_hash\": \"" +
@@ -214,7 +215,7 @@ TEST_F(CacheStore, WriteThenLoadEachKind) {
   EXPECT_EQ(read_raw(cache_ / "weapons.json"), weapon::serialize_weapons_payload(one_weapon()));
 
   std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
-  out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>("weapons"); });
+  out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
   ASSERT_TRUE(*r) << (*r).error().message;
   ASSERT_TRUE(**r);
   EXPECT_EQ(weapon::serialize_weapons_payload(***r),
@@ -223,15 +224,15 @@ TEST_F(CacheStore, WriteThenLoadEachKind) {
 
   // The meta file is shared: a kind without its own list file has no usable cache, while
   // another kind's write leaves the weapons list usable.
-  out = printed([&] { EXPECT_FALSE(*load_list_cache<NamesPayload>("names")); });
+  out = printed([&] { EXPECT_FALSE(*load_list_cache<NamesPayload>(paths_, "names")); });
   EXPECT_THAT(out, StartsWith("[cache] 启动校验：缓存文件不存在"));
-  printed([&] { ASSERT_TRUE(write_list_cache("names", meta, NamesPayload{{"a", "b"}})); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", meta, NamesPayload{{"a", "b"}})); });
   EXPECT_EQ(read_raw(cache_ / "names.json"), "{\n  \"names\": [\n    \"a\",\n    \"b\"\n  ]\n}");
   printed([&] {
-    auto names = load_list_cache<NamesPayload>("names");
+    auto names = load_list_cache<NamesPayload>(paths_, "names");
     ASSERT_TRUE(names && *names);
     EXPECT_EQ((*names)->names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(*load_list_cache<weapon::WeaponsPayload>("weapons"));
+    EXPECT_TRUE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"));
   });
 }
 
@@ -288,11 +289,11 @@ TEST_F(CacheStore, BootCheckReasons) {
   fs::path list = cache_ / "weapons.json";
   std::string mp = meta_.string(), lp = list.string();
   auto check = [&](std::optional<Result<std::optional<weapon::WeaponsPayload>>>& r) {
-    return printed([&] { r = load_list_cache<weapon::WeaponsPayload>("weapons"); });
+    return printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
   };
   auto fresh = [&] {
     fs::remove_all(cache_);
-    printed([&] { ASSERT_TRUE(write_list_cache("weapons", meta, one_weapon())); });
+    printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
   };
   std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
 
@@ -352,7 +353,7 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
   CacheMeta meta = current_meta();
   fs::path list = cache_ / "weapons.json";
   fs::path bak = cache_ / "weapons.json.bak";
-  printed([&] { ASSERT_TRUE(write_list_cache("weapons", meta, one_weapon())); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
   std::string full = read_raw(list);
   std::string cut = full.substr(0, full.size() / 2);
   write_raw(list, cut);
@@ -360,7 +361,7 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
 
   for (int round = 0; round < 2; ++round) {
     std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
-    auto out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>("weapons"); });
+    auto out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
     ASSERT_TRUE(*r);
     EXPECT_FALSE(**r);
     EXPECT_THAT(out, StartsWith("[cache][boot] 解析 weapons.json 失败: " + list.string() +
@@ -370,8 +371,8 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
     EXPECT_EQ(read_raw(bak), cut);
   }
   // A list of another kind's record is no list of this kind either.
-  printed([&] { ASSERT_TRUE(write_list_cache("weapons", meta, NamesPayload{{"x"}})); });
-  printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>("weapons")); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, NamesPayload{{"x"}})); });
+  printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
   EXPECT_EQ(read_raw(bak), read_raw(list));
 }
 
@@ -391,7 +392,7 @@ TEST_F(CacheStore, CachedMetaAnsweredAsStored) {
   };
   for (const auto& c : cases) {
     write_raw(meta_, c.text);
-    auto doc = read_cached_meta();
+    auto doc = read_cached_meta(paths_);
     if (c.answer.empty()) {
       ASSERT_FALSE(doc) << c.text;
       EXPECT_EQ(doc.error().message, c.error);
@@ -404,32 +405,32 @@ TEST_F(CacheStore, CachedMetaAnsweredAsStored) {
 
 TEST_F(CacheStore, ClearRemovesEverything) {
   // No cache folder yet: one is made.
-  auto out = printed([&] { ASSERT_TRUE(clear_cache_dir()); });
+  auto out = printed([&] { ASSERT_TRUE(clear_cache_dir(paths_)); });
   EXPECT_EQ(out, "[cache] 已清理缓存目录: " + cache_.string() + "\n");
   EXPECT_TRUE(fs::is_directory(cache_));
 
   CacheMeta meta = current_meta();
-  printed([&] { ASSERT_TRUE(write_list_cache("weapons", meta, one_weapon())); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
   write_raw(cache_ / "weapons.json.bak", "x");
   write_raw(cache_ / "sub" / "f", "x");
-  printed([&] { ASSERT_TRUE(clear_cache_dir()); });
+  printed([&] { ASSERT_TRUE(clear_cache_dir(paths_)); });
   EXPECT_TRUE(fs::is_directory(cache_));
   EXPECT_TRUE(fs::is_empty(cache_));
-  auto doc = read_cached_meta();
+  auto doc = read_cached_meta(paths_);
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->dump(), R"({"exists":false})");
 }
 
 TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
   CacheMeta old_meta = current_meta();
-  printed([&] { ASSERT_TRUE(write_list_cache("names", old_meta, NamesPayload{{"old"}})); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", old_meta, NamesPayload{{"old"}})); });
   fs::path list = cache_ / "weapons.json";
   fs::create_directories(list / "blocker");  // a folder where the list file goes
 
   CacheMeta new_meta = old_meta;
   new_meta.updated_at = 1800000000;
   std::optional<Result<void>> r;
-  auto out = printed([&] { r = write_list_cache("weapons", new_meta, one_weapon()); });
+  auto out = printed([&] { r = write_list_cache(paths_, "weapons", new_meta, one_weapon()); });
   ASSERT_FALSE(*r);
   EXPECT_EQ(r->error().message, "Is a directory");
   EXPECT_EQ(out, "");
@@ -442,7 +443,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
   // A meta file that cannot be written stops before the list.
   fs::remove(meta_);
   fs::create_directories(meta_ / "blocker");
-  r = write_list_cache("names", new_meta, NamesPayload{{"new"}});
+  r = write_list_cache(paths_, "names", new_meta, NamesPayload{{"new"}});
   ASSERT_FALSE(*r);
   EXPECT_EQ(read_raw(cache_ / "names.json"), ListCodec<NamesPayload>::pretty_json({{"old"}}));
 }
@@ -455,12 +456,12 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   std::vector<std::thread> threads;
   ::testing::internal::CaptureStdout();
   for (int t = 0; t < kWriters; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([this, t] {
       for (int i = 0; i < kRounds; ++i) {
         // Each writer's texts differ in length, so a torn file would not parse.
         CacheMeta m{std::string(static_cast<size_t>(t * 37 + i), 'g'), std::string(64, 'a'),
                     t * 1000 + i};
-        if (!write_list_cache("names", m, NamesPayload{{std::to_string(t)}})) std::abort();
+        if (!write_list_cache(paths_, "names", m, NamesPayload{{std::to_string(t)}})) std::abort();
       }
     });
   }
@@ -482,7 +483,7 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   auto m = parse_cache_meta(read_raw(meta_));
   ASSERT_TRUE(m) << m.error().message;
   EXPECT_EQ(m->game_dir.size(), static_cast<size_t>(m->updated_at / 1000 * 37 + m->updated_at % 1000));
-  auto doc = read_cached_meta();
+  auto doc = read_cached_meta(paths_);
   ASSERT_TRUE(doc);
   EXPECT_TRUE((*doc)["updated_at"].is_number_integer());
   for (const auto& e : fs::directory_iterator(cache_))

@@ -68,7 +68,9 @@ inline Finished call_command(std::string_view name, std::string args_json = "{}"
   return finish(start_command(name, std::move(args_json), ctx, raw));
 }
 
-// A fresh data folder and working folder for one test, restored afterwards.
+// A fresh data folder and working folder for one test; commands get them through their
+// context. The working folder is entered so that the relative configuration folder, as
+// the program names it in its texts, lands there.
 class CommandEnv : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,25 +82,26 @@ class CommandEnv : public ::testing::Test {
     work_ = root_ / "work";
     std::filesystem::create_directories(data_home_);
     std::filesystem::create_directories(work_);
-    const char* old = std::getenv("XDG_DATA_HOME");
-    if (old) saved_xdg_ = old;
-    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+    ctx_.paths = common::AppPaths{data_home_ / "hullscope", "configs"};
     saved_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(work_);
   }
   void TearDown() override {
     std::filesystem::current_path(saved_cwd_);
-    if (saved_xdg_)
-      setenv("XDG_DATA_HOME", saved_xdg_->c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(root_);
+  }
+
+  Finished call(std::string_view name, std::string args_json = "{}", bool raw = false) const {
+    return call_command(name, std::move(args_json), ctx_, raw);
+  }
+  PendingCall start(std::string_view name, std::string args_json = "{}") const {
+    return start_command(name, std::move(args_json), ctx_);
   }
 
   std::filesystem::path cache_dir() const { return data_home_ / "hullscope" / "cache"; }
 
   std::filesystem::path root_, data_home_, work_, saved_cwd_;
-  std::optional<std::string> saved_xdg_;
+  commands::CommandContext ctx_;
 };
 
 }  // namespace hullscope::testing_support

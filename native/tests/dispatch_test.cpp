@@ -40,7 +40,7 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
       {"load_fighters", false}, {"load_fighters_from_dir", false}, {"read_fighter_sprite", false},
   };
   for (const auto& c : cases) {
-    auto f = call_command(c.name, "{}");
+    auto f = call(c.name, "{}");
     EXPECT_EQ(f.dispatched, c.known) << c.name;
     EXPECT_EQ(f.answers, c.known ? 1u : 0u) << c.name;
   }
@@ -49,9 +49,9 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
 
 TEST_F(CommandDispatch, RefusedArgumentsRunNothing) {
   ::testing::internal::CaptureStdout();
-  auto f = call_command("load_from_dir", R"({"args":{"gameDir":"G","game_dir":"G"}})");
-  auto missing = call_command("load_from_dir", R"({"gameDir":"G"})");
-  auto raw = call_command("read_weapon_sprite", "", {}, /*raw=*/true);
+  auto f = call("load_from_dir", R"({"args":{"gameDir":"G","game_dir":"G"}})");
+  auto missing = call("load_from_dir", R"({"gameDir":"G"})");
+  auto raw = call("read_weapon_sprite", "", /*raw=*/true);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(f.reply.ok);
   EXPECT_EQ(f.reply.body,
@@ -74,7 +74,7 @@ TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
   ::testing::internal::CaptureStdout();
   for (std::string args : {std::string(R"({"rows":[]})"), thousand,
                            std::string(R"({"rows":[1,"x",null,[]],"other":5})")}) {
-    auto f = call_command("export_csv", args);
+    auto f = call("export_csv", args);
     EXPECT_TRUE(f.reply.ok);
     EXPECT_EQ(f.reply.body, "null");
   }
@@ -82,11 +82,11 @@ TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(work_));
   EXPECT_TRUE(fs::is_empty(data_home_));
 
-  auto obj = call_command("export_csv", R"({"rows":{"a":1}})");
+  auto obj = call("export_csv", R"({"rows":{"a":1}})");
   EXPECT_FALSE(obj.reply.ok);
   EXPECT_EQ(obj.reply.body,
             "invalid args `rows` for command `export_csv`: invalid type: map, expected a sequence");
-  auto none = call_command("export_csv", "{}");
+  auto none = call("export_csv", "{}");
   EXPECT_EQ(none.reply.body,
             "invalid args `rows` for command `export_csv`: command export_csv missing required key rows");
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_call.hpp"
+#include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 
 using namespace hullscope::commands;
@@ -85,7 +86,7 @@ TEST(CollectWeaponRecords, KeepsEveryWeaponInOrder) {
 }
 
 TEST_F(WeaponCommands, GetCachedMeta) {
-  auto fresh = call_command("get_cached_meta");
+  auto fresh = call("get_cached_meta");
   EXPECT_TRUE(fresh.reply.ok);
   EXPECT_EQ(fresh.reply.body, R"({"exists":false})");
   EXPECT_TRUE(fs::is_directory(data_home_ / "hullscope"));
@@ -95,22 +96,22 @@ TEST_F(WeaponCommands, GetCachedMeta) {
                    "{\n  \"game_dir\": \"D:\\\\Games\\\\V\",\n  \"env_hash\": \"00ff\",\n"
                    "  \"updated_at\": 1700000000\n}");
   // An argument object is never looked at by a command without arguments.
-  auto meta = call_command("get_cached_meta", R"({"args":[1,2]})");
+  auto meta = call("get_cached_meta", R"({"args":[1,2]})");
   EXPECT_TRUE(meta.reply.ok);
   EXPECT_EQ(meta.reply.body,
             R"({"env_hash":"00ff","game_dir":"D:\\Games\\V","updated_at":1700000000})");
 
   write_cache_file("meta.json", "[1, 0.1, {\"b\": null, \"a\": \"x\"}]");
-  EXPECT_EQ(call_command("get_cached_meta").reply.body, R"([1,0.1,{"a":"x","b":null}])");
+  EXPECT_EQ(call("get_cached_meta").reply.body, R"([1,0.1,{"a":"x","b":null}])");
 
   write_cache_file("meta.json", "{\"game_dir\": ");
-  auto bad = call_command("get_cached_meta");
+  auto bad = call("get_cached_meta");
   EXPECT_FALSE(bad.reply.ok);
   EXPECT_EQ(bad.reply.body, "解析缓存元信息 JSON 失败: " + (cache_dir() / "meta.json").native());
 
   fs::remove(cache_dir() / "meta.json");
   fs::create_directory(cache_dir() / "meta.json");
-  auto dir = call_command("get_cached_meta");
+  auto dir = call("get_cached_meta");
   EXPECT_FALSE(dir.reply.ok);
   EXPECT_EQ(dir.reply.body, "读取缓存元信息失败: " + (cache_dir() / "meta.json").native());
 }
@@ -120,7 +121,7 @@ TEST_F(WeaponCommands, ClearCache) {
   write_cache_file("weapons.json", "{}");
   write_cache_file("weapons.json.bak", "{}");
   ::testing::internal::CaptureStdout();
-  auto cleared = call_command("clear_cache");
+  auto cleared = call("clear_cache");
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(cleared.reply.ok);
   EXPECT_EQ(cleared.reply.body, "null");
@@ -133,7 +134,7 @@ TEST_F(WeaponCommands, ReadWeaponSprite) {
   const std::string game = HULLSCOPE_SAMPLE_GAME;
   auto sprite = [&](const std::string& path, const std::string& mod = "") {
     nlohmann::json args = {{"args", {{"gameDir", game}, {"spritePath", path}, {"modDir", mod}}}};
-    return call_command("read_weapon_sprite", args.dump()).reply;
+    return call("read_weapon_sprite", args.dump()).reply;
   };
   const std::string prefix = "data:image/png;base64,";
 
@@ -180,7 +181,7 @@ std::string load_from_dir_args(const std::string& dir) {
 
 TEST_F(WeaponCommands, LoadDataNeedsAGameFolderOnAFreshDataFolder) {
   ::testing::internal::CaptureStdout();
-  auto f = call_command("load_data");
+  auto f = call("load_data");
   ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(f.dispatched);
   EXPECT_EQ(f.answers, 1u);
@@ -191,7 +192,7 @@ TEST_F(WeaponCommands, LoadDataNeedsAGameFolderOnAFreshDataFolder) {
 TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   const std::string game = HULLSCOPE_SAMPLE_GAME;
   ::testing::internal::CaptureStdout();
-  auto loaded = call_command("load_from_dir", load_from_dir_args(game));
+  auto loaded = call("load_from_dir", load_from_dir_args(game));
   std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(loaded.reply.ok) << loaded.reply.body;
   EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" + game +
@@ -205,7 +206,7 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
 
   // The cache now answers load_data with the same list.
   ::testing::internal::CaptureStdout();
-  auto cached = call_command("load_data");
+  auto cached = call("load_data");
   ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(cached.reply.ok);
   EXPECT_EQ(cached.reply.body, loaded.reply.body);
@@ -214,7 +215,7 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   // untouched (its line shows it raw).
   const std::string odd = (root_ / "no\\such \"dir\"").native();
   ::testing::internal::CaptureStdout();
-  auto failed = call_command("load_from_dir", load_from_dir_args(odd));
+  auto failed = call("load_from_dir", load_from_dir_args(odd));
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(failed.reply.ok);
   EXPECT_EQ(failed.reply.body, "No such file or directory");
@@ -226,26 +227,26 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
 
 TEST_F(WeaponCommands, ClearedCacheNeedsAGameFolderAgain) {
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(call_command("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
-  EXPECT_TRUE(call_command("load_data").reply.ok);
-  EXPECT_EQ(call_command("clear_cache").reply.body, "null");
-  auto after = call_command("load_data");
+  ASSERT_TRUE(call("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
+  EXPECT_TRUE(call("load_data").reply.ok);
+  EXPECT_EQ(call("clear_cache").reply.body, "null");
+  auto after = call("load_data");
   ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(after.reply.ok);
   EXPECT_EQ(after.reply.body, "NEED_GAME_DIR");
-  EXPECT_EQ(call_command("get_cached_meta").reply.body, R"({"exists":false})");
+  EXPECT_EQ(call("get_cached_meta").reply.body, R"({"exists":false})");
 }
 
 TEST_F(WeaponCommands, TuneWeights) {
   ::testing::internal::CaptureStdout();
-  auto no_cache = call_command("tune_weights");
+  auto no_cache = call("tune_weights");
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(no_cache.reply.body, "加载武器数据失败: NEED_GAME_DIR");
   EXPECT_EQ(out.find("[tuner]"), std::string::npos);
 
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(call_command("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
-  auto no_anchors = call_command("tune_weights");
+  ASSERT_TRUE(call("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
+  auto no_anchors = call("tune_weights");
   ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(no_anchors.reply.ok);
   EXPECT_EQ(no_anchors.reply.body, "调参失败: 锚点文件不存在: configs/anchors.json");
@@ -255,7 +256,7 @@ TEST_F(WeaponCommands, TuneWeights) {
   std::ofstream(work_ / "configs/anchors.json")
       << R"([{"id":"light_autocannon","target":50,"tol":1000},{"id":"no_such_weapon","target":1}])";
   ::testing::internal::CaptureStdout();
-  auto skipped = call_command("tune_weights");
+  auto skipped = call("tune_weights");
   ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(skipped.reply.ok) << skipped.reply.body;
   const std::string& body = skipped.reply.body;
@@ -275,7 +276,7 @@ TEST_F(WeaponCommands, TuneWeights) {
   // A target no weight can reach: the search runs and rewrites the weights file.
   std::ofstream(work_ / "configs/anchors.json") << R"([["flak_cannon", 0.1, 0]])";
   ::testing::internal::CaptureStdout();
-  auto searched = call_command("tune_weights");
+  auto searched = call("tune_weights");
   ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(searched.reply.ok) << searched.reply.body;
   auto report = nlohmann::json::parse(searched.reply.body);
@@ -294,7 +295,7 @@ TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
   constexpr int kCalls = 100;
   ::testing::internal::CaptureStdout();
   std::vector<hullscope::testing_support::PendingCall> calls;
-  for (int i = 0; i < kCalls; ++i) calls.push_back(hullscope::testing_support::start_command(
+  for (int i = 0; i < kCalls; ++i) calls.push_back(start(
                                         i % 10 == 9 ? "load_data" : "load_from_dir",
                                         i % 10 == 9 ? "{}" : args));
   std::vector<hullscope::testing_support::Finished> done;
@@ -325,11 +326,11 @@ TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
   EXPECT_EQ(lines, 90u);
 
   ::testing::internal::CaptureStdout();
-  auto cached = call_command("load_data");
+  auto cached = call("load_data");
   ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(cached.reply.ok) << cached.reply.body;
   EXPECT_EQ(nlohmann::json::parse(cached.reply.body)["weapons"].size(),
             nlohmann::json::parse(list)["weapons"].size());
-  auto meta = nlohmann::json::parse(call_command("get_cached_meta").reply.body);
+  auto meta = nlohmann::json::parse(call("get_cached_meta").reply.body);
   EXPECT_EQ(meta["game_dir"], HULLSCOPE_SAMPLE_GAME);
 }

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "temp_cwd.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scoring/score.hpp"
 #include "weapon_scoring_support.hpp"
 
 using namespace hullscope::weapon;
@@ -114,7 +114,7 @@ constexpr const char* kRed = "#e74c3c";
 TEST(WeaponScoring, WorkedExampleOfOneCalibrationGroup) {
   TempCwd cwd;  // score_weapons creates the default weights file here
   testing::internal::CaptureStdout();
-  auto items = score_weapons(worked_example());
+  auto items = score_weapons("configs", worked_example());
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(
       out,
@@ -422,7 +422,7 @@ TEST(WeaponScoring, AnUnreadableWeightsFileFallsBackToTheBuiltInRows) {
   std::filesystem::create_directories("configs");
   std::ofstream("configs/weights_config.json") << "{\"BALLISTIC\": [1, 1, 1, 1, 1, 1, 1, 1],}";
   testing::internal::CaptureStdout();
-  auto items = score_weapons(worked_example());
+  auto items = score_weapons("configs", worked_example());
   auto lines = lines_of(testing::internal::GetCapturedStdout());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "[scoring] 权重加载失败，使用默认: 解析 weights_config.json 失败");

@@ -11,8 +11,8 @@
 #include "commands/encoding.hpp"
 #include "common/fs.hpp"
 #include "temp_cwd.hpp"
-#include "weapon/data_loader.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scan.hpp"
+#include "weapon/scoring/score.hpp"
 #include "weapon/tuner.hpp"
 #include "weapon/weights.hpp"
 
@@ -46,7 +46,7 @@ struct Run {
 
 Run tune(std::vector<weapon::Weapon> weapons) {
   ::testing::internal::CaptureStdout();
-  auto r = weapon::tune_weights_search(std::move(weapons));
+  auto r = weapon::tune_weights_search("configs", std::move(weapons));
   return {std::move(r), ::testing::internal::GetCapturedStdout()};
 }
 
@@ -120,7 +120,7 @@ TEST(WeightTuning, AnchorsAlreadyMetSkipTheSearch) {
   TempCwd cwd;
   auto weapons = sample_weapons();
   ::testing::internal::CaptureStdout();
-  auto cfg = weapon::load_weights_config();
+  auto cfg = weapon::load_weights_config("configs");
   auto scored = weapon::score_weapons_with_weights(weapons, *cfg);
   ::testing::internal::GetCapturedStdout();
   const auto& pick = scored.front();
@@ -151,7 +151,7 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
         "\"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, \"efficiency\": 0.1}}");
   auto weapons = sample_weapons();
   ::testing::internal::CaptureStdout();
-  auto scored = weapon::score_weapons(weapons);
+  auto scored = weapon::score_weapons("configs", weapons);
   ::testing::internal::GetCapturedStdout();
   // A non-PD weapon (PD weapons take the built-in PD row, which the search cannot move).
   auto it = std::find_if(scored.begin(), scored.end(), [](const auto& s) {
@@ -214,7 +214,7 @@ TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst)
 
   auto score_with_file = [&] {
     ::testing::internal::CaptureStdout();
-    auto s = weapon::score_weapons(weapons);
+    auto s = weapon::score_weapons("configs", weapons);
     ::testing::internal::GetCapturedStdout();
     return s;
   };

@@ -46,7 +46,7 @@ constexpr const char* kFullRow =
 TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
   TempCwd cwd;
   testing::internal::CaptureStdout();
-  auto first = weapon::load_weights_config();
+  auto first = weapon::load_weights_config("configs");
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(first.has_value()) << first.error().message;
   EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n");
@@ -68,7 +68,7 @@ TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
   EXPECT_EQ(text.back(), '}');
 
   testing::internal::CaptureStdout();
-  auto second = weapon::load_weights_config();
+  auto second = weapon::load_weights_config("configs");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->size(), 9u);
@@ -90,7 +90,7 @@ TEST(WeightsConfig, ConcurrentFirstCallsAllGetTheDefaults) {
     std::vector<std::jthread> tasks;
     for (int i = 0; i < kTasks; ++i)
       tasks.emplace_back([&rows, i] {
-        auto config = weapon::load_weights_config();
+        auto config = weapon::load_weights_config("configs");
         rows[i] = config ? config->size() : 0;
       });
   }
@@ -147,7 +147,7 @@ TEST(WeightsConfig, BadFilesFailWholeAndStayUntouched) {
     TempCwd cwd;
     write("configs/weights_config.json", text);
     testing::internal::CaptureStdout();
-    auto config = weapon::load_weights_config();
+    auto config = weapon::load_weights_config("configs");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_FALSE(config.has_value()) << text;
     EXPECT_EQ(config.error().message, "解析 weights_config.json 失败") << text;
@@ -161,14 +161,14 @@ TEST(WeightsConfig, FileSystemFailuresCarryTheSystemText) {
   {
     TempCwd cwd;
     write("configs/weights_config.json", "{\"A\": \xff}");
-    auto config = weapon::load_weights_config();
+    auto config = weapon::load_weights_config("configs");
     ASSERT_FALSE(config.has_value());
     EXPECT_EQ(config.error().message, "stream did not contain valid UTF-8");
   }
   {
     TempCwd cwd;
     write("configs", "a plain file where the folder belongs");
-    auto config = weapon::load_weights_config();
+    auto config = weapon::load_weights_config("configs");
     ASSERT_FALSE(config.has_value());
     EXPECT_FALSE(config.error().message.empty());
     EXPECT_EQ(slurp("configs"), "a plain file where the folder belongs");
@@ -178,7 +178,7 @@ TEST(WeightsConfig, FileSystemFailuresCarryTheSystemText) {
     TempCwd cwd;
     write("configs/weights_config.json", "{}");
     ::chmod("configs/weights_config.json", 0);
-    auto config = weapon::load_weights_config();
+    auto config = weapon::load_weights_config("configs");
     ASSERT_FALSE(config.has_value());
     EXPECT_EQ(config.error().message, "Permission denied");
     ::chmod("configs/weights_config.json", 0644);
@@ -188,7 +188,7 @@ TEST(WeightsConfig, FileSystemFailuresCarryTheSystemText) {
     // A folder in place of the file: it exists, so nothing is created over it.
     TempCwd cwd;
     std::filesystem::create_directories("configs/weights_config.json");
-    auto config = weapon::load_weights_config();
+    auto config = weapon::load_weights_config("configs");
     ASSERT_FALSE(config.has_value());
     EXPECT_EQ(config.error().message, "Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory("configs/weights_config.json"));
@@ -205,8 +205,8 @@ TEST(WeightsConfig, WriterRoundTripsAndReplacesTheFile) {
             "    \"hit_eff_weight\": 0.0,\n    \"utility_weight\": 0.5,\n"
             "    \"pd_weight\": 12.5,\n    \"efficiency_weight\": 0.1\n  }\n}");
   write("configs/weights_config.json", "old content that is longer than the new one, much longer");
-  ASSERT_TRUE(weapon::write_weights_config(config).has_value());
-  auto back = weapon::load_weights_config();
+  ASSERT_TRUE(weapon::write_weights_config("configs", config).has_value());
+  auto back = weapon::load_weights_config("configs");
   ASSERT_TRUE(back.has_value());
   ASSERT_EQ(back->size(), 1u);
   expect_row(back->at("X"), {0.02f, 1.0f, 0.3f, 1e-7f, 0.0f, 0.5f, 12.5f, 0.1f});

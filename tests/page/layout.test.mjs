@@ -27,7 +27,8 @@ const PANES = [
 describe('page layout', () => {
   let app;
   before(async () => {
-    app = await openApp();
+    // The markup as written, before the controller fills its containers.
+    app = await openApp({ withoutController: true });
   });
   after(() => app?.close());
 

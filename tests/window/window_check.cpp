@@ -1,10 +1,11 @@
 // Window test of the desktop program, run under xvfb-run by ctest:
 //   window_check <path/to/hullscope>
 // It checks from outside, as an X client: a start without a display exits with 101; a normal
-// start shows the window "main" with the versioned title and an inner size of 1200 × 675; the
-// page loads from the embedded files and answers through the bridge (the program's probe
-// line, HULLSCOPE_SHELL_PROBE); closing the window ends the process at once; WebKit keeps its
-// data out of the program's data folder.
+// start, with a cache of the sample game, shows the window "main" with the versioned title and
+// an inner size of 1200 × 675; the page loads from the embedded files, answers through the
+// bridge and shows the cached weapons in its table with the count on the status line (the
+// program's probe line, HULLSCOPE_SHELL_PROBE); closing the window ends the process at once;
+// WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +28,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "commands/dispatch.hpp"
+#include "common/app_paths.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -196,6 +202,28 @@ std::optional<std::string> probe_line(const std::string& out) {
   return out.substr(at + 8, end - at - 8);
 }
 
+// Writes the cache of the sample game into the data folder, as an import through the page
+// would, so that the window starts on a cached list (and opens no folder dialog). Answers the
+// number of weapons, or the failure.
+std::pair<int, std::string> seed_sample_cache(const fs::path& data) {
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  static const hullscope::commands::CommandContext context{
+      .paths = hullscope::common::app_paths_from_environment(),
+      .reveal_file = [](const fs::path&) -> hullscope::common::Result<void> { return {}; }};
+  auto answer = std::make_shared<std::promise<hullscope::commands::Reply>>();
+  auto reply = answer->get_future();
+  hullscope::commands::InvokeBody body;
+  body.json = nlohmann::json{{"args", {{"game_dir", HULLSCOPE_SAMPLE_GAME}}}}.dump();
+  if (!hullscope::commands::dispatch_command(context, "load_from_dir", std::move(body),
+                                             [answer](hullscope::commands::Reply r) { answer->set_value(std::move(r)); }))
+    return {-1, "load_from_dir is not a command"};
+  const auto r = reply.get();
+  if (!r.ok) return {-1, r.body};
+  const auto payload = nlohmann::json::parse(r.body, nullptr, false);
+  if (!payload.is_object() || !payload["weapons"].is_array()) return {-1, r.body};
+  return {static_cast<int>(payload["weapons"].size()), ""};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +253,9 @@ int main(int argc, char** argv) {
           code ? "exit " + std::to_string(*code) : "still running");
     check(c.err_text.starts_with("hullscope: "), "and says why on standard error", c.err_text);
   }
+
+  const auto [weapon_count, seed_error] = seed_sample_cache(data);
+  check(weapon_count > 0, "the sample game's weapons are cached", seed_error);
 
   // 2. A normal start. The arguments would point GTK at a display that does not exist if
   //    they were read; they must change nothing.
@@ -277,7 +308,8 @@ int main(int argc, char** argv) {
       "columns": "350px 428px 350px",
       "resizerSelect": "none",
       "module": true,
-      "meta": {"resolved": {"exists": false}},
+      "weapons": {"rows": )" + std::to_string(weapon_count) + R"(, "status": "共 )" +
+                                            std::to_string(weapon_count) + R"( 条；支持筛选/导出"},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
       "stays": "hullscope://app/index.html"
@@ -286,6 +318,8 @@ int main(int argc, char** argv) {
       const bool same = got.is_object() && got.contains(key) && got[key] == value;
       check(same, "page: " + key, same ? "" : "got " + (got.is_object() && got.contains(key) ? got[key].dump() : *probe));
     }
+    const auto meta = got.is_object() ? got.value("/meta/resolved/game_dir"_json_pointer, std::string()) : "";
+    check(meta == HULLSCOPE_SAMPLE_GAME, "page: meta names the cached game folder", meta);
   }
   if (const char* shot = std::getenv("HULLSCOPE_SCREENSHOT")) {
     std::this_thread::sleep_for(1s);  // let the first frames paint
@@ -302,11 +336,15 @@ int main(int argc, char** argv) {
         code ? "exit " + std::to_string(*code) + " after " + std::to_string(ms) + " ms" : "still running");
 
   // 4. WebKit's own data is not in the program's data folder (its cache folder is deleted
-  //    by clear_cache). The probe's get_cached_meta only creates the folder.
+  //    by clear_cache): the folder holds the seeded cache and nothing else.
   std::vector<std::string> found;
+  const std::vector<std::string> cache = {"hullscope/cache", "hullscope/cache/meta.json",
+                                          "hullscope/cache/weapons.json"};
   if (fs::exists(data / "hullscope"))
-    for (const auto& e : fs::recursive_directory_iterator(data / "hullscope"))
-      found.push_back(fs::relative(e.path(), data).string());
+    for (const auto& e : fs::recursive_directory_iterator(data / "hullscope")) {
+      const std::string entry = fs::relative(e.path(), data).string();
+      if (std::find(cache.begin(), cache.end(), entry) == cache.end()) found.push_back(entry);
+    }
   check(found.empty(), "nothing of WebKit in the data folder",
         [&] { std::string s; for (auto& f : found) s += f + " "; return s; }());
 

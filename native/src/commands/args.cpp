@@ -101,7 +101,7 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command,
                                std::string(key)));
 }
 
-Result<std::string> read_game_dir_record(const json& value, std::string_view record) {
+Result<FolderArgs> read_folder_args(const json& value, std::string_view record) {
   if (value.is_object()) {
     std::optional<std::string> game_dir;
     for (const auto& [name, member] : value.items()) {
@@ -109,14 +109,14 @@ Result<std::string> read_game_dir_record(const json& value, std::string_view rec
       if (auto r = set_text_field(game_dir, "game_dir", member); !r) return fail(r.error());
     }
     if (!game_dir) return field_error("missing", "game_dir");
-    return std::move(*game_dir);
+    return FolderArgs{std::move(*game_dir)};
   }
   if (value.is_array()) {
     if (value.empty()) return fail(invalid_length(0, array_length_text(record, 1)));
     auto game_dir = element_text(value[0]);
-    if (!game_dir) return game_dir;
+    if (!game_dir) return fail(game_dir.error());
     if (value.size() > 1) return fail(invalid_length(value.size(), "fewer elements in array"));
-    return game_dir;
+    return FolderArgs{std::move(*game_dir)};
   }
   return fail(invalid_type_message(value, kind_text(record)));
 }
@@ -128,7 +128,7 @@ SpriteArgKey match_sprite_arg_key(std::string_view name) {
   return SpriteArgKey::Ignored;
 }
 
-Result<SpriteFields> read_sprite_record(const json& value, std::string_view record) {
+Result<SpriteArgs> read_sprite_args(const json& value, std::string_view record) {
   if (value.is_object()) {
     std::optional<std::string> game_dir, sprite_path, mod_dir;
     for (const auto& [name, member] : value.items()) {
@@ -145,13 +145,13 @@ Result<SpriteFields> read_sprite_record(const json& value, std::string_view reco
     }
     if (!game_dir) return field_error("missing", "game_dir");
     if (!sprite_path) return field_error("missing", "sprite_path");
-    return SpriteFields{std::move(*game_dir), std::move(*sprite_path),
-                        mod_dir ? std::move(*mod_dir) : std::string()};
+    return SpriteArgs{std::move(*game_dir), std::move(*sprite_path),
+                      mod_dir ? std::move(*mod_dir) : std::string()};
   }
   if (value.is_array()) {
     const size_t n = value.size();
     const std::string expected = array_length_text(record, 3);
-    SpriteFields f;
+    SpriteArgs f;
     if (n == 0) return fail(invalid_length(0, expected));
     auto e0 = element_text(value[0]);
     if (!e0) return fail(e0.error());
@@ -185,10 +185,33 @@ Result<std::string> parse_path_arg(const InvokeBody& call, std::string_view comm
   return std::move(v->get_ref<std::string&>());
 }
 
-std::string debug_game_dir_record(std::string_view record, std::string_view game_dir) {
-  std::string s(record);
+namespace {
+
+// The record from the member "args"; the reader's bare message becomes the whole
+// invalid-arguments text.
+template <class Record, class Reader>
+Result<Record> parse_record(const InvokeBody& call, const ArgNames& names, Reader read) {
+  auto v = take_argument(call, names.command, "args");
+  if (!v) return fail(v.error());
+  auto r = read(*v, names.record);
+  if (!r) return fail(invalid_args(names.command, "args", r.error().message));
+  return r;
+}
+
+}  // namespace
+
+Result<FolderArgs> parse_folder_args(const InvokeBody& call, const ArgNames& names) {
+  return parse_record<FolderArgs>(call, names, read_folder_args);
+}
+
+Result<SpriteArgs> parse_sprite_args(const InvokeBody& call, const ArgNames& names) {
+  return parse_record<SpriteArgs>(call, names, read_sprite_args);
+}
+
+std::string debug_folder_args(const FolderArgs& args, const ArgNames& names) {
+  std::string s(names.record);
   s += " { game_dir: ";
-  s += common::debug_quote(game_dir);
+  s += common::debug_quote(args.game_dir);
   s += " }";
   return s;
 }

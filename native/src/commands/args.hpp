@@ -12,61 +12,36 @@
 
 namespace hullscope::commands {
 
-struct LoadFromDirArgs {
+// The two shapes of command argument records. Each command reads one of them under its
+// own record name, which the reader's messages and the debug form print.
+struct FolderArgs {
   std::string game_dir;
 };
-struct LoadShipsArgs {
-  std::string game_dir;
-};
-struct LoadFightersArgs {
-  std::string game_dir;
-};
-
-struct ReadWeaponSpriteArgs {
+struct SpriteArgs {
   std::string game_dir;
   std::string sprite_path;
   std::string mod_dir;  // "" when not given
 };
-struct ReadShipSpriteArgs {
-  std::string game_dir;
-  std::string sprite_path;
-  std::string mod_dir;
-};
-struct ReadSpriteArgs {
-  std::string game_dir;
-  std::string sprite_path;
-  std::string mod_dir;
+
+// A record's name in the texts and the command that reads it.
+struct ArgNames {
+  std::string_view record;
+  std::string_view command;
 };
 
-// Per record: its name (quoted by the reader's messages) and the command that reads it.
-template <class R>
-struct ArgRecord;
-template <>
-struct ArgRecord<LoadFromDirArgs> {
-  static constexpr std::string_view name = "LoadFromDirArgs", command = "load_from_dir";
-};
-template <>
-struct ArgRecord<LoadShipsArgs> {
-  static constexpr std::string_view name = "LoadShipsArgs", command = "load_ships_from_dir";
-};
-template <>
-struct ArgRecord<LoadFightersArgs> {
-  static constexpr std::string_view name = "LoadFightersArgs",
-                                    command = "load_fighters_from_dir";
-};
-template <>
-struct ArgRecord<ReadWeaponSpriteArgs> {
-  static constexpr std::string_view name = "ReadWeaponSpriteArgs",
-                                    command = "read_weapon_sprite";
-};
-template <>
-struct ArgRecord<ReadShipSpriteArgs> {
-  static constexpr std::string_view name = "ReadShipSpriteArgs", command = "read_ship_sprite";
-};
-template <>
-struct ArgRecord<ReadSpriteArgs> {
-  static constexpr std::string_view name = "ReadSpriteArgs", command = "read_fighter_sprite";
-};
+using LoadFromDirArgs = FolderArgs;
+using LoadShipsArgs = FolderArgs;
+using LoadFightersArgs = FolderArgs;
+using ReadWeaponSpriteArgs = SpriteArgs;
+using ReadShipSpriteArgs = SpriteArgs;
+using ReadSpriteArgs = SpriteArgs;
+
+inline constexpr ArgNames kLoadFromDirArgs{"LoadFromDirArgs", "load_from_dir"};
+inline constexpr ArgNames kLoadShipsArgs{"LoadShipsArgs", "load_ships_from_dir"};
+inline constexpr ArgNames kLoadFightersArgs{"LoadFightersArgs", "load_fighters_from_dir"};
+inline constexpr ArgNames kReadWeaponSpriteArgs{"ReadWeaponSpriteArgs", "read_weapon_sprite"};
+inline constexpr ArgNames kReadShipSpriteArgs{"ReadShipSpriteArgs", "read_ship_sprite"};
+inline constexpr ArgNames kReadSpriteArgs{"ReadSpriteArgs", "read_fighter_sprite"};
 
 // "invalid type: <what the value is>, expected <expected>"
 std::string invalid_type_message(const nlohmann::json& value, std::string_view expected);
@@ -85,56 +60,30 @@ common::Error invalid_args(std::string_view command, std::string_view key,
                            std::string_view message);
 
 // The readers of one record value (object or array form); the error is the bare message.
-common::Result<std::string> read_game_dir_record(const nlohmann::json& value,
-                                                 std::string_view record);
-struct SpriteFields {
-  std::string game_dir, sprite_path, mod_dir;
-};
-common::Result<SpriteFields> read_sprite_record(const nlohmann::json& value,
-                                                std::string_view record);
+common::Result<FolderArgs> read_folder_args(const nlohmann::json& value, std::string_view record);
+common::Result<SpriteArgs> read_sprite_args(const nlohmann::json& value, std::string_view record);
 
-template <class R>
-common::Result<R> read_args(const nlohmann::json& value) {
-  if constexpr (requires(R r) { r.sprite_path; }) {
-    auto f = read_sprite_record(value, ArgRecord<R>::name);
-    if (!f) return std::unexpected(std::move(f.error()));
-    return R{std::move(f->game_dir), std::move(f->sprite_path), std::move(f->mod_dir)};
-  } else {
-    auto g = read_game_dir_record(value, ArgRecord<R>::name);
-    if (!g) return std::unexpected(std::move(g.error()));
-    return R{std::move(*g)};
-  }
-}
-
-// Reads the record from the member "args" of the call; the error is the whole
-// invalid-arguments text.
-template <class R>
-common::Result<R> parse_args(const InvokeBody& call) {
-  constexpr std::string_view command = ArgRecord<R>::command;
-  auto v = take_argument(call, command, "args");
-  if (!v) return std::unexpected(std::move(v.error()));
-  auto r = read_args<R>(*v);
-  if (!r) return std::unexpected(invalid_args(command, "args", r.error().message));
-  return r;
-}
+// Read from the member "args" of the call; the error is the whole invalid-arguments text.
+common::Result<FolderArgs> parse_folder_args(const InvokeBody& call, const ArgNames& names);
+common::Result<SpriteArgs> parse_sprite_args(const InvokeBody& call, const ArgNames& names);
 
 inline common::Result<LoadFromDirArgs> parse_load_from_dir_args(const InvokeBody& c) {
-  return parse_args<LoadFromDirArgs>(c);
+  return parse_folder_args(c, kLoadFromDirArgs);
 }
 inline common::Result<LoadShipsArgs> parse_load_ships_args(const InvokeBody& c) {
-  return parse_args<LoadShipsArgs>(c);
+  return parse_folder_args(c, kLoadShipsArgs);
 }
 inline common::Result<LoadFightersArgs> parse_load_fighters_args(const InvokeBody& c) {
-  return parse_args<LoadFightersArgs>(c);
+  return parse_folder_args(c, kLoadFightersArgs);
 }
 inline common::Result<ReadWeaponSpriteArgs> parse_read_weapon_sprite_args(const InvokeBody& c) {
-  return parse_args<ReadWeaponSpriteArgs>(c);
+  return parse_sprite_args(c, kReadWeaponSpriteArgs);
 }
 inline common::Result<ReadShipSpriteArgs> parse_read_ship_sprite_args(const InvokeBody& c) {
-  return parse_args<ReadShipSpriteArgs>(c);
+  return parse_sprite_args(c, kReadShipSpriteArgs);
 }
 inline common::Result<ReadSpriteArgs> parse_read_sprite_args(const InvokeBody& c) {
-  return parse_args<ReadSpriteArgs>(c);
+  return parse_sprite_args(c, kReadSpriteArgs);
 }
 
 // `rows` of export_csv: an array of any values.
@@ -147,15 +96,15 @@ enum class SpriteArgKey { GameDir, SpritePath, ModDir, Ignored };
 SpriteArgKey match_sprite_arg_key(std::string_view name);
 
 // `Name { game_dir: "…" }` with the folder in debug quoting.
-std::string debug_game_dir_record(std::string_view record, std::string_view game_dir);
+std::string debug_folder_args(const FolderArgs& args, const ArgNames& names);
 inline std::string debug_load_from_dir_args(const LoadFromDirArgs& a) {
-  return debug_game_dir_record("LoadFromDirArgs", a.game_dir);
+  return debug_folder_args(a, kLoadFromDirArgs);
 }
 inline std::string debug_load_ships_args(const LoadShipsArgs& a) {
-  return debug_game_dir_record("LoadShipsArgs", a.game_dir);
+  return debug_folder_args(a, kLoadShipsArgs);
 }
 inline std::string debug_load_fighters_args(const LoadFightersArgs& a) {
-  return debug_game_dir_record("LoadFightersArgs", a.game_dir);
+  return debug_folder_args(a, kLoadFightersArgs);
 }
 
 }  // namespace hullscope::commands

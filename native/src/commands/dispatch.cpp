@@ -3,8 +3,10 @@
 #include <array>
 #include <exception>
 
+#include "commands/cache.hpp"
 #include "commands/encoding.hpp"
-#include "commands/mod.hpp"
+#include "commands/reveal.hpp"
+#include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 #include "platform/task_runtime.hpp"
 
@@ -31,12 +33,7 @@ constexpr std::array kCommands{
     Command{"reveal_file", reveal_file},
 };
 
-// No command name is shorter or longer than these.
-constexpr size_t kShortestName = 9;   // load_data
-constexpr size_t kLongestName = 22;   // load_fighters_from_dir
-
 Body find_command(std::string_view name) {
-  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
   for (const auto& c : kCommands)
     if (c.name == name) return c.body;
   return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/app_paths.hpp"
 #include "common/error.hpp"
 
 namespace hullscope::commands {
@@ -28,8 +29,10 @@ struct InvokeBody {
   bool raw_bytes = false;
 };
 
-// Services of the shell that command bodies use.
+// What command bodies are given: the program's folders and the services of the shell.
 struct CommandContext {
+  // Found once at start-up; the core reads and writes only there.
+  common::AppPaths paths;
   // Shows the file in the system file manager; the error text is the cause. When empty,
   // the platform's file-manager service is used.
   std::function<common::Result<void>(const std::filesystem::path&)> reveal_file;

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "commands/encoding.hpp"
 #include "common/fs.hpp"
+#include "common/installation.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::commands {
@@ -89,7 +91,7 @@ Result<fs::path> find_sprite_file(std::string_view game_dir, std::string_view sp
                                   std::string_view mod_dir) {
   if (sprite_path.empty()) return fail("贴图路径为空");
   const fs::path sprite(sprite_path);
-  const fs::path core = fs::path(game_dir) / "voidfarer-core" / sprite;
+  const fs::path core = common::base_game_dir(game_dir) / sprite;
   if (stays_inside_root(sprite) && sprite.native().find('\0') == std::string::npos) {
     if (exists_exactly(core)) return core;
     fs::path game = fs::path(game_dir) / sprite;
@@ -140,6 +142,16 @@ Result<std::string> sprite_to_data_url(const fs::path& path) {
   url += ";base64,";
   url += base64_encode(*bytes);
   return url;
+}
+
+Reply sprite_command(const InvokeBody& call, const ArgNames& names) {
+  auto args = parse_sprite_args(call, names);
+  if (!args) return failure_reply(args.error());
+  auto found = find_sprite_file(args->game_dir, args->sprite_path, args->mod_dir);
+  if (!found) return failure_reply(found.error());
+  auto url = sprite_to_data_url(*found);
+  if (!url) return failure_reply(url.error());
+  return text_reply(*url);
 }
 
 }  // namespace hullscope::commands

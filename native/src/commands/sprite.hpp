@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/args.hpp"
+#include "commands/dispatch.hpp"
 #include "common/error.hpp"
 
 namespace hullscope::commands {
@@ -29,6 +31,10 @@ common::Result<std::string> sprite_to_data_url(const std::filesystem::path& path
 
 // The media type for a file name's extension.
 std::string_view sprite_media_type(const std::filesystem::path& path);
+
+// The whole body of a sprite command: its argument record read under `names`, the lookup
+// and the data URL answered as a JSON string.
+Reply sprite_command(const InvokeBody& call, const ArgNames& names);
 
 // Standard base64 with padding and no line breaks.
 std::string base64_encode(std::string_view bytes);

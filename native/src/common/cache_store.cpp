@@ -1,55 +1,39 @@
 #include "common/cache_store.hpp"
 
 #include <array>
-#include <cstdlib>
+#include <chrono>
 #include <system_error>
 
-#include "common/game_dir.hpp"
+#include "common/installation.hpp"
 #include "common/json_writer.hpp"
-#include "common/log.hpp"
 
 namespace hullscope::common {
 namespace {
 
-// An environment folder that counts: set, non-empty and absolute. Read on every call, as
-// tests (and users) may change it between calls.
-std::optional<fs::path> env_folder(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v != '/') return std::nullopt;
-  return fs::path(v);
-}
-
-Result<fs::path> cache_dir() {
-  auto base = app_data_dir();
+Result<fs::path> cache_dir(const AppPaths& paths) {
+  auto base = app_data_dir(paths);
   if (!base) return base;
   return *base / "cache";
 }
 
 }  // namespace
 
-Result<fs::path> app_data_dir() {
-  fs::path dir;
-  if (auto xdg = env_folder("XDG_DATA_HOME")) {
-    dir = *xdg / "hullscope";
-  } else if (auto home = env_folder("HOME")) {
-    dir = *home / ".local" / "share" / "hullscope";
-  } else {
-    return fail("无法定位本地数据目录");
-  }
+Result<fs::path> app_data_dir(const AppPaths& paths) {
+  if (!paths.data_dir) return fail("无法定位本地数据目录");
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  fs::create_directories(*paths.data_dir, ec);
   if (ec) return fail(ec.message());
-  return dir;
+  return *paths.data_dir;
 }
 
-Result<fs::path> cache_meta_path() {
-  auto dir = cache_dir();
+Result<fs::path> cache_meta_path(const AppPaths& paths) {
+  auto dir = cache_dir(paths);
   if (!dir) return dir;
   return *dir / "meta.json";
 }
 
-Result<fs::path> cache_data_path(std::string_view kind) {
-  auto dir = cache_dir();
+Result<fs::path> cache_data_path(const AppPaths& paths, std::string_view kind) {
+  auto dir = cache_dir(paths);
   if (!dir) return dir;
   return *dir / (std::string(kind) + ".json");
 }
@@ -97,8 +81,8 @@ Result<CacheMeta> parse_cache_meta(std::string_view text) {
   return m;
 }
 
-Result<JsonDocument> read_cached_meta() {
-  auto meta = cache_meta_path();
+Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
+  auto meta = cache_meta_path(paths);
   if (!meta) return fail(meta.error());
   if (!path_exists(*meta)) return JsonDocument{{"exists", false}};
   auto text = read_text_file(*meta);
@@ -108,8 +92,8 @@ Result<JsonDocument> read_cached_meta() {
   return std::move(*doc);
 }
 
-Result<void> clear_cache_dir() {
-  auto dir = cache_dir();
+Result<void> clear_cache_dir(const AppPaths& paths) {
+  auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
   std::error_code ec;
   fs::remove_all(*dir, ec);  // whatever cannot go stays; the folder is made again below
@@ -120,77 +104,110 @@ Result<void> clear_cache_dir() {
   return {};
 }
 
+int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+CacheCheck boot_cache_check() {
+  return CacheCheck{
+      .missing = "[cache] 启动校验：缓存文件不存在 meta:",
+      .trying = "",
+      .faults = "[cache][boot] ",
+      .belongs = [](const CacheMeta& meta) -> Result<bool> {
+        auto fresh = compute_env_hash(meta.game_dir);
+        if (!fresh) return fail(fresh.error());
+        if (*fresh == meta.env_hash) return true;
+        log_line("[cache][boot] 环境已变化（mods/目录变动）→ 忽略缓存\n  meta.env_hash=" +
+                 meta.env_hash + "\n  curr.env_hash=" + *fresh);
+        return false;
+      },
+      .hit =
+          [](std::string_view kind, const CacheMeta& meta) {
+            return "[cache][boot] 直接使用有效缓存（" + std::string(kind) + "，目录：" +
+                   meta.game_dir + "）";
+          },
+  };
+}
+
+CacheCheck folder_cache_check(std::string game_dir, std::string env_hash) {
+  return CacheCheck{
+      .missing = "[cache] 缓存不存在: meta:",
+      .trying = "[cache] 尝试读取缓存: ",
+      .faults = "[cache][warn] ",
+      .belongs = [game_dir = std::move(game_dir),
+                  env_hash = std::move(env_hash)](const CacheMeta& meta) -> Result<bool> {
+        if (meta.game_dir == game_dir && meta.env_hash == env_hash) return true;
+        log_line("[cache] 环境不匹配 → 忽略缓存");
+        return false;
+      },
+      .hit = [](std::string_view kind,
+                const CacheMeta&) { return "[cache] 命中缓存（" + std::string(kind) + "）"; },
+  };
+}
+
 namespace cache_detail {
 
-Result<Paths> paths_for(std::string_view kind) {
-  auto meta = cache_meta_path();
+Result<Paths> paths_for(const AppPaths& paths, std::string_view kind) {
+  auto meta = cache_meta_path(paths);
   if (!meta) return fail(meta.error());
-  auto data = cache_data_path(kind);
+  auto data = cache_data_path(paths, kind);
   if (!data) return fail(data.error());
   return Paths{std::move(*meta), std::move(*data)};
 }
 
-Result<std::optional<StoredList>> read_stored_list(std::string_view kind) {
+Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
+                                                   const CacheCheck& check) {
   using None = std::optional<StoredList>;
-  auto paths = paths_for(kind);
-  if (!paths) return fail(paths.error());
-  std::string meta_text = path_text(paths->meta);
-  std::string data_text = path_text(paths->data);
-  if (!path_exists(paths->meta) || !path_exists(paths->data)) {
-    log_line("[cache] 启动校验：缓存文件不存在 meta:" + meta_text + " data:" + data_text);
+  auto files = paths_for(paths, kind);
+  if (!files) return fail(files.error());
+  const std::string meta_text = path_text(files->meta);
+  const std::string data_text = path_text(files->data);
+  if (!path_exists(files->meta) || !path_exists(files->data)) {
+    log_line(std::string(check.missing) + meta_text + " data:" + data_text);
     return None{};
   }
-  auto raw_meta = read_text_file(paths->meta);
+  if (!check.trying.empty()) log_line(std::string(check.trying) + data_text);
+  const std::string faults(check.faults);
+  auto raw_meta = read_text_file(files->meta);
   if (!raw_meta) {
-    log_line("[cache][boot] 读取 meta 失败: " + meta_text + " → " + raw_meta.error().message);
+    log_line(faults + "读取 meta 失败: " + meta_text + " → " + raw_meta.error().message);
     return None{};
   }
   auto meta = parse_cache_meta(*raw_meta);
   if (!meta) {
-    log_line("[cache][boot] 解析 meta 失败: " + meta_text + " → " + meta.error().message);
+    log_line(faults + "解析 meta 失败: " + meta_text + " → " + meta.error().message);
     return None{};
   }
-  auto fresh = compute_env_hash(meta->game_dir);
-  if (!fresh) return fail(fresh.error());
-  if (*fresh != meta->env_hash) {
-    log_line("[cache][boot] 环境已变化（mods/目录变动）→ 忽略缓存\n  meta.env_hash=" +
-             meta->env_hash + "\n  curr.env_hash=" + *fresh);
-    return None{};
-  }
-  auto text = read_text_file(paths->data);
+  auto belongs = check.belongs(*meta);
+  if (!belongs) return fail(belongs.error());
+  if (!*belongs) return None{};
+  auto text = read_text_file(files->data);
   if (!text) {
-    log_line("[cache][boot] 读取 " + std::string(kind) + ".json 失败: " + data_text + " → " +
+    log_line(faults + "读取 " + std::string(kind) + ".json 失败: " + data_text + " → " +
              text.error().message);
     return None{};
   }
-  return None{StoredList{std::move(*paths), std::move(meta->game_dir), std::move(*text)}};
+  return None{StoredList{std::move(*files), std::move(*text), std::move(*meta)}};
 }
 
-void list_unreadable(std::string_view kind, const StoredList& stored, const Error& e) {
-  log_line("[cache][boot] 解析 " + std::string(kind) + ".json 失败: " +
+void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
+                     const Error& e) {
+  log_line(std::string(check.faults) + "解析 " + std::string(kind) + ".json 失败: " +
            path_text(stored.paths.data) + " → " + e.message);
-  write_backup(stored.paths.data, stored.text);
-}
-
-void write_backup(const fs::path& data, std::string_view text) {
   // Written from the text that failed, by rename like every other file of the store, so two
-  // checks meeting the same bad file never leave a torn backup.
-  fs::path backup = data;
+  // checks meeting the same bad file never leave a torn backup. A failed copy is ignored.
+  fs::path backup = stored.paths.data;
   backup += ".bak";
-  (void)write_file_with_parent(backup, text);
+  (void)write_file_with_parent(backup, stored.text);
 }
 
-void list_hit(std::string_view kind, const StoredList& stored) {
-  log_line("[cache][boot] 直接使用有效缓存（" + std::string(kind) + "，目录：" + stored.game_dir +
-           "）");
-}
-
-Result<void> write_meta(const Paths& paths, const CacheMeta& meta) {
-  return write_file_with_parent(paths.meta, cache_meta_pretty_json(meta));
-}
-
-void written(const Paths& paths) {
+Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text) {
+  if (auto m = write_file_with_parent(paths.meta, cache_meta_pretty_json(meta)); !m) return m;
+  if (auto d = write_file_with_parent(paths.data, list_text); !d) return d;
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));
+  return {};
 }
 
 }  // namespace cache_detail

@@ -1,19 +1,22 @@
 #pragma once
 // The on-disk cache of the three lists: one meta record shared by all kinds and one list
-// file per kind ("weapons", "ships", "fighters") under $XDG_DATA_HOME/hullscope/cache.
-// Nothing is kept in memory between calls; every file is replaced by rename, so readers
-// never meet a half-written file.
+// file per kind ("weapons", "ships", "fighters") under the data folder's "cache". Nothing is
+// kept in memory between calls; every file is replaced by rename, so readers never meet a
+// half-written file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/fs.hpp"
 #include "common/json_parser.hpp"
 #include "common/json_reader.hpp"
 #include "common/list_codec.hpp"
+#include "common/log.hpp"
 
 namespace hullscope::common {
 
@@ -23,13 +26,12 @@ struct CacheMeta {
   int64_t updated_at = 0;
 };
 
-// The data folder, created when missing: $XDG_DATA_HOME/hullscope, else
-// $HOME/.local/share/hullscope (an unset, empty or relative variable does not count).
-// Neither: "无法定位本地数据目录"; not creatable: the OS text.
-Result<fs::path> app_data_dir();
+// The data folder, created when missing. None given: "无法定位本地数据目录"; not creatable:
+// the OS text. Every operation below starts here, readers included.
+Result<fs::path> app_data_dir(const AppPaths& paths);
 // The data folder's "cache" joined with the file name; the cache folder is not created.
-Result<fs::path> cache_meta_path();
-Result<fs::path> cache_data_path(std::string_view kind);
+Result<fs::path> cache_meta_path(const AppPaths& paths);
+Result<fs::path> cache_data_path(const AppPaths& paths, std::string_view kind);
 
 // The meta file's text: pretty, members game_dir, env_hash, updated_at.
 std::string cache_meta_pretty_json(const CacheMeta& meta);
@@ -38,10 +40,32 @@ Result<CacheMeta> read_cache_meta(JsonReader& r);
 Result<CacheMeta> parse_cache_meta(std::string_view text);
 
 // The meta file as a generic document, unvalidated; {"exists":false} when absent.
-Result<JsonDocument> read_cached_meta();
+Result<JsonDocument> read_cached_meta(const AppPaths& paths);
 
 // Removes the cache folder (a failure ignored) and creates it again empty.
-Result<void> clear_cache_dir();
+Result<void> clear_cache_dir(const AppPaths& paths);
+
+// Whole seconds since 1970-01-01 UTC, the meta record's `updated_at`.
+int64_t unix_now();
+
+// How one check of a kind's cache speaks and decides. The start-up check and the folder
+// road's check walk the same steps (files present, meta read and parsed, meta belongs,
+// list read and parsed, backup on a bad list) with lines of their own.
+struct CacheCheck {
+  std::string_view missing;  // + meta path + " data:" + list path, when a file is absent
+  std::string_view trying;   // + list path, once both files exist; empty: no line
+  std::string_view faults;   // tag of the read and parse failure lines ("[cache][boot] ")
+  // Whether the stored meta record belongs to this load; a "no" logs its own lines. An
+  // error ends the check with it.
+  std::function<Result<bool>(const CacheMeta&)> belongs;
+  std::function<std::string(std::string_view kind, const CacheMeta&)> hit;
+};
+
+// The start-up check: the stored folder's fingerprint must still be the stored one.
+CacheCheck boot_cache_check();
+// The folder road's check: the meta must name this very folder (byte for byte) with this
+// fingerprint.
+CacheCheck folder_cache_check(std::string game_dir, std::string env_hash);
 
 namespace cache_detail {
 
@@ -52,52 +76,54 @@ struct Paths {
 
 struct StoredList {
   Paths paths;
-  std::string game_dir;  // as the meta file holds it
-  std::string text;      // the list file's whole text
+  std::string text;  // the list file's whole text
+  CacheMeta meta;
 };
 
-Result<Paths> paths_for(std::string_view kind);
-// Everything of the start-up check before the list is parsed. None: no usable cache, the
-// reason already logged. An error: the stored folder's fingerprint could not be computed.
-Result<std::optional<StoredList>> read_stored_list(std::string_view kind);
+Result<Paths> paths_for(const AppPaths& paths, std::string_view kind);
+// Every step of a check before the list is parsed. None: no usable cache, the reason
+// already logged. An error: returned unchanged by the check.
+Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
+                                                   const CacheCheck& check);
 // Logs the parse failure and copies the list text to the backup beside it.
-void list_unreadable(std::string_view kind, const StoredList& stored, const Error& e);
-// Copies a list file that failed to parse to its name + ".bak" (its text as read); a failed
-// copy is ignored.
-void write_backup(const fs::path& data, std::string_view text);
-void list_hit(std::string_view kind, const StoredList& stored);
-Result<void> write_meta(const Paths& paths, const CacheMeta& meta);
-void written(const Paths& paths);
+void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
+                     const Error& e);
+// The meta file, then the list file, then the "[cache]" line.
+Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text);
 
 }  // namespace cache_detail
 
-// The start-up check of one kind: the stored list, none when no usable cache exists (each
-// reason logged as a "[cache]" line), or an error (data folder, fingerprint of the stored
-// game folder) returned unchanged.
+// One check of a kind's cache: the stored list, none when it cannot be used (each reason
+// logged), or an error (data folder, fingerprint of the stored game folder).
 template <class List, class Codec = ListCodec<List>>
-Result<std::optional<List>> load_list_cache(std::string_view kind) {
-  auto stored = cache_detail::read_stored_list(kind);
+Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
+                                             const CacheCheck& check) {
+  auto stored = cache_detail::read_stored_list(paths, kind, check);
   if (!stored) return fail(stored.error());
   if (!*stored) return std::optional<List>{};
   auto list = Codec::read((*stored)->text);
   if (!list) {
-    cache_detail::list_unreadable(kind, **stored, list.error());
+    cache_detail::list_unreadable(kind, check, **stored, list.error());
     return std::optional<List>{};
   }
-  cache_detail::list_hit(kind, **stored);
+  log_line(check.hit(kind, (*stored)->meta));
   return std::optional<List>(std::move(*list));
+}
+
+// The start-up check of one kind.
+template <class List, class Codec = ListCodec<List>>
+Result<std::optional<List>> load_list_cache(const AppPaths& paths, std::string_view kind) {
+  return check_list_cache<List, Codec>(paths, kind, boot_cache_check());
 }
 
 // Stores one kind: the meta file first, then the list file, then the "[cache]" line; the
 // first failure is returned with the OS text.
 template <class List, class Codec = ListCodec<List>>
-Result<void> write_list_cache(std::string_view kind, const CacheMeta& meta, const List& list) {
-  auto paths = cache_detail::paths_for(kind);
-  if (!paths) return fail(paths.error());
-  if (auto m = cache_detail::write_meta(*paths, meta); !m) return m;
-  if (auto d = write_file_with_parent(paths->data, Codec::pretty_json(list)); !d) return d;
-  cache_detail::written(*paths);
-  return {};
+Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, const CacheMeta& meta,
+                              const List& list) {
+  auto files = cache_detail::paths_for(paths, kind);
+  if (!files) return fail(files.error());
+  return cache_detail::write_pair(*files, meta, Codec::pretty_json(list));
 }
 
 }  // namespace hullscope::common

@@ -333,6 +333,14 @@ Result<float> JsonReader::read_f32() {
   return v;
 }
 
+Result<float> JsonReader::read_f32_or_null() {
+  auto k = peek();
+  if (!k) return fail(k.error());
+  if (*k != JsonKind::Null) return read_f32();
+  if (auto n = read_null(); !n) return fail(n.error());
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
 Result<int64_t> JsonReader::read_i64() {
   auto k = peek();
   if (!k) return fail(k.error());

@@ -29,6 +29,8 @@ class JsonReader {
   Result<std::string> read_string();                     // expected "a string"
   Result<std::optional<std::string>> read_optional_string();  // null -> none
   Result<float> read_f32();     // any number, nearest binary32; beyond f32 -> +-inf
+  // As read_f32, and null (how the writer spells a non-finite float) reads as NaN.
+  Result<float> read_f32_or_null();
   Result<double> read_f64();    // any number
   Result<int64_t> read_i64();   // an integer token in the i64 range
   Result<bool> read_bool();

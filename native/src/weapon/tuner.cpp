@@ -9,7 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/numfmt.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scoring/score.hpp"
 #include "weapon/weights.hpp"
 
 namespace hullscope::weapon {
@@ -131,16 +131,18 @@ std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& s
   return results;
 }
 
-Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons) {
-  if (!common::path_exists(kAnchorsPath))
-    return fail("锚点文件不存在: " + std::string(kAnchorsPath));
-  auto text = common::read_text_file(kAnchorsPath);
+Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
+                                       std::vector<Weapon> weapons) {
+  const std::filesystem::path anchors_path = configs_dir / "anchors.json";
+  if (!common::path_exists(anchors_path))
+    return fail("锚点文件不存在: " + common::path_text(anchors_path));
+  auto text = common::read_text_file(anchors_path);
   if (!text) return fail_wrapping("读取 anchors.json 失败", text.error());
   auto anchors = parse_anchors(*text);
   if (!anchors) return fail_wrapping("解析 anchors.json 失败", anchors.error());
   common::log_line("[tuner] 加载 " + std::to_string(anchors->size()) + " 个锚点");
 
-  auto loaded = load_weights_config();
+  auto loaded = load_weights_config(configs_dir);
   if (!loaded) return fail(loaded.error());
   WeightsConfig current = std::move(*loaded);
 
@@ -215,7 +217,7 @@ Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons) {
   }
   const size_t n = results.size();
 
-  if (auto w = write_weights_config(current); !w) return fail(w.error());
+  if (auto w = write_weights_config(configs_dir, current); !w) return fail(w.error());
   common::log_line("[tuner] 已更新 weights_config.json");
 
   float percent =

@@ -1,7 +1,9 @@
 #pragma once
-// Refits the weapon weights so that chosen weapons ("configs/anchors.json") score close to
+// Refits the weapon weights so that chosen weapons ("anchors.json" beside the weights file)
+// score close to
 // their target totals: a greedy coordinate search over every weight of every row.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +15,6 @@
 
 namespace hullscope::weapon {
 
-inline constexpr std::string_view kAnchorsPath = "configs/anchors.json";
 
 struct Anchor {
   std::string id;
@@ -55,8 +56,10 @@ float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<
 std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
                                            const std::vector<Anchor>& anchors);
 
-// The whole tuning run; rewrites "configs/weights_config.json" unless the search is skipped.
-common::Result<TuneReport> tune_weights_search(std::vector<Weapon> weapons);
+// The whole tuning run over the configuration folder's anchors and weights; rewrites the
+// weights file unless the search is skipped.
+common::Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
+                                               std::vector<Weapon> weapons);
 
 // Generic documents (members sorted, floats widened to 64 bits, non-finite as null).
 common::Result<common::JsonDocument> tune_report_to_value(const TuneReport& report);

@@ -113,16 +113,19 @@ std::string weights_config_pretty_json(const WeightsConfig& config) {
   return out;
 }
 
-common::Result<WeightsConfig> load_weights_config() {
-  const common::fs::path path{kWeightsConfigPath};
+std::filesystem::path weights_config_path(const std::filesystem::path& configs_dir) {
+  return configs_dir / "weights_config.json";
+}
+
+common::Result<WeightsConfig> load_weights_config(const std::filesystem::path& configs_dir) {
+  const common::fs::path path = weights_config_path(configs_dir);
   if (!common::path_exists(path)) {
     WeightsConfig defaults = default_weights_config();
     // Create-new: a file that appeared since the test above (another task, or one whose
     // metadata could not be read) is never replaced; it is read below instead.
     auto written = common::write_new_file_with_parent(path, weights_config_pretty_json(defaults));
     if (written) {
-      common::log_line("[scoring] 已生成默认 weights_config.json: " +
-                       std::string(kWeightsConfigPath));
+      common::log_line("[scoring] 已生成默认 weights_config.json: " + common::path_text(path));
       return defaults;
     }
     if (!common::path_exists(path)) return common::fail(written.error());
@@ -134,8 +137,9 @@ common::Result<WeightsConfig> load_weights_config() {
   return config;
 }
 
-common::Result<void> write_weights_config(const WeightsConfig& config) {
-  return common::write_file_with_parent(common::fs::path{kWeightsConfigPath},
+common::Result<void> write_weights_config(const std::filesystem::path& configs_dir,
+                                          const WeightsConfig& config) {
+  return common::write_file_with_parent(weights_config_path(configs_dir),
                                         weights_config_pretty_json(config));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The weapon weights rows and their file "configs/weights_config.json" (relative to the
-// working folder). The file is read anew at every scoring run; nothing is kept in memory.
+// The weapon weights rows and their file "weights_config.json" in the configuration
+// folder. The file is read anew at every scoring run; nothing is kept in memory.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,7 +27,8 @@ struct Weights {
 // fixed order.
 using WeightsConfig = std::unordered_map<std::string, Weights>;
 
-inline constexpr std::string_view kWeightsConfigPath = "configs/weights_config.json";
+// The weights file in the configuration folder.
+std::filesystem::path weights_config_path(const std::filesystem::path& configs_dir);
 
 // The nine rows a fresh file is created with.
 WeightsConfig default_weights_config();
@@ -47,9 +49,10 @@ std::string weights_config_pretty_json(const WeightsConfig& config);
 // Reads the file; when it is absent, creates it (never over an existing file) with the
 // default rows and returns those. A file that exists but cannot be read or parsed is left
 // as it is and reported.
-common::Result<WeightsConfig> load_weights_config();
+common::Result<WeightsConfig> load_weights_config(const std::filesystem::path& configs_dir);
 
-// Replaces the whole file (temporary file + rename), creating "configs" when missing.
-common::Result<void> write_weights_config(const WeightsConfig& config);
+// Replaces the whole file (temporary file + rename), creating the folder when missing.
+common::Result<void> write_weights_config(const std::filesystem::path& configs_dir,
+                                          const WeightsConfig& config);
 
 }  // namespace hullscope::weapon

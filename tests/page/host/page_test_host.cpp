@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "commands/dispatch.hpp"
+#include "common/app_paths.hpp"
 #include "common/fs.hpp"
 #include "common/log.hpp"
 #include "platform/host_bridge.hpp"
@@ -51,6 +52,16 @@ struct DialogQueue {
   std::deque<std::string> answers;  // JSON texts: a string or null
 };
 
+// Another page in the same browser may post to the loopback port, and a rebinding name may
+// even let it read the answers: only requests for our own address, from our own page or from
+// no page at all (curl), reach the commands and files.
+bool from_own_page(const httplib::Request& req, const std::string& authority) {
+  if (req.get_header_value_count("Host") != 1 || req.get_header_value("Host") != authority)
+    return false;
+  const size_t origins = req.get_header_value_count("Origin");
+  return origins == 0 || (origins == 1 && req.get_header_value("Origin") == "http://" + authority);
+}
+
 int usage() {
   std::fputs("usage: page_test_host [--port N]\n", stderr);
   return 2;
@@ -70,7 +81,9 @@ int main(int argc, char** argv) {
   }
 
   // reveal_file must not open a file manager on a test machine: the request is logged.
+  // The folders are found once, as the desktop program finds them.
   static const commands::CommandContext context{
+      .paths = common::app_paths_from_environment(),
       .reveal_file = [](const std::filesystem::path& p) -> common::Result<void> {
         common::log_line("[page_test_host] reveal_file " + common::path_text(p));
         return {};
@@ -168,7 +181,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "page_test_host: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
-  common::log_line("http://127.0.0.1:" + std::to_string(bound) + "/");
+  static const std::string authority = "127.0.0.1:" + std::to_string(bound);
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (from_own_page(req, authority)) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.set_content("forbidden", kText);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  common::log_line("http://" + authority + "/");
   if (!server.listen_after_bind()) {
     std::fputs("page_test_host: the server stopped\n", stderr);
     return 1;

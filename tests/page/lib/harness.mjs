@@ -1,7 +1,7 @@
 // Starts the page test host and a headless Chromium for one group of browser tests.
 // HULLSCOPE_BUILD names the build folder that holds page_test_host (default: ./build).
 import { spawn } from 'node:child_process';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -83,9 +83,14 @@ export async function launchBrowser() {
   };
 }
 
+// A rejected command answers with an error status; for the page that is an answer like any
+// other, so it is no problem of the page's loading.
+const isCommandAnswer = (url) => new URL(url || 'about:blank').pathname.startsWith('/invoke/');
+
 // Host, browser and one loaded page, with everything the page complained about at load.
-// `initScript` runs in the page before any of its scripts.
-export async function openApp({ initScript } = {}) {
+// `initScript` runs in the page before any of its scripts; `withoutController` serves an
+// empty main.js, leaving the page as its markup has it.
+export async function openApp({ initScript, withoutController = false } = {}) {
   const host = await startHost();
   let browser;
   try {
@@ -98,6 +103,7 @@ export async function openApp({ initScript } = {}) {
   const problems = { console: [], pageErrors: [], failedRequests: [] };
   page.on('console', (m) => {
     if (m.type() !== 'error' && m.type() !== 'warning') return;
+    if (isCommandAnswer(m.location().url)) return;
     // Chromium asks every HTTP server for a favicon on its own; the page refers to none.
     if (new URL(m.location().url || 'about:blank').pathname === '/favicon.ico') return;
     problems.console.push(`${m.type()}: ${m.text()} (${m.location().url})`);
@@ -105,9 +111,13 @@ export async function openApp({ initScript } = {}) {
   page.on('pageerror', (e) => problems.pageErrors.push(String(e)));
   page.on('requestfailed', (r) => problems.failedRequests.push(`${r.url()}: ${r.failure()?.errorText}`));
   page.on('response', (r) => {
-    if (r.status() >= 400) problems.failedRequests.push(`${r.url()}: ${r.status()}`);
+    if (r.status() >= 400 && !isCommandAnswer(r.url())) problems.failedRequests.push(`${r.url()}: ${r.status()}`);
   });
   if (initScript) await page.addInitScript(initScript);
+  if (withoutController) {
+    await page.route('**/main.js', (route) =>
+      route.fulfill({ status: 200, contentType: 'text/javascript', body: '' }));
+  }
   const response = await page.goto(host.url, { waitUntil: 'load' });
   return {
     page,
@@ -119,4 +129,94 @@ export async function openApp({ initScript } = {}) {
       await host.stop();
     },
   };
+}
+
+export const sampleGame = path.join(repoRoot, 'examples/sample-game');
+
+// Calls a command of the host directly, as a script with curl would.
+export async function invokeOnHost(host, command, args = {}) {
+  const res = await fetch(new URL(`/invoke/${command}`, host.url), { method: 'POST', body: JSON.stringify(args) });
+  const text = await res.text();
+  if (res.status !== 200) throw new Error(`${command} failed (${res.status}): ${text}`);
+  return JSON.parse(text);
+}
+
+// A game folder of its own under the host's temporary folder: the base game's folder and an
+// empty mods folder, so it fingerprints like any installation.
+export async function makeGameDir(host, name = 'game') {
+  const dir = path.join(path.dirname(host.dataHome), name);
+  await mkdir(path.join(dir, 'voidfarer-core'), { recursive: true });
+  await mkdir(path.join(dir, 'mods'), { recursive: true });
+  return dir;
+}
+
+// A usable cache holding exactly `items` (complete weapon items): the host scans an empty game
+// folder, which writes the meta record with the right fingerprint, and the list file is then
+// replaced. load_data answers it from then on.
+export async function seedCache(host, items, gameDir) {
+  const dir = gameDir ?? (await makeGameDir(host));
+  await invokeOnHost(host, 'load_from_dir', { args: { game_dir: dir } });
+  await writeFile(path.join(host.dataHome, 'hullscope/cache/weapons.json'), JSON.stringify({ weapons: items }));
+  return dir;
+}
+
+// One complete weapon item for a cache or an answer; `weapon` and `score` fields override.
+export function weaponItem({ weapon = {}, score = {}, color = '#3498db' } = {}) {
+  return {
+    weapon: {
+      id: 'w', name: 'Weapon', source: 'vanilla', source_display: '原版', file_path: '', csv_path: '',
+      slot_size: 'SMALL', weapon_type: 'BALLISTIC', damage_type: 'KINETIC', raw_csv: {}, raw_wpn: {},
+      ...weapon,
+    },
+    score: {
+      dps_score: 10, burst_score: 10, flux_eff_score: 10, range_score: 10, hit_eff_score: 10, pd_score: 0,
+      utility_score: 10, efficiency_score: 10, total: 50, comment: '', ...score,
+    },
+    color,
+  };
+}
+
+// Answers one command in the browser instead of the host, for every later call:
+// `reply(args)` returns {json} (any JSON value), {error} (the rejection text) or {pass: true}
+// to let the call reach the host. Calls are recorded in `calls[command]` with their arguments.
+export async function answerCommand(app, command, reply) {
+  app.calls ??= {};
+  app.calls[command] = [];
+  await app.page.route(`**/invoke/${command}`, async (route) => {
+    const body = route.request().postData();
+    const args = body ? JSON.parse(body) : undefined;
+    app.calls[command].push(args);
+    const r = await reply(args);
+    if (r.pass) return route.continue();
+    if ('error' in r) return route.fulfill({ status: 422, contentType: 'text/plain; charset=utf-8', body: r.error });
+    return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(r.json) });
+  });
+}
+
+// Waits until the status line reads `text` (a string, or a RegExp), and returns it.
+export async function waitForStatus(page, text, timeout = 5000) {
+  const handle = await page.waitForFunction(
+    ([source, flags, plain]) => {
+      const now = document.getElementById('status').textContent;
+      const ok = plain !== null ? now === plain : new RegExp(source, flags).test(now);
+      return ok ? now : false;
+    },
+    text instanceof RegExp ? [text.source, text.flags, null] : [null, null, text],
+    { timeout },
+  );
+  return handle.jsonValue();
+}
+
+// The dialog.open calls the host logged, as their option texts.
+export const dialogOpens = (host) =>
+  host.log.filter((l) => l.startsWith('[page_test_host] dialog.open ')).map((l) => l.slice('[page_test_host] dialog.open '.length));
+
+// A new page life: routes of earlier tests dropped, `answers` ({command: reply}) installed
+// as by answerCommand, and the page loaded again. `initScript` runs before the page's scripts.
+export async function restart(app, answers = {}, { initScript } = {}) {
+  await app.page.unrouteAll({ behavior: 'ignoreErrors' });
+  app.calls = {};
+  for (const [command, reply] of Object.entries(answers)) await answerCommand(app, command, reply);
+  if (initScript) await app.page.addInitScript(initScript);
+  await app.page.reload({ waitUntil: 'load' });
 }

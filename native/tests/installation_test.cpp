@@ -1,4 +1,4 @@
-#include "common/game_dir.hpp"
+#include "common/installation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // Reading the weapons of one source from its weapons folder: the table "weapon_data.csv",
 // the damage types of "weapons.csv" and one ".wpn" item file per weapon.
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,17 +20,5 @@ common::Result<std::vector<Weapon>> scan_weapon_dir(const std::filesystem::path&
 // The simple "key": value pairs of an item file's text, found by pattern, not parsed:
 // quoted values first, then bare ones; the first match of a key wins.
 TextMap wpn_item_map(std::string_view text);
-
-// The one road to the scored weapons list: from the cache alone without a folder
-// (`load_weapons_on_boot`), else for that folder (`load_weapons_from_dir`). The error is
-// its outermost message only ("NEED_GAME_DIR" when the cache alone cannot answer).
-common::Result<WeaponsPayload> load_weapon_list(const std::optional<std::string>& game_dir);
-common::Result<WeaponsPayload> load_weapons_on_boot();
-common::Result<WeaponsPayload> load_weapons_from_dir(const std::string& game_dir);
-
-// The cache check of the folder road: the stored list only when the meta file names this
-// very folder (byte for byte) with this fingerprint; none on a miss (its line logged).
-common::Result<std::optional<WeaponsPayload>> load_list_cache_for_dir(
-    const std::string& game_dir, const std::string& env_hash);
 
 }  // namespace hullscope::weapon

@@ -1,4 +1,4 @@
-#include "weapon/data_loader.hpp"
+#include "weapon/scan.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

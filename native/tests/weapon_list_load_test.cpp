@@ -11,9 +11,9 @@
 
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
-#include "common/game_dir.hpp"
+#include "common/installation.hpp"
 #include "scratch_dir.hpp"
-#include "weapon/data_loader.hpp"
+#include "weapon/list_load.hpp"
 
 namespace fs = std::filesystem;
 using hullscope::testing_support::ScratchDir;
@@ -27,7 +27,6 @@ namespace {
 class WeaponLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_DATA_HOME", (scratch.path() / "xdg").c_str(), 1);
     previous_cwd = fs::current_path();
     fs::current_path(scratch.mkdir("work"));  // configs/ lands here
     fs::copy(HULLSCOPE_SAMPLE_GAME, game, fs::copy_options::recursive);
@@ -48,13 +47,14 @@ class WeaponLoad : public ::testing::Test {
   ScratchDir scratch;
   fs::path game = scratch.path() / "game";
   fs::path previous_cwd;
+  common::AppPaths paths{scratch.path() / "xdg" / "hullscope", "configs"};
 };
 
 std::string slurp(const fs::path& p) { return common::read_file_bytes(p).value_or("<absent>"); }
 
 TEST_F(WeaponLoad, BootWithoutCacheNeedsTheGameFolder) {
   common::Result<weapon::WeaponsPayload> r;
-  auto out = printed([&] { r = weapon::load_weapon_list(std::nullopt); });
+  auto out = printed([&] { r = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "NEED_GAME_DIR");
   std::string meta = common::path_text(meta_file());
@@ -64,7 +64,7 @@ TEST_F(WeaponLoad, BootWithoutCacheNeedsTheGameFolder) {
 
 TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   common::Result<weapon::WeaponsPayload> first;
-  auto out = printed([&] { first = weapon::load_weapon_list(game.string()); });
+  auto out = printed([&] { first = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_THAT(out, HasSubstr("[load] 开始加载: game_dir=" + game.string() + "\n"));
   EXPECT_THAT(out, HasSubstr("[cache] 缓存不存在: meta:"));
@@ -95,7 +95,7 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   std::string meta_before = slurp(meta_file()), list_before = slurp(list_file());
   auto stamp = fs::last_write_time(list_file());
   common::Result<weapon::WeaponsPayload> second;
-  out = printed([&] { second = weapon::load_weapon_list(game.string()); });
+  out = printed([&] { second = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(second);
   EXPECT_THAT(out, HasSubstr("[cache] 尝试读取缓存: "));
   EXPECT_THAT(out, HasSubstr("[cache] 命中缓存（weapons）\n"));
@@ -108,16 +108,16 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
 
   // The boot road now answers the same list from the cache.
   common::Result<weapon::WeaponsPayload> boot;
-  out = printed([&] { boot = weapon::load_weapon_list(std::nullopt); });
+  out = printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_TRUE(boot);
   EXPECT_EQ(out, "[cache][boot] 直接使用有效缓存（weapons，目录：" + game.string() + "）\n");
   EXPECT_EQ(boot->weapons.size(), first->weapons.size());
 }
 
 TEST_F(WeaponLoad, AFolderWrittenDifferentlyMissesTheCache) {
-  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(game.string()); }).size());
+  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(paths, game.string()); }).size());
   common::Result<weapon::WeaponsPayload> r;
-  auto out = printed([&] { r = weapon::load_weapon_list(game.string() + "/"); });
+  auto out = printed([&] { r = weapon::load_weapon_list(paths, game.string() + "/"); });
   ASSERT_TRUE(r);
   EXPECT_THAT(out, HasSubstr("[cache] 环境不匹配 → 忽略缓存\n"));
   EXPECT_THAT(out, HasSubstr("[load] 缓存不可用 → 扫描磁盘…"));
@@ -125,12 +125,12 @@ TEST_F(WeaponLoad, AFolderWrittenDifferentlyMissesTheCache) {
 }
 
 TEST_F(WeaponLoad, BootRoadFollowsTheSetOfModFolders) {
-  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(game.string()); }).size());
+  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(paths, game.string()); }).size());
   std::string stored = common::parse_cache_meta(slurp(meta_file()))->env_hash;
 
   fs::create_directories(game / "mods" / "new-mod");
   common::Result<weapon::WeaponsPayload> r;
-  auto out = printed([&] { r = weapon::load_weapon_list(std::nullopt); });
+  auto out = printed([&] { r = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "NEED_GAME_DIR");
   EXPECT_EQ(out, "[cache][boot] 环境已变化（mods/目录变动）→ 忽略缓存\n  meta.env_hash=" + stored +
@@ -139,20 +139,20 @@ TEST_F(WeaponLoad, BootRoadFollowsTheSetOfModFolders) {
 
   // Without a "mods" folder there is no fingerprint: the OS error, not NEED_GAME_DIR.
   fs::remove_all(game / "mods");
-  out = printed([&] { r = weapon::load_weapon_list(std::nullopt); });
+  out = printed([&] { r = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "No such file or directory");
   EXPECT_EQ(out, "");
 }
 
 TEST_F(WeaponLoad, CorruptListIsBackedUpAndTheFolderRoadScansAgain) {
-  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(game.string()); }).size());
+  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(paths, game.string()); }).size());
   std::string good = slurp(list_file());
   std::string cut = good.substr(0, good.size() / 2);
   ASSERT_TRUE(common::write_file_with_parent(list_file(), cut));
 
   common::Result<weapon::WeaponsPayload> boot;
-  auto out = printed([&] { boot = weapon::load_weapon_list(std::nullopt); });
+  auto out = printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(boot);
   EXPECT_EQ(boot.error().message, "NEED_GAME_DIR");
   EXPECT_THAT(out, HasSubstr("[cache][boot] 解析 weapons.json 失败: " +
@@ -163,7 +163,7 @@ TEST_F(WeaponLoad, CorruptListIsBackedUpAndTheFolderRoadScansAgain) {
   EXPECT_EQ(slurp(list_file()), cut);  // left in place
 
   common::Result<weapon::WeaponsPayload> again;
-  out = printed([&] { again = weapon::load_weapon_list(game.string()); });
+  out = printed([&] { again = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(again);
   EXPECT_THAT(out, HasSubstr("[cache][warn] 解析 weapons.json 失败: "));
   EXPECT_THAT(out, HasSubstr("[load] 缓存不可用 → 扫描磁盘…"));
@@ -175,7 +175,7 @@ TEST_F(WeaponLoad, SourcesWithoutWeaponsAreSkippedWithTheirLine) {
   fs::remove_all(game / "voidfarer-core" / "data" / "weapons");
   fs::create_directories(game / "mods" / "empty-mod");
   common::Result<weapon::WeaponsPayload> r;
-  auto out = printed([&] { r = weapon::load_weapon_list(game.string()); });
+  auto out = printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_THAT(out, HasSubstr("[scan][warn] 未发现 vanilla weapons 目录: " +
                              (game / "voidfarer-core/data/weapons").string() + "\n"));
@@ -189,7 +189,7 @@ TEST_F(WeaponLoad, ATableThatCannotBeReadFailsTheWholeLoad) {
   fs::remove(table);
   fs::create_directories(table);  // exists, opens, but reads fail
   common::Result<weapon::WeaponsPayload> r;
-  printed([&] { r = weapon::load_weapon_list(game.string()); });
+  printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "扫描游戏目录失败: " + game.string());
   EXPECT_FALSE(fs::exists(list_file()));
@@ -211,7 +211,7 @@ TEST_F(WeaponLoad, AFailingSourceEndsTheOutputWhereAOneByOneScanWould) {
 
   for (int round = 0; round < 5; ++round) {
     common::Result<weapon::WeaponsPayload> r;
-    auto out = printed([&] { r = weapon::load_weapon_list(game.string()); });
+    auto out = printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "扫描游戏目录失败: " + game.string());
     auto mod_line = [&](size_t i) { return "[scan] 处理 mod=" + order[i] + "("; };
@@ -234,7 +234,7 @@ TEST_F(WeaponLoad, AFailingSourceEndsTheOutputWhereAOneByOneScanWould) {
 TEST_F(WeaponLoad, AGameFolderWithoutModsFailsWithTheSystemText) {
   fs::remove_all(game / "mods");
   common::Result<weapon::WeaponsPayload> r;
-  printed([&] { r = weapon::load_weapon_list(game.string()); });
+  printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "No such file or directory");
 }

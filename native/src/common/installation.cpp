@@ -1,0 +1,128 @@
+#include "common/installation.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "common/fs.hpp"
+#include "common/json_parser.hpp"
+#include "common/text.hpp"
+
+namespace hullscope::common {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The mod folders of game_dir/mods in listing order: real folders only, a link to one
+// does not count. Any listing error fails the whole listing with the OS text.
+Result<std::vector<ModFolder>> list_mod_folders(std::string_view game_dir) {
+  std::error_code ec;
+  fs::directory_iterator it(mods_dir(game_dir), ec);
+  if (ec) return fail(ec.message());
+  std::vector<ModFolder> out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail(ec.message());
+    const fs::directory_entry& entry = *it;
+    fs::file_status st = entry.symlink_status(ec);
+    if (ec) return fail(ec.message());
+    if (st.type() != fs::file_type::directory) continue;
+    out.push_back({entry.path(), lossy_utf8(entry.path().filename().native())});
+  }
+  // The loop ends when increment() fails too, leaving the iterator at its end.
+  if (ec) return fail(ec.message());
+  return out;
+}
+
+std::string fingerprint_of(std::string_view game_dir, const std::vector<ModFolder>& mods) {
+  std::vector<std::string_view> names;
+  names.reserve(mods.size());
+  for (const auto& m : mods) names.push_back(m.name);
+  // Byte-wise, i.e. by UTF-8 code units.
+  std::stable_sort(names.begin(), names.end());
+  std::string text(game_dir);
+  text.push_back('|');
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text.push_back('|');
+    text += names[i];
+  }
+  return sha256_hex(text);
+}
+
+std::string display_name(const ModFolder& m) {
+  if (auto doc = read_json_lenient(m.path / "mod_info.json")) {
+    auto it = doc->is_object() ? doc->find("name") : doc->end();
+    if (it != doc->end() && it->is_string()) return it->get<std::string>();
+  }
+  return m.name;
+}
+
+}  // namespace
+
+fs::path base_game_dir(std::string_view game_dir) {
+  return fs::path(std::string(game_dir)) / "voidfarer-core";
+}
+
+fs::path mods_dir(std::string_view game_dir) { return fs::path(std::string(game_dir)) / "mods"; }
+
+Result<Installation> open_installation(std::string_view game_dir) {
+  auto mods = list_mod_folders(game_dir);
+  if (!mods) return fail(mods.error());
+  std::string fingerprint = fingerprint_of(game_dir, *mods);
+  return Installation{std::string(game_dir), std::move(*mods), std::move(fingerprint)};
+}
+
+namespace {
+
+ModNameMap mod_names(const Installation& inst) {
+  ModNameMap out;
+  // Two folders whose names read the same as text are one mod; the later name wins.
+  for (const auto& m : inst.mods) out.insert_or_assign(m.name, display_name(m));
+  return out;
+}
+
+}  // namespace
+
+std::vector<Source> installation_sources(const Installation& inst) {
+  const ModNameMap names = mod_names(inst);
+  std::vector<Source> out;
+  out.reserve(names.size() + 1);
+  out.push_back({"vanilla", "原版", base_game_dir(inst.game_dir), false});
+  const fs::path mods = mods_dir(inst.game_dir);
+  // The mods in the map's order. Each folder is found again from its name as text, so a
+  // name that is not UTF-8 does not lead to its files (ModFolder::path would).
+  for (const auto& [name, display] : names) out.push_back({name, display, mods / name, true});
+  return out;
+}
+
+std::string source_mod_dir(const Source& source) {
+  return source.is_mod ? path_text(source.dir) : std::string();
+}
+
+std::string sha256_hex(std::string_view text) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(len * 2);
+  for (unsigned int i = 0; i < len; ++i) {
+    out.push_back(kHex[md[i] >> 4]);
+    out.push_back(kHex[md[i] & 0x0F]);
+  }
+  return out;
+}
+
+Result<std::string> compute_env_hash(std::string_view game_dir) {
+  auto mods = list_mod_folders(game_dir);
+  if (!mods) return fail(mods.error());
+  return fingerprint_of(game_dir, *mods);
+}
+
+Result<ModNameMap> scan_mod_names(std::string_view game_dir) {
+  auto inst = open_installation(game_dir);
+  if (!inst) return fail(inst.error());
+  return mod_names(*inst);
+}
+
+}  // namespace hullscope::common

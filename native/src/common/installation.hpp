@@ -1,0 +1,64 @@
+#pragma once
+// An opened game installation: the base game under "voidfarer-core" and one folder per mod
+// under "mods", with the fingerprint of the installed set of mods. Opening lists "mods"
+// once; every kind of list and the sprite lookup find their folders from here.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/error.hpp"
+
+namespace hullscope::common {
+
+// game_dir/voidfarer-core and game_dir/mods, joined the platform's way (an empty game
+// folder gives relative paths).
+std::filesystem::path base_game_dir(std::string_view game_dir);
+std::filesystem::path mods_dir(std::string_view game_dir);
+
+struct ModFolder {
+  std::filesystem::path path;  // the entry as listed, bytes as the file system gave them
+  std::string name;            // the folder name as text (non-UTF-8 bytes as U+FFFD)
+};
+
+struct Installation {
+  std::string game_dir;          // exactly as given: never trimmed or normalised
+  std::vector<ModFolder> mods;   // listing order; files and links are not mods
+  std::string fingerprint;       // the cache meta's env_hash
+};
+
+// One place a list is read from, in the order the loads read them.
+struct Source {
+  std::string name;             // "vanilla", or the mod folder's name
+  std::string display;          // "原版", or the mod's display name
+  std::filesystem::path dir;    // the base game's or the mod's own folder
+  bool is_mod = false;
+};
+
+// Lists "mods" once. Failure: the OS error text when it cannot be listed or an entry
+// cannot be read.
+Result<Installation> open_installation(std::string_view game_dir);
+
+// The base game, then every mod once with the "name" of its mod_info.json (read
+// leniently) or else its folder name, in the order of scan_mod_names. Reads one small file
+// per mod.
+std::vector<Source> installation_sources(const Installation& inst);
+
+// The mod folder's path as text for a record's `mod_dir`; "" for the base game.
+std::string source_mod_dir(const Source& source);
+
+// Mod folder name -> display name; no order may be relied on.
+using ModNameMap = std::unordered_map<std::string, std::string>;
+
+// SHA-256 of the text's bytes as 64 lower-case hex digits.
+std::string sha256_hex(std::string_view text);
+
+// SHA-256 of game_dir + "|" + the mod folder names sorted byte-wise joined with "|".
+// Failure: as open_installation.
+Result<std::string> compute_env_hash(std::string_view game_dir);
+
+// Every mod folder with its display name. Failure: as open_installation.
+Result<ModNameMap> scan_mod_names(std::string_view game_dir);
+
+}  // namespace hullscope::common

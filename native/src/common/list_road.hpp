@@ -1,0 +1,137 @@
+#pragma once
+// The one road of every kind of list (weapons, ships, fighter wings): from the cache alone
+// at start-up, or from a game folder (scan every source, score, write the cache).
+//
+// A new kind plugs in with
+//   - its list record and a ListCodec<List> specialisation (list_codec.hpp): the cache
+//     file's writer and reader;
+//   - one constant ListKind<Item, List> describing it: its name (the list file and the
+//     cache lines), how to scan one source (printing that source's own lines), how to turn
+//     the scanned items into the scored list, and the lines that differ between kinds;
+//   - a load function that calls load_list(paths, kind, game_dir).
+// The road itself opens the installation (listing "mods" once), visits the base game and
+// then every mod, and keeps the order of all lines as a one-by-one scan would print them.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/app_paths.hpp"
+#include "common/cache_store.hpp"
+#include "common/error.hpp"
+#include "common/installation.hpp"
+#include "common/log.hpp"
+#include "common/parallel.hpp"
+
+namespace hullscope::common {
+
+// A line "<before><count><after>"; an empty `before` prints nothing.
+struct CountLine {
+  std::string_view before;
+  std::string_view after;
+};
+
+template <class Item, class List>
+struct ListKind {
+  // "weapons": the list file "weapons.json" and the kind in the cache lines.
+  std::string_view name;
+  // Start-up: printed after the cache check's own line when the cache cannot answer.
+  std::string_view boot_miss;
+  // Folder road, first line: <start><game folder>.
+  std::string_view start;
+  // Folder road: answer a cache written for this very folder and its mods, instead of
+  // always scanning; printed on a miss, before the scan.
+  bool reuse_cache = false;
+  std::string_view cache_miss;
+  // One source's items, with that source's lines. A source without the kind's folder or
+  // table gives no items.
+  Result<std::vector<Item>> (*scan_source)(const Installation&, const Source&);
+  // A failing source fails the load with <scan_failed><game folder> (the cause hidden);
+  // empty: with the source's own error.
+  std::string_view scan_failed;
+  CountLine scanned;  // after the scan, with the number of items
+  // The scored list, one element per item in order. Reads its configuration files from
+  // the paths it is given.
+  List (*score)(const AppPaths&, std::vector<Item>);
+  CountLine written;  // after the cache write, with the number of items
+};
+
+namespace road_detail {
+
+inline void log_count(const CountLine& line, size_t n) {
+  if (!line.before.empty())
+    log_line(std::string(line.before) + std::to_string(n) + std::string(line.after));
+}
+
+// Every source's items, the base game first. Sources are independent, so they are read
+// side by side; their lines are printed and their items joined in source order, and the
+// first failing source ends the scan, as a one-by-one scan would.
+template <class Item, class List>
+Result<std::vector<Item>> scan_sources(const ListKind<Item, List>& kind,
+                                       const Installation& inst) {
+  std::vector<Source> sources = installation_sources(inst);
+  std::vector<Result<std::vector<Item>>> scans(sources.size());
+  auto lines = parallel_for_captured(sources.size(), 1, [&](size_t i) {
+    scans[i] = kind.scan_source(inst, sources[i]);
+  });
+  std::vector<Item> all;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    log_raw(lines[i]);
+    if (!scans[i]) {
+      if (kind.scan_failed.empty()) return fail(scans[i].error());
+      return fail_wrapping(std::string(kind.scan_failed) + inst.game_dir, scans[i].error());
+    }
+    std::move(scans[i]->begin(), scans[i]->end(), std::back_inserter(all));
+  }
+  log_count(kind.scanned, all.size());
+  return all;
+}
+
+}  // namespace road_detail
+
+// From the cache alone; no usable cache is the error "NEED_GAME_DIR".
+template <class Item, class List>
+Result<List> load_list_on_boot(const AppPaths& paths, const ListKind<Item, List>& kind) {
+  auto cached = load_list_cache<List>(paths, kind.name);
+  if (!cached) return fail(cached.error());
+  if (*cached) return std::move(**cached);
+  if (!kind.boot_miss.empty()) log_line(kind.boot_miss);
+  return fail("NEED_GAME_DIR");
+}
+
+// For a game folder, used exactly as given.
+template <class Item, class List>
+Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List>& kind,
+                                const std::string& game_dir) {
+  if (!kind.start.empty()) log_line(std::string(kind.start) + game_dir);
+  auto inst = open_installation(game_dir);
+  if (!inst) return fail(inst.error());
+  if (kind.reuse_cache) {
+    auto cached = check_list_cache<List>(paths, kind.name,
+                                         folder_cache_check(game_dir, inst->fingerprint));
+    if (!cached) return fail(cached.error());
+    if (*cached) return std::move(**cached);
+    log_line(kind.cache_miss);
+  }
+  auto items = road_detail::scan_sources(kind, *inst);
+  if (!items) return fail(items.error());
+  const size_t count = items->size();
+  List list = kind.score(paths, std::move(*items));
+  CacheMeta meta{game_dir, std::move(inst->fingerprint), unix_now()};
+  if (auto w = write_list_cache(paths, kind.name, meta, list); !w) return fail(w.error());
+  road_detail::log_count(kind.written, count);
+  return list;
+}
+
+// The one entry of a kind's commands: without a folder from the cache alone, else for the
+// folder. The error is its outermost message only.
+template <class Item, class List>
+Result<List> load_list(const AppPaths& paths, const ListKind<Item, List>& kind,
+                       const std::optional<std::string>& game_dir) {
+  auto result = game_dir ? load_list_from_dir(paths, kind, *game_dir)
+                         : load_list_on_boot(paths, kind);
+  if (!result) return fail(result.error().message);
+  return result;
+}
+
+}  // namespace hullscope::common

@@ -1,0 +1,25 @@
+#pragma once
+// The weapons list, the first kind on the shared list road: from the cache alone without a
+// folder, else for that folder (its own cache first, then a scan of every source).
+#include <optional>
+#include <string>
+
+#include "common/app_paths.hpp"
+#include "common/error.hpp"
+#include "common/list_road.hpp"
+#include "weapon/models.hpp"
+
+namespace hullscope::weapon {
+
+using WeaponListKind = common::ListKind<Weapon, WeaponsPayload>;
+extern const WeaponListKind kWeaponList;
+
+// The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
+// answer).
+common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,
+                                                const std::optional<std::string>& game_dir);
+common::Result<WeaponsPayload> load_weapons_on_boot(const common::AppPaths& paths);
+common::Result<WeaponsPayload> load_weapons_from_dir(const common::AppPaths& paths,
+                                                     const std::string& game_dir);
+
+}  // namespace hullscope::weapon

@@ -1,0 +1,153 @@
+// The shared list road with a small kind of the test's own, shaped like the kinds that always
+// scan: every source yields its name, written to the cache and read back at start-up.
+#include "common/list_road.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "common/json_writer.hpp"
+#include "scratch_dir.hpp"
+
+namespace fs = std::filesystem;
+using namespace hullscope::common;
+using hullscope::testing_support::ScratchDir;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct Names {
+  std::vector<std::string> names;
+};
+
+}  // namespace
+
+template <>
+struct hullscope::common::ListCodec<Names> {
+  static std::string pretty_json(const Names& list) {
+    std::string out;
+    JsonWriter w(out, true);
+    w.begin_object();
+    w.key("names");
+    w.begin_array();
+    for (const auto& n : list.names) w.string(n);
+    w.end_array();
+    w.end_object();
+    return out;
+  }
+  static Result<Names> read(std::string_view text) {
+    static constexpr std::array<JsonField, 1> fields{{{"names"}}};
+    JsonReader r(text);
+    Names list;
+    auto ok = read_json_record(
+        r, "struct Names", fields,
+        [&](size_t) {
+          return r.read_array("a sequence", [&]() -> Result<void> {
+            auto s = r.read_string();
+            if (!s) return fail(s.error());
+            list.names.push_back(*s);
+            return {};
+          });
+        },
+        [](size_t) {});
+    if (!ok) return fail(ok.error());
+    if (auto end = r.finish(); !end) return fail(end.error());
+    return list;
+  }
+};
+
+namespace {
+
+// A source with a "names" folder yields its name; one named "bad" fails.
+Result<std::vector<std::string>> scan_names(const Installation&, const Source& s) {
+  if (!path_exists(s.dir / "names")) return std::vector<std::string>{};
+  log_line("[names][scan] " + s.name);
+  if (s.name == "bad") return fail("cannot read " + s.name);
+  return std::vector<std::string>{s.name};
+}
+
+Names keep_names(const AppPaths&, std::vector<std::string> items) { return {std::move(items)}; }
+
+const ListKind<std::string, Names> kNames{
+    .name = "names",
+    .scan_source = scan_names,
+    .scanned = {"[names][scan] done, total=", ""},
+    .score = keep_names,
+    .written = {"[names] cache written, names=", ""},
+};
+
+class ListRoad : public ::testing::Test {
+ protected:
+  template <class F>
+  std::string printed(F&& f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    return ::testing::internal::GetCapturedStdout();
+  }
+  void add_source(const fs::path& dir) { scratch.mkdir(dir / "names"); }
+
+  ScratchDir scratch;
+  fs::path game = scratch.mkdir("game");
+  AppPaths paths{scratch.path() / "data", scratch.path() / "configs"};
+  fs::path cache = scratch.path() / "data" / "cache";
+};
+
+TEST_F(ListRoad, AFolderLoadAlwaysScansWritesAndIsReadBackAtStart) {
+  add_source(game / "voidfarer-core");
+  add_source(game / "mods" / "m1");
+  scratch.mkdir(game / "mods" / "empty");  // no folder of this kind: no items, no line
+
+  Result<Names> first;
+  auto out = printed([&] { first = load_list(paths, kNames, game.string()); });
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(first->names, (std::vector<std::string>{"vanilla", "m1"}));
+  EXPECT_EQ(out, "[names][scan] vanilla\n[names][scan] m1\n[names][scan] done, total=2\n"
+                 "[cache] 写入完成: meta=" + (cache / "meta.json").string() +
+                     ", data=" + (cache / "names.json").string() +
+                     "\n[names] cache written, names=2\n");
+
+  // A kind that does not reuse its cache scans again, even for an unchanged folder.
+  out = printed([&] { (void)load_list(paths, kNames, game.string()); });
+  EXPECT_THAT(out, HasSubstr("[names][scan] vanilla\n"));
+
+  Result<Names> boot;
+  out = printed([&] { boot = load_list(paths, kNames, std::nullopt); });
+  ASSERT_TRUE(boot) << boot.error().message;
+  EXPECT_EQ(boot->names, first->names);
+  EXPECT_EQ(out, "[cache][boot] 直接使用有效缓存（names，目录：" + game.string() + "）\n");
+}
+
+TEST_F(ListRoad, FailuresEndTheLoadAndCacheNothing) {
+  add_source(game / "voidfarer-core");
+  add_source(game / "mods" / "bad");
+
+  Result<Names> r;
+  auto out = printed([&] { r = load_list(paths, kNames, game.string()); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "cannot read bad");  // the source's own text
+  EXPECT_TRUE(out.ends_with("[names][scan] bad\n")) << out;
+  EXPECT_FALSE(fs::exists(cache / "meta.json"));
+
+  auto wrapped = kNames;
+  wrapped.scan_failed = "scan failed: ";
+  printed([&] { r = load_list(paths, wrapped, game.string()); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "scan failed: " + game.string());
+
+  // Without a start-up line of its own, a kind answers NEED_GAME_DIR after the store's.
+  out = printed([&] { r = load_list(paths, kNames, std::nullopt); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "NEED_GAME_DIR");
+  EXPECT_THAT(out, ::testing::StartsWith("[cache] 启动校验：缓存文件不存在 meta:"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+
+  // A folder whose mods cannot be listed fails before any source is read.
+  fs::remove_all(game / "mods");
+  out = printed([&] { r = load_list(paths, kNames, game.string()); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "No such file or directory");
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace

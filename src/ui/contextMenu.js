@@ -1,0 +1,168 @@
+// The page's right-click menu (shared by the weapons, ships and fighters tables) and the
+// request that shows a file in the system file manager.
+import { invoke } from '../utils/bridge.js';
+
+const MENU_STYLE = `
+.ctx-menu {
+  position: fixed;
+  z-index: 9999;
+  min-width: 180px;
+  background: #2a2a2a;
+  border: 1px solid #444;
+  border-radius: 6px;
+  box-shadow: 0 4px 16px rgba(0, 0, 0, .45);
+  padding: 4px 0;
+  font-size: 13px;
+  font-family: inherit;
+  color: #e0e0e0;
+  -webkit-user-select: none;
+  user-select: none;
+  opacity: 0;
+  transform: scale(.96);
+  transition: opacity .12s ease, transform .12s ease;
+}
+.ctx-menu.show {
+  opacity: 1;
+  transform: scale(1);
+}
+.ctx-menu-item {
+  display: flex;
+  align-items: center;
+  gap: 8px;
+  padding: 6px 14px;
+  cursor: pointer;
+  white-space: nowrap;
+  transition: background .1s ease;
+}
+.ctx-menu-item:hover {
+  background: #3a3a3a;
+}
+.ctx-menu-item.disabled {
+  color: #666;
+  cursor: default;
+  pointer-events: none;
+}
+.ctx-menu-sep {
+  height: 1px;
+  background: #444;
+  margin: 4px 8px;
+}
+`;
+
+// The right-click that opened a menu must not close it: dismissal starts this much later.
+const DISMISS_DELAY_MS = 50;
+const EDGE_GAP = 4;
+
+let styleAdded = false;
+let openMenu = null; // { element, unbind }
+
+function addStyleOnce() {
+  if (styleAdded) return;
+  styleAdded = true;
+  const style = document.createElement('style');
+  style.setAttribute('data-ctx-menu', 'true');
+  style.textContent = MENU_STYLE;
+  document.head.appendChild(style);
+}
+
+export function closeContextMenu() {
+  if (!openMenu) return;
+  const { element, unbind } = openMenu;
+  openMenu = null;
+  unbind();
+  element.remove();
+}
+
+function buildMenu(items) {
+  const menu = document.createElement('div');
+  menu.className = 'ctx-menu';
+  for (const item of items) {
+    const entry = document.createElement('div');
+    if (item && item.type === 'separator') {
+      entry.className = 'ctx-menu-sep';
+    } else {
+      entry.className = item?.disabled ? 'ctx-menu-item disabled' : 'ctx-menu-item';
+      entry.textContent = String(item?.label ?? '');
+      if (!item?.disabled && typeof item?.action === 'function') {
+        entry.addEventListener('click', () => {
+          closeContextMenu();
+          item.action();
+        });
+      }
+    }
+    menu.appendChild(entry);
+  }
+  return menu;
+}
+
+function place(menu, event, viewWidth, viewHeight) {
+  let x = event.clientX;
+  let y = event.clientY;
+  const width = menu.offsetWidth;
+  const height = menu.offsetHeight;
+  if (x + width > viewWidth) x = viewWidth - width - EDGE_GAP;
+  if (y + height > viewHeight) y = viewHeight - height - EDGE_GAP;
+  if (x < 0) x = EDGE_GAP;
+  if (y < 0) y = EDGE_GAP;
+  menu.style.left = `${x}px`;
+  menu.style.top = `${y}px`;
+  menu.classList.add('show');
+}
+
+export function showContextMenu(event, items) {
+  event.preventDefault();
+  event.stopPropagation();
+  addStyleOnce();
+  closeContextMenu();
+
+  const menu = buildMenu(items || []);
+  document.body.appendChild(menu);
+  const viewWidth = window.innerWidth;
+  const viewHeight = window.innerHeight;
+
+  const onClick = () => closeContextMenu();
+  const onContextMenu = (e) => {
+    if (!menu.contains(e.target)) closeContextMenu();
+  };
+  const onBlur = () => closeContextMenu();
+  let bound = false;
+  const timer = setTimeout(() => {
+    bound = true;
+    document.addEventListener('click', onClick, true);
+    document.addEventListener('contextmenu', onContextMenu, true);
+    window.addEventListener('blur', onBlur);
+  }, DISMISS_DELAY_MS);
+  openMenu = {
+    element: menu,
+    unbind() {
+      clearTimeout(timer);
+      if (!bound) return;
+      document.removeEventListener('click', onClick, true);
+      document.removeEventListener('contextmenu', onContextMenu, true);
+      window.removeEventListener('blur', onBlur);
+    },
+  };
+  requestAnimationFrame(() => {
+    if (menu.isConnected) place(menu, event, viewWidth, viewHeight);
+  });
+}
+
+// Asks the program to show the file selected in the file manager; a failure reaches the
+// console only.
+export function revealFile(path) {
+  if (!path) return;
+  invoke('reveal_file', { path }).catch((error) => {
+    console.warn('[ctx-menu] reveal_file failed:', error);
+  });
+}
+
+// The menu of a table row: one entry per file the item has. None: no menu, and the web view
+// keeps the event. Returns whether a menu opened.
+export function showFileMenu(event, files) {
+  const items = files
+    .filter(({ path }) => typeof path === 'string' && path !== '')
+    .map(({ label, path }) => ({ label, action: () => revealFile(path) }));
+  if (items.length === 0) return false;
+  showContextMenu(event, items);
+  return true;
+}

@@ -1,0 +1,162 @@
+// Lower box of the weapons tab's left column: the clicked weapon's scores, comment, sprite
+// and radar chart.
+import { invoke } from '../utils/bridge.js';
+import { escapeHtml } from '../utils/escape.js';
+import { formatScore } from '../utils/formatters.js';
+import { kvTableHtml } from './kvTable.js';
+
+const PROMPT = '<div class="muted">请选择中部列表中的一把武器，以查看其评分明细。</div>';
+
+const DIMENSIONS = [
+  ['DPS分', 'dps_score'],
+  ['爆发分', 'burst_score'],
+  ['幅能效率分', 'flux_eff_score'],
+  ['射程分', 'range_score'],
+  ['命中效率分', 'hit_eff_score'],
+  ['实用性分', 'utility_score'],
+  ['性价比分', 'efficiency_score'],
+];
+const PD_DIMENSION = ['点防御分', 'pd_score'];
+
+let gameDir = '';
+let chart = null;
+let windowListenersBound = false;
+
+export function setWeaponGameDir(dir) {
+  gameDir = dir;
+}
+
+function isPointDefence(weapon) {
+  const hints = weapon?.raw_csv?.hints;
+  return typeof hints === 'string' && hints.includes('PD');
+}
+
+const ratingBody = () => document.getElementById('rating-root')?.querySelector('#rating-body') ?? null;
+
+function disposeChart() {
+  if (!chart) return;
+  try {
+    chart.dispose();
+  } catch {
+    // the library's own trouble while letting go of a chart changes nothing here
+  }
+  chart = null;
+}
+
+export function renderRatingPanel(container) {
+  if (!container) return;
+  container.innerHTML = `<div class="rating-panel"><h1>武器评分明细</h1><div id="rating-body" class="scroll">${PROMPT}</div></div>`;
+}
+
+export function resetRatingPanel() {
+  const body = ratingBody();
+  if (!body) return;
+  disposeChart();
+  body.innerHTML = PROMPT;
+}
+
+function bindWindowListenersOnce() {
+  if (windowListenersBound) return;
+  windowListenersBound = true;
+  window.addEventListener('resize', () => chart?.resize());
+  window.addEventListener('tab:changed', (event) => {
+    if (event.detail?.tab === 'weapons') setTimeout(() => chart?.resize(), 0);
+  });
+}
+
+function chartFor(element) {
+  if (!element || typeof echarts === 'undefined') return null;
+  if (chart && chart.getDom() !== element) disposeChart();
+  if (!chart) {
+    chart = echarts.init(element, null, { renderer: 'canvas' });
+    bindWindowListenersOnce();
+  }
+  return chart;
+}
+
+const spritePathOf = (weapon) => weapon?.raw_wpn?.turretSprite || weapon?.raw_wpn?.hardpointSprite || '';
+
+function modDirOf(weapon) {
+  const source = weapon?.source;
+  return typeof source === 'string' && source !== '' && source !== 'vanilla' ? `${gameDir}/mods/${source}` : '';
+}
+
+// The answer lands in this call's own image: one that arrives after another weapon was shown
+// fills an element no longer in the page.
+function requestSprite(image, weapon) {
+  const spritePath = spritePathOf(weapon);
+  if (!image || !spritePath || !gameDir) return;
+  invoke('read_weapon_sprite', { args: { gameDir, spritePath, modDir: modDirOf(weapon) } }).then(
+    (url) => {
+      image.src = url;
+      image.style.display = 'inline-block';
+    },
+    (error) => console.warn('[weapon] 贴图加载失败:', error),
+  );
+}
+
+export function tooltipPosition(point, params, dom, rect, size) {
+  const [mouseX, mouseY] = point;
+  const [tipWidth, tipHeight] = size.contentSize;
+  const [viewWidth, viewHeight] = size.viewSize;
+  let x = mouseX + 14;
+  let y = mouseY + 8;
+  if (x + tipWidth > viewWidth) x = Math.max(0, viewWidth - tipWidth - 8);
+  if (y + tipHeight > viewHeight) y = Math.max(0, viewHeight - tipHeight - 8);
+  return [x, y];
+}
+
+function drawRadar(weapon, score, dimensions) {
+  const instance = chartFor(document.getElementById('weapon-chart'));
+  if (!instance) return;
+  const values = dimensions.map(([, key]) => parseFloat(formatScore(score[key])));
+  const max = Math.ceil(Math.max(10, ...values.filter(Number.isFinite)));
+  instance.clear();
+  instance.setOption(
+    {
+      tooltip: {
+        trigger: 'item',
+        appendToBody: true,
+        confine: false,
+        position: tooltipPosition,
+        extraCssText: 'pointer-events:auto; z-index: 999999; box-shadow: 0 6px 18px rgba(0,0,0,0.15);',
+      },
+      radar: {
+        indicator: dimensions.map(([name]) => ({ name, max })),
+        splitNumber: 4,
+        axisName: { color: '#333' },
+      },
+      series: [
+        {
+          type: 'radar',
+          name: weapon?.name || '当前武器',
+          data: [{ value: values, name: '武器评分' }],
+          areaStyle: {},
+        },
+      ],
+    },
+    { notMerge: true, lazyUpdate: true },
+  );
+  requestAnimationFrame(() => instance.resize());
+}
+
+export function showWeaponRating(weapon = {}, score = {}) {
+  const body = ratingBody();
+  if (!body) return;
+  const w = weapon || {};
+  const s = score || {};
+  const dimensions = isPointDefence(w) ? [...DIMENSIONS, PD_DIMENSION] : DIMENSIONS;
+  const comment = typeof s.comment === 'string' && s.comment !== '' ? escapeHtml(s.comment) : '-';
+  const rows = [
+    ...dimensions.map(([label, key]) => [label, formatScore(s[key])]),
+    ['总分', `<strong>${formatScore(s.total)}</strong>`],
+    ['简评', comment],
+  ];
+  body.innerHTML =
+    `<h2 style="margin-top:0">${escapeHtml(w.name ?? '')}</h2>` +
+    `<div class="weapon-sprite-wrap"><img class="weapon-sprite-img" alt="武器贴图" style="display:none"></div>` +
+    `<div id="weapon-chart" class="echart"></div>` +
+    `<div class="kv">${kvTableHtml(rows)}</div>`;
+  requestSprite(body.querySelector('.weapon-sprite-img'), w);
+  drawRadar(w, s, dimensions);
+}

@@ -1,0 +1,23 @@
+// The game folder last learned from the cache meta record, shared by the three tabs.
+import { invoke } from './bridge.js';
+
+let currentGameDir = '';
+
+export const getCurrentGameDir = () => currentGameDir;
+
+export function setCurrentGameDir(dir) {
+  currentGameDir = dir;
+}
+
+// The stored game folder: a non-empty text, else "" (no meta record, another shape, or a
+// rejected call all count as no folder).
+export async function fetchCachedGameDir() {
+  let meta;
+  try {
+    meta = await invoke('get_cached_meta');
+  } catch {
+    return '';
+  }
+  const dir = meta && typeof meta === 'object' ? meta.game_dir : undefined;
+  return typeof dir === 'string' && dir !== '' ? dir : '';
+}

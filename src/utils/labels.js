@@ -1,0 +1,21 @@
+// Chinese labels of the weapon fields' upper-case keywords, shared by the chips, the table and
+// the details panel. A value outside the table shows as its own text.
+export const SLOT_SIZE_LABELS = { SMALL: '小型', MEDIUM: '中型', LARGE: '大型' };
+export const WEAPON_TYPE_LABELS = { BALLISTIC: '弹道', ENERGY: '能量', MISSILE: '导弹' };
+export const DAMAGE_TYPE_LABELS = {
+  HIGH_EXPLOSIVE: '高爆',
+  KINETIC: '动能',
+  FRAGMENTATION: '破片',
+  ENERGY: '能量',
+};
+
+export const upper = (value) => String(value ?? '').toUpperCase();
+
+function labelFrom(table, value) {
+  const key = upper(value);
+  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : String(value ?? '');
+}
+
+export const slotSizeLabel = (value) => labelFrom(SLOT_SIZE_LABELS, value);
+export const weaponTypeLabel = (value) => labelFrom(WEAPON_TYPE_LABELS, value);
+export const damageTypeLabel = (value) => labelFrom(DAMAGE_TYPE_LABELS, value);
