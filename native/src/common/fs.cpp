@@ -115,6 +115,11 @@ bool path_exists(const fs::path& path) {
   return !ec && st.type() != fs::file_type::not_found;
 }
 
+bool names_file_inside(std::string_view id) {
+  return id.find('/') == std::string_view::npos && id.find('\\') == std::string_view::npos &&
+         id.find("..") == std::string_view::npos && id.find('\0') == std::string_view::npos;
+}
+
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 }  // namespace hullscope::common

@@ -29,6 +29,10 @@ Result<void> write_new_file_with_parent(const fs::path& path, std::string_view b
 // True when the metadata of `path` can be read (links followed); any error means absent.
 bool path_exists(const fs::path& path);
 
+// Ids from game tables and game files become file names: they may only name a file right
+// inside the folder they are joined to (no "/", "\\", ".." or NUL in them).
+bool names_file_inside(std::string_view id);
+
 // The path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path);
 
