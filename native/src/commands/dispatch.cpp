@@ -5,6 +5,7 @@
 
 #include "commands/cache.hpp"
 #include "commands/encoding.hpp"
+#include "commands/fighter.hpp"
 #include "commands/reveal.hpp"
 #include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
@@ -31,6 +32,9 @@ constexpr std::array kCommands{
     Command{"tune_weights", tune_weights},
     Command{"read_weapon_sprite", read_weapon_sprite},
     Command{"reveal_file", reveal_file},
+    Command{"load_fighters", load_fighters},
+    Command{"load_fighters_from_dir", load_fighters_from_dir},
+    Command{"read_fighter_sprite", read_fighter_sprite},
 };
 
 Body find_command(std::string_view name) {
