@@ -122,8 +122,15 @@ describe('chips and search', () => {
     for (const [key, tab] of [['Control+f', '#tab-fighters'], ['Meta+F', '#tab-ships'], ['Control+F', '#tab-weapons']]) {
       await page.click(tab);
       await page.click('#status');
-      const prevented = page.evaluate(() => new Promise((done) =>
-        window.addEventListener('keydown', (e) => done(e.defaultPrevented), { once: true })));
+      // The modifier's own keydown comes first.
+      await page.evaluate(() => {
+        window.__prevented = new Promise((done) => window.addEventListener('keydown', function seen(e) {
+          if (e.key.toLowerCase() !== 'f') return;
+          window.removeEventListener('keydown', seen);
+          done(e.defaultPrevented);
+        }));
+      });
+      const prevented = page.evaluate(() => window.__prevented);
       await page.keyboard.press(key);
       const state = await page.evaluate(() => {
         const box = document.getElementById('weapon-search');
