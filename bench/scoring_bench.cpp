@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scoring/score.hpp"
 
 using namespace hullscope::weapon;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_call.hpp"
+#include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 
 using namespace hullscope::commands;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "weapon/scoring/utils.hpp"
+#include "weapon/scoring/calibration.hpp"
+#include "weapon/scoring/comment.hpp"
+#include "weapon/scoring/metrics.hpp"
 #include "weapon_scoring_support.hpp"
 
 using namespace hullscope::weapon;

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "common/fs.hpp"
-#include "weapon/data_loader.hpp"
+#include "weapon/scan.hpp"
 
 using namespace hullscope;
 using namespace hullscope::weapon;

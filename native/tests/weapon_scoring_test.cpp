@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "temp_cwd.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scoring/score.hpp"
 #include "weapon_scoring_support.hpp"
 
 using namespace hullscope::weapon;

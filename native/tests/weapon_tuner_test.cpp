@@ -11,8 +11,8 @@
 #include "commands/encoding.hpp"
 #include "common/fs.hpp"
 #include "temp_cwd.hpp"
-#include "weapon/data_loader.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scan.hpp"
+#include "weapon/scoring/score.hpp"
 #include "weapon/tuner.hpp"
 #include "weapon/weights.hpp"
 

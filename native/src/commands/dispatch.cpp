@@ -3,8 +3,10 @@
 #include <array>
 #include <exception>
 
+#include "commands/cache.hpp"
 #include "commands/encoding.hpp"
-#include "commands/mod.hpp"
+#include "commands/reveal.hpp"
+#include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 #include "platform/task_runtime.hpp"
 

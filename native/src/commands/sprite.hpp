@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "commands/args.hpp"
+#include "commands/dispatch.hpp"
 #include "common/error.hpp"
+#include "common/fs.hpp"
 
 namespace hullscope::commands {
 
 // Sprites larger than this are refused rather than held in memory twice over.
-inline constexpr size_t kMaxSpriteBytes = 16u * 1024 * 1024;
+inline constexpr size_t kMaxSpriteBytes = common::kGameFileCap;
 
 // The first existing candidate of game_dir/voidfarer-core/sprite_path,
 // game_dir/sprite_path and (when mod_dir is not empty) mod_dir/sprite_path; links are
@@ -29,6 +32,10 @@ common::Result<std::string> sprite_to_data_url(const std::filesystem::path& path
 
 // The media type for a file name's extension.
 std::string_view sprite_media_type(const std::filesystem::path& path);
+
+// The whole body of a sprite command: its argument record read under `names`, the lookup
+// and the data URL answered as a JSON string.
+Reply sprite_command(const InvokeBody& call, const ArgNames& names);
 
 // Standard base64 with padding and no line breaks.
 std::string base64_encode(std::string_view bytes);

@@ -160,4 +160,24 @@ std::string lossy_utf8(std::string_view s) {
   return out;
 }
 
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string upper_text(std::string_view s) {
+  if (!is_ascii(s)) return to_upper(s);
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string lower_text(std::string_view s) { return is_ascii(s) ? ascii_lower(s) : to_lower(s); }
+
 }  // namespace hullscope::common

@@ -19,6 +19,15 @@ std::string_view trim_end_view(std::string_view s);
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
 
+// The same mappings, with a short cut for ASCII text, whose full mapping is the plain one.
+std::string upper_text(std::string_view s);
+std::string lower_text(std::string_view s);
+
+// A plain substring test.
+inline bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
 // ASCII-only case folding, for the few lookups that are defined that way.
 std::string ascii_lower(std::string_view s);
 bool ascii_iequals(std::string_view a, std::string_view b);

@@ -1,8 +1,8 @@
 #include "weapon/list_load.hpp"
 
 #include "common/fs.hpp"
-#include "weapon/data_loader.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scan.hpp"
+#include "weapon/scoring/score.hpp"
 
 namespace hullscope::weapon {
 namespace {

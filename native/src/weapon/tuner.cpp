@@ -9,7 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/numfmt.hpp"
-#include "weapon/scoring/mod.hpp"
+#include "weapon/scoring/score.hpp"
 #include "weapon/weights.hpp"
 
 namespace hullscope::weapon {

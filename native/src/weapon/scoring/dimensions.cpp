@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "common/float32.hpp"
 #include "common/log.hpp"
 #include "common/numfmt.hpp"
 #include "common/text.hpp"
@@ -11,15 +12,15 @@
 namespace hullscope::weapon {
 namespace {
 
-// NaN-dropping clamps (see utils.cpp): the 3-second simulation relies on them to never
-// meet a NaN interval or gap.
-float fmax32(float a, float b) { return std::fmax(a, b); }
-float fmin32(float a, float b) { return std::fmin(a, b); }
-float clamp32(float v, float lo, float hi) { return fmin32(fmax32(v, lo), hi); }
+using common::contains;
+using common::fmax32;
+using common::fmin32;
+using common::saturating_i32;
+using common::upper_text;
 
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
-}
+// NaN-dropping clamp: the 3-second simulation relies on it to never meet a NaN interval
+// or gap.
+float clamp32(float v, float lo, float hi) { return fmin32(fmax32(v, lo), hi); }
 
 float damage_type_factor(std::string_view type) {
   if (contains(type, "KINETIC")) return 2.0f;

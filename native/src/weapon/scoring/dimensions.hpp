@@ -3,7 +3,7 @@
 // explain a zero.
 #include <string_view>
 
-#include "weapon/scoring/utils.hpp"
+#include "weapon/scoring/metrics.hpp"
 
 namespace hullscope::weapon {
 

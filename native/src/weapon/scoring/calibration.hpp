@@ -1,15 +1,13 @@
 #pragma once
-// Weapon scoring: eight dimension scores calibrated against base-game groups, a weighted
-// total, a comment and a name colour per weapon.
-#include <filesystem>
+// The calibration of the weapon scores: base-game weapons grouped by slot, missile and
+// damage type; each group's 90th-percentile raw value maps to 100.
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "weapon/models.hpp"
 #include "weapon/scoring/dimensions.hpp"
-#include "weapon/scoring/utils.hpp"
-#include "weapon/weights.hpp"
 
 namespace hullscope::weapon {
 
@@ -51,22 +49,16 @@ using CalibMap = std::unordered_map<CalibKey, WeaponScales, CalibKeyHash>;
 // The 90th-percentile scales of a group of samples.
 WeaponScales weapon_p90_scales(const std::vector<const CalibSample*>& samples);
 
-// The weights row of one weapon: "PD" for point defence (never "DEFAULT"), else its
-// upper-cased type, else "DEFAULT", else the built-in rows.
-Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config);
+// Base-game weapons left out of calibration: manufacturer "Unknown"/"Threat", or hints
+// naming SYSTEM.
+bool is_excluded_weapon(const TextMap& raw_csv, std::string_view hints_text);
 
-// One decimal, halves away from zero, in binary32; a non-finite value becomes 0.
-float round_score(float v);
+// The scales of every key met among the samples: its own group when it has three
+// members, else its slot-and-missile group, else its missile-or-not group; plus one
+// "_DEFAULT" entry per slot-and-missile group. One "[calib]" line per key.
+CalibMap calibrate(const std::vector<CalibSample>& samples);
 
-// The name colour from the rounded total; only mod weapons can be red.
-const char* weapon_name_colour(float rounded_total, bool is_vanilla);
-
-// Loads the weights file (built-in rows when it fails, with one log line) and scores.
-std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_dir,
-                                           std::vector<Weapon> weapons);
-
-// The scoring proper: one item per weapon, in input order. Never fails.
-std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weapons,
-                                                        const WeightsConfig& weights);
+// The scales of one weapon's key, else its slot-and-missile "_DEFAULT" entry, else all 1.
+WeaponScales scales_for(const CalibMap& calib, const CalibKey& key);
 
 }  // namespace hullscope::weapon

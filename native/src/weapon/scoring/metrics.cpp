@@ -1,103 +1,17 @@
-#include "weapon/scoring/utils.hpp"
+#include "weapon/scoring/metrics.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <span>
-
+#include "common/float32.hpp"
 #include "common/number.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::weapon {
 namespace {
 
-// NaN-dropping min/max: a NaN statistic never survives a clamp, so no loop or branch
-// downstream sees one it cannot leave.
-float fmax32(float a, float b) { return std::fmax(a, b); }
-float fmin32(float a, float b) { return std::fmin(a, b); }
-
-bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-std::string remove_slashes(std::string s) {
-  std::erase(s, '/');
-  return s;
-}
-
-struct Alias {
-  std::string lower;
-  std::string lower_slashes;
-};
-
-Alias make_alias(std::string_view name) {
-  Alias a{lower_text(name), {}};
-  a.lower_slashes = remove_slashes(a.lower);
-  return a;
-}
-
-// k with every blank replaced by "_" equals a.
-bool equal_blanks_as_underscores(std::string_view k, std::string_view a) {
-  if (k.size() != a.size()) return false;
-  for (size_t i = 0; i < k.size(); ++i)
-    if ((k[i] == ' ' ? '_' : k[i]) != a[i]) return false;
-  return true;
-}
-
-// k with every "/" removed equals `a_slashes` (a with every "/" removed).
-bool equal_without_slashes(std::string_view k, std::string_view a_slashes) {
-  size_t j = 0;
-  for (char c : k) {
-    if (c == '/') continue;
-    if (j == a_slashes.size() || a_slashes[j] != c) return false;
-    ++j;
-  }
-  return j == a_slashes.size();
-}
-
-const WeaponFieldMap::Entry* first_match(const WeaponFieldMap& map, const Alias& a) {
-  for (const auto& e : map.entries) {
-    if (e.lower == a.lower || equal_blanks_as_underscores(e.lower, a.lower) ||
-        equal_without_slashes(e.lower, a.lower_slashes))
-      return &e;
-  }
-  return nullptr;
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
-}
-
-using AliasList = std::vector<Alias>;
-
-AliasList make_aliases(std::span<const std::string_view> names) {
-  AliasList list;
-  list.reserve(names.size());
-  for (auto n : names) list.push_back(make_alias(n));
-  return list;
-}
-
-AliasList make_aliases(std::initializer_list<std::string_view> names) {
-  return make_aliases(std::span<const std::string_view>(names.begin(), names.size()));
-}
-
-float number_of(const WeaponFieldMap& map, const AliasList& aliases) {
-  for (const Alias& a : aliases) {
-    const auto* k = first_match(map, a);
-    if (!k) continue;
-    auto v = common::parse_f32_number(k->value);
-    if (v && *v != 0.0f) return *v;
-  }
-  return 0.0f;
-}
-
-std::optional<std::string> text_of(const WeaponFieldMap& map, const Alias& alias) {
-  const auto* k = first_match(map, alias);
-  if (!k) return std::nullopt;
-  return std::string(k->value);
-}
+using common::contains;
+using common::fmax32;
+using common::fmin32;
+using common::lower_text;
+using common::upper_text;
 
 // The alias lists of the statistics, lower-cased once per process.
 struct StatAliases {
@@ -142,75 +56,6 @@ const StatAliases& stat_aliases() {
 }
 
 }  // namespace
-
-std::string upper_text(std::string_view s) {
-  if (!is_ascii(s)) return common::to_upper(s);
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string lower_text(std::string_view s) {
-  return is_ascii(s) ? common::ascii_lower(s) : common::to_lower(s);
-}
-
-int32_t saturating_i32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-std::vector<std::pair<std::string, std::string>> collect_field_pairs(const Weapon& weapon) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  pairs.reserve(weapon.raw_csv.size() + weapon.raw_wpn.size());
-  for (const auto& kv : weapon.raw_csv) pairs.emplace_back(kv);
-  for (const auto& kv : weapon.raw_wpn) pairs.emplace_back(kv);
-  return pairs;
-}
-
-WeaponFieldMap build_field_map(const Weapon& weapon) {
-  // The keep-last merge of the stably sorted pairs of collect_field_pairs: both maps are
-  // already sorted, and on an equal key the raw_wpn pair is the later one.
-  WeaponFieldMap map;
-  map.entries.reserve(weapon.raw_csv.size() + weapon.raw_wpn.size());
-  auto add = [&](const std::string& k, const std::string& v) {
-    map.entries.push_back({k, v, lower_text(k)});
-  };
-  auto c = weapon.raw_csv.begin();
-  auto w = weapon.raw_wpn.begin();
-  while (c != weapon.raw_csv.end() || w != weapon.raw_wpn.end()) {
-    if (w == weapon.raw_wpn.end() || (c != weapon.raw_csv.end() && c->first < w->first)) {
-      add(c->first, c->second);
-      ++c;
-    } else {
-      if (c != weapon.raw_csv.end() && c->first == w->first) ++c;
-      add(w->first, w->second);
-      ++w;
-    }
-  }
-  return map;
-}
-
-std::optional<std::string_view> WeaponFieldMap::find(std::string_view key) const {
-  auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                             [](const Entry& e, std::string_view k) { return e.key < k; });
-  if (it == entries.end() || it->key != key) return std::nullopt;
-  return it->value;
-}
-
-float column_number(const WeaponFieldMap& map, std::span<const std::string_view> aliases) {
-  return number_of(map, make_aliases(aliases));
-}
-
-float column_number(const WeaponFieldMap& map, std::initializer_list<std::string_view> aliases) {
-  return number_of(map, make_aliases(aliases));
-}
-
-std::optional<std::string> column_text(const WeaponFieldMap& map, std::string_view name) {
-  return text_of(map, make_alias(name));
-}
 
 WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& map) {
   const StatAliases& a = stat_aliases();
@@ -335,39 +180,10 @@ WeaponFlags build_weapon_flags(const Weapon& weapon, const WeaponFieldMap& map,
   return f;
 }
 
-bool is_excluded_weapon(const TextMap& raw_csv, std::string_view hints_text) {
-  if (auto it = raw_csv.find("tech/manufacturer"); it != raw_csv.end()) {
-    auto maker = common::trim_view(it->second);
-    if (maker == "Unknown" || maker == "Threat") return true;
-  }
-  return contains(upper_text(hints_text), "SYSTEM");
-}
-
 float damage_threshold(std::string_view slot_text) {
   if (slot_text == "SMALL") return 300.0f;
   if (slot_text == "LARGE") return 1200.0f;
   return 700.0f;
-}
-
-std::string build_weapon_comment(float total, float burst_score, const WeaponMetrics& metrics,
-                                 std::string_view slot_text) {
-  std::string c;
-  if (total > 120.0f)
-    c = "超纲强度，需重点关注数值。";
-  else if (total > 85.0f)
-    c = "顶级武器，推荐主力使用。";
-  else if (total > 70.0f)
-    c = "优秀武器，适合主力输出。";
-  else if (total > 50.0f)
-    c = "中等强度，可作辅助。";
-  else
-    c = "较弱，偏向特定场景。";
-  if (burst_score > 100.0f) c += " 爆发极高。";
-  if (metrics.damage_per_shot > damage_threshold(slot_text) &&
-      contains(metrics.damage_type_text, "HIGH_EXPLOSIVE"))
-    c += " 破甲出色。";
-  if (metrics.chargeup > 1.0f) c += " 预热较长，AI不友好。";
-  return c;
 }
 
 }  // namespace hullscope::weapon

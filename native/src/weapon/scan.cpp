@@ -1,8 +1,9 @@
-#include "weapon/data_loader.hpp"
+#include "weapon/scan.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -125,11 +126,40 @@ bool safe_file_stem(std::string_view id) {
          id.find('\0') == std::string_view::npos;
 }
 
+// A candidate row waits for the damage types, which need the whole of both tables. It keeps
+// its cells packed in one text and becomes a `CsvRow` only when it makes a weapon: a map
+// per row of a large table would take many times the table's size.
 struct Candidate {
   std::string id;
   std::string name;
-  common::CsvRow row;
+  std::string cells;           // the record's cells, back to back
+  std::vector<uint32_t> ends;  // where each cell ends in `cells` (tables are far below 4 GiB)
+
+  static Candidate pack(std::string id, std::string name, const std::vector<std::string>& record) {
+    Candidate c{std::move(id), std::move(name), {}, {}};
+    size_t total = 0;
+    for (const auto& f : record) total += f.size();
+    c.cells.reserve(total);
+    c.ends.reserve(record.size());
+    for (const auto& f : record) {
+      c.cells += f;
+      c.ends.push_back(static_cast<uint32_t>(c.cells.size()));
+    }
+    return c;
+  }
+
+  std::vector<std::string> unpack() const {
+    std::vector<std::string> record;
+    record.reserve(ends.size());
+    uint32_t start = 0;
+    for (uint32_t end : ends) {
+      record.emplace_back(cells, start, end - start);
+      start = end;
+    }
+    return record;
+  }
 };
+static_assert(common::kGameTableCap < UINT32_MAX);
 
 }  // namespace
 
@@ -169,8 +199,7 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
         if (name.empty() || name.starts_with('#')) return;  // comment or blank row
         std::string id = common::trim(cell(record, id_col));
         if (id.empty()) return;
-        candidates.push_back({std::move(id), std::move(name),
-                              common::build_csv_row(trimmed_headers, record)});
+        candidates.push_back(Candidate::pack(std::move(id), std::move(name), record));
       });
   if (!read) return common::fail(read.error());
 
@@ -191,13 +220,14 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
 
   std::vector<Weapon> weapons;
   size_t item_skips = 0, damage_skips = 0;
-  for (auto& c : candidates) {
+  for (auto& slot : candidates) {
+    Candidate c = std::move(slot);  // freed as soon as its row is done
     if (!safe_file_stem(c.id)) {
       ++item_skips;
       continue;
     }
     const fs::path item = weapons_dir / (c.id + ".wpn");
-    auto text = common::read_text_file(item);
+    auto text = common::read_game_text_file(item);
     if (!text) {
       ++item_skips;
       continue;
@@ -227,7 +257,7 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
     w.slot_size = size->second;
     w.weapon_type = type->second;
     w.damage_type = dmg->second;
-    w.raw_csv = std::move(c.row);
+    w.raw_csv = common::build_csv_row(trimmed_headers, c.unpack());
     w.raw_wpn = std::move(pairs);
     weapons.push_back(std::move(w));
   }

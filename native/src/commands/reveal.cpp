@@ -1,4 +1,4 @@
-#include "commands/mod.hpp"
+#include "commands/reveal.hpp"
 
 #include <filesystem>
 
