@@ -46,6 +46,7 @@ describe('page controller', () => {
       await app.host.queueDialog(null);
       const texts = [];
       await restart(app, { load_data: () => ({ error: 'NEED_GAME_DIR' }) }, {
+        fakeHalves: true,
         initScript: () => {
           window.__texts = [];
           new MutationObserver(() => window.__texts.push(document.getElementById('status').textContent))
@@ -69,7 +70,7 @@ describe('page controller', () => {
         load_data: () => ({ error: 'NEED_GAME_DIR' }),
         load_from_dir: () => ({ json: { weapons: items.slice(0, 2) } }),
         get_cached_meta: () => ({ json: { ...META, game_dir: '/games/其他 folder' } }),
-      });
+      }, { fakeHalves: true });
       assert.equal(await waitForStatus(page, /^导入完成/), '导入完成，共 2 条；你可以使用筛选或导出');
       assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/其他 folder' } }]);
       assert.equal(app.calls.get_cached_meta.length, 1);
@@ -83,7 +84,7 @@ describe('page controller', () => {
       await restart(app, {
         load_data: () => ({ error: 'NEED_GAME_DIR' }),
         load_from_dir: () => ({ error: '扫描游戏目录失败: /nowhere' }),
-      });
+      }, { fakeHalves: true });
       await waitForStatus(page, '导入失败：扫描游戏目录失败: /nowhere');
       assert.deepEqual(await rowNames(page), ['暂无数据']);
     });
@@ -97,7 +98,7 @@ describe('page controller', () => {
         const opens = dialogOpens(app.host).length;
         const asks = want.source.includes('取消');
         if (asks) await app.host.queueDialog(null);
-        await restart(app, { load_data: () => ({ error }) });
+        await restart(app, { load_data: () => ({ error }) }, { fakeHalves: true });
         await waitForStatus(page, want);
         assert.equal(dialogOpens(app.host).length - opens, asks ? 1 : 0, error);
       }
@@ -109,7 +110,7 @@ describe('page controller', () => {
           load_data: () => ({ json: { weapons: items } }),
           get_cached_meta: () => meta,
           read_weapon_sprite: () => ({ json: 'data:image/png;base64,' }),
-        });
+        }, { fakeHalves: true });
         await waitForStatus(page, '共 3 条；支持筛选/导出');
         await page.click('#table-root tbody tr');
         await page.waitForTimeout(50);
@@ -121,12 +122,12 @@ describe('page controller', () => {
       await restart(app, {
         load_data: () => ({ json: { weapons: [{ id: 'x', name: 'Bare', source: 'vanilla' }] } }),
         get_cached_meta: () => ({ json: META }),
-      });
+      }, { fakeHalves: true });
       await waitForStatus(page, '共 1 条；支持筛选/导出');
       const cell = await page.$eval('td.col-name span', (s) => [s.textContent, s.getAttribute('title'), s.style.color]);
       assert.deepEqual(cell, ['Bare', '#95a5a6', 'rgb(149, 165, 166)']);
       assert.equal(await page.textContent('td.col-total'), '0.0');
-      await restart(app, { load_data: () => ({ json: {} }), get_cached_meta: () => ({ json: META }) });
+      await restart(app, { load_data: () => ({ json: {} }), get_cached_meta: () => ({ json: META }) }, { fakeHalves: true });
       await waitForStatus(page, '共 0 条；支持筛选/导出');
     });
   });
@@ -222,14 +223,14 @@ describe('page controller', () => {
       await waitForStatus(page, '共 3 条；支持筛选/导出');
       await page.click('#tab-ships');
       await page.click('#tab-fighters');
-      assert.deepEqual(await halvesLog(page), [
+      assert.deepEqual((await halvesLog(page)).filter((l) => !l.endsWith('.revisit')), [
         'fighters.load', 'ships.load', 'fighters.init', 'fighters.complete:true', 'ships.init', 'ships.complete:true',
       ]);
     });
 
     it('load at the first visit when no background load ran, and warn about a rejected background load', async () => {
       await app.host.queueDialog(null);
-      await restart(app, { load_data: () => ({ error: 'NEED_GAME_DIR' }) });
+      await restart(app, { load_data: () => ({ error: 'NEED_GAME_DIR' }) }, { fakeHalves: true });
       await waitForStatus(page, '已取消选择。');
       await page.click('#tab-ships');
       await page.waitForFunction(() => window.__halves.log.includes('ships.complete:true'));
