@@ -13,33 +13,143 @@
 //                               fresh) has settled; `answered` as loadFighters resolved.
 //   FIGHTERS_LOADING_TEXT       shown while the first visit waits for the background load.
 //
-// This module may use: setStatus and toMessage (utils/messages.js), invoke (utils/bridge.js),
-// fetchCachedGameDir / getCurrentGameDir / setCurrentGameDir (utils/gameDir.js),
-// fuzzyMatchName and bindSearchBox (utils/search.js), sourceDisplay and sourceChipTexts
-// (utils/source.js), showFileMenu / showContextMenu / revealFile (ui/contextMenu.js).
-import { bindSearchBox } from './utils/search.js';
+// Until a list has been loaded once, every later visit of the tab tries the load again (a
+// game folder may have been chosen meanwhile); once loaded, the list stays for the page life.
+import { fighterDisplayName, fighterChipSource } from './ui/fighterLabels.js';
+import { resetFighterDetails, showFighterDetails } from './ui/fighterDetailsPanel.js';
+import {
+  getCurrentFighterFilter,
+  renderFighterFilterBar,
+  updateFighterRolesFilter,
+  updateFighterSourcesFilter,
+} from './ui/fighterFilterBar.js';
+import {
+  renderFighterRatingPanel,
+  resetFighterRatingPanel,
+  setFighterGameDir,
+  showFighterRating,
+} from './ui/fighterRatingPanel.js';
+import { renderFighterTable } from './ui/fighterTable.js';
+import { invoke } from './utils/bridge.js';
+import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
+import { setStatus, toMessage } from './utils/messages.js';
+import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
+import { sourceChipTexts } from './utils/source.js';
 
 export const FIGHTERS_LOADING_TEXT = '正在加载战机数据…';
+const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
 
+let gFighters = [];
+let gVisibleFighters = [];
 let gFighterSearchQuery = '';
+// Whether load_fighters_from_dir has answered once in this page life.
+let gFighterListLoaded = false;
+// The text the last load ended with, so that the first visit can put a failure back.
+let gLastLoadText = '';
+let gFirstVisitDone = false;
+let gRetry = null;
 
-// Not built yet: the fighters list and its views come with the fighters tab.
+const filtersRoot = () => document.getElementById('fighter-filters-root');
+const text = (v) => (v === null || v === undefined ? '' : String(v));
+
+function normalizeFighters(list) {
+  if (!Array.isArray(list)) return [];
+  return list.map((element) => ({
+    fighter: element && element.fighter !== undefined ? element.fighter : element,
+    score: element && element.score !== undefined ? element.score : { total: 0 },
+  }));
+}
+
+const sourceChips = () => sourceChipTexts(gFighters, (item) => fighterChipSource(item.fighter));
+
+// Distinct non-empty roles in order of first appearance.
+function roleChips() {
+  const roles = new Set();
+  for (const { fighter } of gFighters) {
+    const role = text(fighter?.role);
+    if (role !== '') roles.add(role);
+  }
+  return [...roles];
+}
+
+function endLoad(statusText) {
+  gLastLoadText = statusText;
+  setStatus(statusText);
+}
+
+const countText = () => `共 ${gFighters.length} 条战机；支持筛选/导出`;
+
 export async function loadFighters() {
-  return false;
+  setStatus(FIGHTERS_LOADING_TEXT);
+  try {
+    const dir = await fetchCachedGameDir();
+    if (dir === '') {
+      endLoad(NO_GAME_DIR_TEXT);
+      return false;
+    }
+    const answer = await invoke('load_fighters_from_dir', { args: { gameDir: dir } });
+    setCurrentGameDir(dir);
+    gFighters = normalizeFighters(answer && answer.fighters);
+    gFighterListLoaded = true;
+    setFighterGameDir(dir);
+    updateFighterSourcesFilter(filtersRoot(), sourceChips());
+    updateFighterRolesFilter(filtersRoot(), roleChips());
+    applyFighterFilterAndRender();
+    endLoad(countText());
+    return true;
+  } catch (error) {
+    console.error('[loadFighters] failed:', error);
+    endLoad(`fighters load failed: ${toMessage(error)}`);
+    return false;
+  }
+}
+
+function retryOnVisit(event) {
+  if (event.detail?.tab !== 'fighters' || !gFirstVisitDone || gFighterListLoaded || gRetry) return;
+  gRetry = loadFighters().finally(() => {
+    gRetry = null;
+  });
 }
 
 export function initFighterTab() {
+  renderFighterFilterBar(applyFighterFilterAndRender, filtersRoot());
+  renderFighterRatingPanel(document.getElementById('fighter-rating-root'));
   bindSearchBox(document.getElementById('fighter-search'), (query) => {
     gFighterSearchQuery = query;
     applyFighterFilterAndRender();
   });
+  window.addEventListener('tab:changed', retryOnVisit);
 }
 
+// Drawing the bar dropped any chips a background load had put in, so they go in again. A
+// visit whose load gave no list keeps that load's own text rather than a count of 0.
 export function completeFighterFirstVisit(answered) {
-  void answered;
+  updateFighterRolesFilter(filtersRoot(), roleChips());
+  updateFighterSourcesFilter(filtersRoot(), sourceChips());
   applyFighterFilterAndRender();
+  setStatus(answered || gFighterListLoaded || gLastLoadText === '' ? countText() : gLastLoadText);
+  gFirstVisitDone = true;
 }
+
+const passes = (active, value) => active.length === 0 || active.includes(value);
 
 export function applyFighterFilterAndRender() {
-  void gFighterSearchQuery;
+  const filter = getCurrentFighterFilter(filtersRoot());
+  gVisibleFighters = gFighters.filter(({ fighter }) => {
+    const f = fighter || {};
+    const name = fighterDisplayName(f) || text(f.id);
+    return (
+      passes(filter.sources, fighterChipSource(f)) &&
+      passes(filter.roles, f.role) &&
+      fuzzyMatchName(name, gFighterSearchQuery)
+    );
+  });
+  renderFighterTable(gVisibleFighters, onFighterRowClick);
+  resetFighterRatingPanel();
+  resetFighterDetails();
+}
+
+export function onFighterRowClick(item) {
+  showFighterDetails(item.fighter);
+  showFighterRating(item.fighter, item.score);
 }

@@ -222,6 +222,8 @@ function onTabChanged(event) {
   } else if (tab === 'ships' && !gShipLoaded) {
     gShipLoaded = true;
     firstVisit(SHIPS, gShipLoadPromise);
+  } else if (tab === 'ships') {
+    ships.revisitShipTab();
   }
 }
 

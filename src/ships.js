@@ -11,35 +11,108 @@
 //   completeShipFirstVisit(answered)
 //                               at the end of that first visit, once the load (background or
 //                               fresh) has settled; `answered` as loadShips resolved.
+//   revisitShipTab()            at every later visit of the tab.
 //   SHIPS_LOADING_TEXT          shown while the first visit waits for the background load.
-//
-// This module may use: setStatus and toMessage (utils/messages.js), invoke (utils/bridge.js),
-// fetchCachedGameDir / getCurrentGameDir / setCurrentGameDir (utils/gameDir.js),
-// fuzzyMatchName and bindSearchBox (utils/search.js), sourceDisplay and sourceChipTexts
-// (utils/source.js), showFileMenu / showContextMenu / revealFile (ui/contextMenu.js).
-import { bindSearchBox } from './utils/search.js';
+import { renderShipFilterBar, getCurrentShipFilter, updateShipSourcesFilter } from './ui/shipFilterBar.js';
+import { renderShipTable } from './ui/shipTable.js';
+import { resetShipDetails, showShipDetails } from './ui/shipDetailsPanel.js';
+import {
+  renderShipRatingPanel,
+  resetShipRatingPanel,
+  setShipGameDir,
+  showShipRating,
+} from './ui/shipRatingPanel.js';
+import { hullSizeKey } from './ui/shipLabels.js';
+import { invoke } from './utils/bridge.js';
+import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
+import { setStatus, toMessage } from './utils/messages.js';
+import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
+import { sourceChipTexts, sourceDisplay } from './utils/source.js';
 
 export const SHIPS_LOADING_TEXT = '正在加载舰船数据…';
 
+let gShips = [];
+let gVisibleShips = [];
 let gShipSearchQuery = '';
+// A list answered once in this page life is never loaded again; until then a later visit of
+// the tab retries, since a failed or folderless first visit leaves the tab empty.
+let gShipListLoaded = false;
+let gShipLoadRunning = false;
 
-// Not built yet: the ships list and its views come with the ships tab.
+function normalizeShips(list) {
+  if (!Array.isArray(list)) return [];
+  return list.map((element) => ({
+    ship: element && element.ship !== undefined ? element.ship : element,
+    score: element && element.score !== undefined ? element.score : { total: 0 },
+  }));
+}
+
+const shipSourceChips = () => sourceChipTexts(gShips, (item) => sourceDisplay(item.ship));
+const countText = () => `共 ${gShips.length} 条舰船；支持筛选/导出`;
+
 export async function loadShips() {
-  return false;
+  gShipLoadRunning = true;
+  try {
+    setStatus(SHIPS_LOADING_TEXT);
+    const dir = await fetchCachedGameDir();
+    if (!dir) {
+      setStatus('请先在武器页设置游戏目录');
+      return false;
+    }
+    const answer = await invoke('load_ships_from_dir', { args: { gameDir: dir } });
+    setCurrentGameDir(dir);
+    gShips = normalizeShips(answer && answer.ships !== undefined ? answer.ships : []);
+    gShipListLoaded = true;
+    setShipGameDir(dir);
+    updateShipSourcesFilter(shipSourceChips());
+    applyShipFilterAndRender();
+    setStatus(countText());
+    return true;
+  } catch (error) {
+    console.error('[loadShips] failed:', error);
+    setStatus(`舰船加载失败: ${toMessage(error)}`);
+    return false;
+  } finally {
+    gShipLoadRunning = false;
+  }
 }
 
 export function initShipTab() {
+  renderShipFilterBar(document.getElementById('ship-filters-root'), applyShipFilterAndRender);
+  renderShipRatingPanel(document.getElementById('ship-rating-root'));
   bindSearchBox(document.getElementById('ship-search'), (query) => {
     gShipSearchQuery = query;
     applyShipFilterAndRender();
   });
 }
 
+// Drawing the bar replaced its content, so the source chips go in again. A load that did not
+// answer keeps its own status text ("请先在武器页设置游戏目录" or the failure).
 export function completeShipFirstVisit(answered) {
-  void answered;
+  updateShipSourcesFilter(shipSourceChips());
   applyShipFilterAndRender();
+  if (answered) setStatus(countText());
+}
+
+export function revisitShipTab() {
+  if (gShipListLoaded || gShipLoadRunning) return;
+  loadShips();
 }
 
 export function applyShipFilterAndRender() {
-  void gShipSearchQuery;
+  const filter = getCurrentShipFilter();
+  gVisibleShips = gShips.filter((item) => {
+    const ship = item.ship || {};
+    if (filter.hullSizes.length > 0 && !filter.hullSizes.includes(hullSizeKey(ship))) return false;
+    if (filter.sources.length > 0 && !filter.sources.includes(sourceDisplay(ship))) return false;
+    return fuzzyMatchName(ship.name ? ship.name : ship.id, gShipSearchQuery);
+  });
+  renderShipTable(gVisibleShips, onShipRowClick);
+  resetShipRatingPanel();
+  resetShipDetails();
+}
+
+export function onShipRowClick(item) {
+  showShipDetails(item);
+  showShipRating(item);
 }

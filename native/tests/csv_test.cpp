@@ -124,11 +124,10 @@ TEST(CsvReader, FileErrorsCarryTheSystemText) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message, "No such file or directory");
 
-  // A folder opens but cannot be read: the header fails, not an empty table.
+  // A folder fails, not an empty table.
   auto folder = CsvReader::open(dir.path(), CsvMode::Strict);
-  ASSERT_TRUE(folder.has_value());
-  Read got = read_all(std::move(*folder));
-  EXPECT_EQ(got.error, "Is a directory");
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error().message, "Is a directory");
 }
 
 // The file is read in chunks: whatever a chunk boundary splits (a CRLF, a doubled quote,

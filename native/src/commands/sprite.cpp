@@ -1,11 +1,7 @@
 #include "commands/sprite.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -48,39 +44,8 @@ std::unexpected<common::Error> read_failure(std::string_view why) {
 
 Result<std::string> read_sprite_bytes(const fs::path& path) {
   if (path.native().find('\0') != std::string::npos) return read_failure(errno_text(ENOENT));
-  // Non-blocking, so a FIFO in the game folder cannot hold a worker thread forever.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return read_failure(errno_text(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return read_failure(errno_text(errno));
-  if (S_ISDIR(st.st_mode)) return read_failure(errno_text(EISDIR));
-  if (!S_ISREG(st.st_mode)) return read_failure("不是普通文件");
-  const std::string too_big = "文件大小超过 " + std::to_string(kMaxSpriteBytes / (1024 * 1024)) + " MiB 上限";
-  if (static_cast<unsigned long long>(st.st_size) > kMaxSpriteBytes) return read_failure(too_big);
-
-  std::string bytes;
-  bytes.resize(static_cast<size_t>(st.st_size) + 1);
-  size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) {
-      // The file grew while being read: keep going, up to the limit.
-      if (bytes.size() > kMaxSpriteBytes) return read_failure(too_big);
-      bytes.resize(std::min(bytes.size() * 2, kMaxSpriteBytes + 1));
-    }
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return read_failure(errno_text(errno));
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got > kMaxSpriteBytes) return read_failure(too_big);
-  bytes.resize(got);
+  auto bytes = common::read_game_file(path, kMaxSpriteBytes);
+  if (!bytes) return read_failure(bytes.error().message);
   return bytes;
 }
 

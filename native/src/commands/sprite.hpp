@@ -9,11 +9,12 @@
 #include "commands/args.hpp"
 #include "commands/dispatch.hpp"
 #include "common/error.hpp"
+#include "common/fs.hpp"
 
 namespace hullscope::commands {
 
 // Sprites larger than this are refused rather than held in memory twice over.
-inline constexpr size_t kMaxSpriteBytes = 16u * 1024 * 1024;
+inline constexpr size_t kMaxSpriteBytes = common::kGameFileCap;
 
 // The first existing candidate of game_dir/voidfarer-core/sprite_path,
 // game_dir/sprite_path and (when mod_dir is not empty) mod_dir/sprite_path; links are

@@ -1,6 +1,5 @@
 #include "common/csv.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,8 @@ bool all_valid_utf8(const std::vector<std::string>& fields) {
 struct CsvReader::Impl {
   CsvMode mode;
   int fd = -1;  // -1: the whole input is already in `buf`
+  std::uint64_t left = 0;  // bytes the file may still give before it is over the cap
+  std::uint64_t cap = 0;
   std::string buf;
   size_t pos = 0;
   bool eof = false;
@@ -33,7 +34,7 @@ struct CsvReader::Impl {
   bool bom_checked = false;
   std::optional<std::vector<std::string>> header;
 
-  Impl(CsvMode m, int f) : mode(m), fd(f) {}
+  Impl(CsvMode m, int f, std::uint64_t c) : mode(m), fd(f), left(c), cap(c) {}
   ~Impl() {
     if (fd >= 0) ::close(fd);
   }
@@ -57,6 +58,12 @@ struct CsvReader::Impl {
         n = 0;
       } else if (n == 0) {
         eof = true;
+      } else if (static_cast<std::uint64_t>(n) > left) {
+        // It grew past the cap while being read.
+        error = Error{game_file_too_big_text(cap), nullptr};
+        n = 0;
+      } else {
+        left -= static_cast<std::uint64_t>(n);
       }
       buf.resize(old + static_cast<size_t>(n));
       return n > 0;
@@ -158,13 +165,13 @@ CsvReader& CsvReader::operator=(CsvReader&&) noexcept = default;
 CsvReader::~CsvReader() = default;
 
 Result<CsvReader> CsvReader::open(const std::filesystem::path& path, CsvMode mode) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno_text(errno));
-  return CsvReader(std::make_unique<Impl>(mode, fd));
+  auto fd = open_game_file(path, kGameTableCap);
+  if (!fd) return fail(fd.error());
+  return CsvReader(std::make_unique<Impl>(mode, fd->release(), kGameTableCap));
 }
 
 CsvReader CsvReader::from_text(std::string text, CsvMode mode) {
-  auto impl = std::make_unique<Impl>(mode, -1);
+  auto impl = std::make_unique<Impl>(mode, -1, 0);
   impl->buf = std::move(text);
   return CsvReader(std::move(impl));
 }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include "common/text.hpp"
@@ -57,34 +59,91 @@ Result<fs::path> write_temp(const fs::path& path, std::string_view bytes) {
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno_text(errno));
+namespace {
+
+// Reads `fd` to its end; more than `cap` bytes fail. `size_hint` is what fstat said.
+Result<std::string> read_to_end(int fd, std::uint64_t size_hint, std::uint64_t cap,
+                                const std::string& too_big) {
   std::string out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  out.resize(static_cast<size_t>(std::min(size_hint, cap)) + 1);
+  size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == out.size()) {
+      // Larger than fstat said (it grew, or reports no size): read on, up to the cap.
+      if (out.size() > cap) return fail(too_big);
+      out.resize(static_cast<size_t>(std::min<std::uint64_t>(out.size() * 2, cap + 1)));
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(errno_text(err));
+      return fail(errno_text(errno));
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
-  ::close(fd);
+  if (got > cap) return fail(too_big);
+  out.resize(got);
   return out;
 }
 
-Result<std::string> read_text_file(const fs::path& path) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) return bytes;
-  if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max() / 2;
+
+Result<std::string> utf8_only(Result<std::string> bytes) {
+  if (bytes && !is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return bytes;
 }
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string game_file_too_big_text(std::uint64_t cap) {
+  return "文件大小超过 " + std::to_string(cap >> 20) + " MiB 上限";
+}
+
+Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return fail(errno_text(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(errno_text(errno));
+  if (S_ISDIR(st.st_mode)) return fail(errno_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail("不是普通文件");
+  if (static_cast<std::uint64_t>(st.st_size) > cap) return fail(game_file_too_big_text(cap));
+  return fd;
+}
+
+Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap) {
+  auto fd = open_game_file(path, cap);
+  if (!fd) return fail(fd.error());
+  struct stat st {};
+  std::uint64_t size = ::fstat(fd->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return read_to_end(fd->get(), size, cap, game_file_too_big_text(cap));
+}
+
+Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap) {
+  return utf8_only(read_game_file(path, cap));
+}
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno_text(errno));
+  struct stat st {};
+  std::uint64_t size = ::fstat(fd.get(), &st) == 0 && st.st_size > 0
+                           ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return read_to_end(fd.get(), size, kNoCap, std::string());
+}
+
+Result<std::string> read_text_file(const fs::path& path) { return utf8_only(read_file_bytes(path)); }
 
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;

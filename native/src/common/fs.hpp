@@ -1,8 +1,10 @@
 #pragma once
 // File helpers shared by every reader and writer of the system.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/error.hpp"
 
@@ -19,6 +21,41 @@ Result<std::string> read_file_bytes(const fs::path& path);
 // The whole file, which must be strictly valid UTF-8 (NUL allowed).
 // Failure: the OS error text, or "stream did not contain valid UTF-8".
 Result<std::string> read_text_file(const fs::path& path);
+
+// Game files come from folders the user does not control. Every one of them is read through
+// the functions below: opened without blocking (a FIFO cannot hold a task), read only when
+// it is a regular file once links are followed (so no device such as /dev/zero), and only up
+// to a cap that no real game file approaches, so a hostile file cannot exhaust memory.
+inline constexpr std::uint64_t kGameTableCap = 64ull << 20;  // CSV tables
+inline constexpr std::uint64_t kGameFileCap = 16ull << 20;   // item, JSON and image files
+
+// An open file descriptor, closed with its owner.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& o) noexcept;
+  ~FileDescriptor();
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Opens a game file for reading. Failure: the OS error text ("Is a directory" for a folder),
+// "不是普通文件", or "文件大小超过 <cap> MiB 上限".
+Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap);
+
+// The text of the cap failure, also for a file that grows past the cap while it is read.
+std::string game_file_too_big_text(std::uint64_t cap);
+
+// The whole game file as bytes, with the failures of open_game_file.
+Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap = kGameFileCap);
+
+// The whole game file, which must be strictly valid UTF-8 (NUL allowed); the failures of
+// read_game_file, or "stream did not contain valid UTF-8".
+Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap = kGameFileCap);
 
 // Writes `bytes` as the whole content of `path`, creating missing parent folders first.
 // The bytes go to a temporary file in the same folder which is then renamed over `path`,

@@ -26,7 +26,7 @@ std::string drop_comment_lines(std::string_view text) {
 
 Result<std::optional<std::string>> read_game_table_text(const std::filesystem::path& path) {
   if (!path_exists(path)) return std::optional<std::string>{};
-  auto text = read_text_file(path);
+  auto text = read_game_text_file(path, kGameTableCap);
   if (!text) return fail(text.error());
   return std::optional<std::string>(drop_comment_lines(*text));
 }

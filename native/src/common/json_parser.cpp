@@ -179,7 +179,7 @@ std::optional<JsonDocument> parse_json_strict(std::string_view text) {
 }
 
 std::optional<JsonDocument> read_json_lenient(const std::filesystem::path& path) {
-  auto text = read_text_file(path);
+  auto text = read_game_text_file(path);
   if (!text) return std::nullopt;
   return parse_json_strict(strip_trailing_commas(strip_comments(*text)));
 }

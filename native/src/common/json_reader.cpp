@@ -347,6 +347,35 @@ Result<int64_t> JsonReader::read_i64() {
   return v;
 }
 
+Result<float> JsonReader::read_f32_or_nan() {
+  auto k = peek();
+  if (!k) return fail(k.error());
+  if (*k == JsonKind::Null) {
+    if (auto n = read_null(); !n) return fail(n.error());
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  return read_f32();
+}
+
+Result<int32_t> JsonReader::read_i32() {
+  auto k = peek();
+  if (!k) return fail(k.error());
+  if (*k != JsonKind::Number) return fail(type_error("i32"));
+  size_t start = pos_;
+  auto tok = scan_number_token();
+  if (!tok) return fail(tok.error());
+  if (!is_integer_token(*tok)) {
+    pos_ = start;
+    return fail(type_error("i32"));
+  }
+  int32_t v = 0;
+  auto r = std::from_chars(tok->data(), tok->data() + tok->size(), v);
+  if (r.ec != std::errc{})
+    return fail(error_at(start + 1, "invalid value: integer `" + std::string(*tok) +
+                                        "`, expected i32"));
+  return v;
+}
+
 Result<bool> JsonReader::read_bool() {
   auto k = peek();
   if (!k) return fail(k.error());

@@ -40,6 +40,7 @@ class JsonWriter {
   void f64(double v);
   void i64(int64_t v);
   void u64(uint64_t v);
+  void i32(int32_t v) { i64(v); }
   void boolean(bool v);
   void null();
   // A map of texts, entries in ascending byte order of the keys.

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -125,11 +126,40 @@ bool safe_file_stem(std::string_view id) {
          id.find('\0') == std::string_view::npos;
 }
 
+// A candidate row waits for the damage types, which need the whole of both tables. It keeps
+// its cells packed in one text and becomes a `CsvRow` only when it makes a weapon: a map
+// per row of a large table would take many times the table's size.
 struct Candidate {
   std::string id;
   std::string name;
-  common::CsvRow row;
+  std::string cells;           // the record's cells, back to back
+  std::vector<uint32_t> ends;  // where each cell ends in `cells` (tables are far below 4 GiB)
+
+  static Candidate pack(std::string id, std::string name, const std::vector<std::string>& record) {
+    Candidate c{std::move(id), std::move(name), {}, {}};
+    size_t total = 0;
+    for (const auto& f : record) total += f.size();
+    c.cells.reserve(total);
+    c.ends.reserve(record.size());
+    for (const auto& f : record) {
+      c.cells += f;
+      c.ends.push_back(static_cast<uint32_t>(c.cells.size()));
+    }
+    return c;
+  }
+
+  std::vector<std::string> unpack() const {
+    std::vector<std::string> record;
+    record.reserve(ends.size());
+    uint32_t start = 0;
+    for (uint32_t end : ends) {
+      record.emplace_back(cells, start, end - start);
+      start = end;
+    }
+    return record;
+  }
 };
+static_assert(common::kGameTableCap < UINT32_MAX);
 
 }  // namespace
 
@@ -143,28 +173,32 @@ TextMap wpn_item_map(std::string_view text) {
 
 namespace {
 
-// The rows that name a weapon: a name that is not empty and no comment ("#"), and an id.
-Result<std::vector<Candidate>> read_candidates(const fs::path& table) {
-  std::vector<Candidate> candidates;
+// The rows that name a weapon (a name that is not empty and no comment ("#"), and an id)
+// with the table's trimmed headers.
+struct CandidateTable {
+  std::vector<Candidate> rows;
+  std::vector<std::string> headers;
+};
+
+Result<CandidateTable> read_candidates(const fs::path& table) {
+  CandidateTable out;
   std::optional<size_t> name_col, id_col;
-  std::vector<std::string> trimmed_headers;
   auto read = for_each_record(
       table,
       [&](const std::vector<std::string>& header) {
         name_col = find_column(header, "name");
         id_col = find_column(header, "id");
-        trimmed_headers = common::trim_headers(header);
+        out.headers = common::trim_headers(header);
       },
       [&](const std::vector<std::string>& record) {
         std::string name = common::trim(cell(record, name_col));
         if (name.empty() || name.starts_with('#')) return;  // comment or blank row
         std::string id = common::trim(cell(record, id_col));
         if (id.empty()) return;
-        candidates.push_back({std::move(id), std::move(name),
-                              common::build_csv_row(trimmed_headers, record)});
+        out.rows.push_back(Candidate::pack(std::move(id), std::move(name), record));
       });
   if (!read) return common::fail(read.error());
-  return candidates;
+  return out;
 }
 
 // The damage types of "weapons.csv" when present, falling back on the weapon table's own
@@ -186,16 +220,17 @@ struct Origin {
   std::string_view source;
   std::string_view source_display;
   const std::string& table_text;
+  const std::vector<std::string>& headers;
 };
 
 enum class Skip { ItemFile, DamageType };
 
 // The weapon of one row with its item file and damage type, or why the row is skipped.
-std::expected<Weapon, Skip> weapon_from_row(Candidate& c, const fs::path& weapons_dir,
+std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons_dir,
                                             const DamageTypes& damage, const Origin& origin) {
   if (!safe_file_stem(c.id)) return std::unexpected(Skip::ItemFile);
   const fs::path item = weapons_dir / (c.id + ".wpn");
-  auto text = common::read_text_file(item);
+  auto text = common::read_game_text_file(item);
   if (!text) return std::unexpected(Skip::ItemFile);
   TextMap pairs = wpn_item_map(*text);
   auto type = pairs.find("type");
@@ -218,7 +253,7 @@ std::expected<Weapon, Skip> weapon_from_row(Candidate& c, const fs::path& weapon
   w.slot_size = size->second;
   w.weapon_type = type->second;
   w.damage_type = dmg->second;
-  w.raw_csv = std::move(c.row);
+  w.raw_csv = common::build_csv_row(origin.headers, c.unpack());
   w.raw_wpn = std::move(pairs);
   return w;
 }
@@ -247,18 +282,19 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
 
   auto candidates = read_candidates(table);
   if (!candidates) return common::fail(candidates.error());
-  if (candidates->empty()) {
+  if (candidates->rows.empty()) {
     common::log_line("[scan][warn] 从 " + table_text + " 未获取到任何记录");
     return std::vector<Weapon>{};
   }
   auto damage = read_all_damage_types(weapons_dir, table);
   if (!damage) return common::fail(damage.error());
 
-  const Origin origin{source, source_display, table_text};
+  const Origin origin{source, source_display, table_text, candidates->headers};
   std::vector<Weapon> weapons;
   size_t item_skips = 0, damage_skips = 0;
-  for (auto& c : *candidates) {
-    auto w = weapon_from_row(c, weapons_dir, *damage, origin);
+  for (auto& slot : candidates->rows) {
+    // Moved out, so each row's cells are freed as soon as the row is done.
+    auto w = weapon_from_row(std::move(slot), weapons_dir, *damage, origin);
     if (w)
       weapons.push_back(std::move(*w));
     else

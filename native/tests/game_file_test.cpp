@@ -1,0 +1,166 @@
+// Game files that are not plain files of a sane size: nothing blocks, nothing runs away.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "common/csv.hpp"
+#include "common/fs.hpp"
+#include "common/installation.hpp"
+#include "scratch_dir.hpp"
+#include "weapon/scan.hpp"
+
+using namespace hullscope;
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+namespace {
+
+// Should a read block on a FIFO after all, this opens and closes the writing end after a
+// few seconds, so the reader sees the end of the file and the test fails instead of hanging.
+// Opening the writing end succeeds only while a reader holds the FIFO open.
+class FifoUnblocker {
+ public:
+  explicit FifoUnblocker(std::vector<fs::path> fifos)
+      : thread_([this, fifos = std::move(fifos)] {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+          while (!stop_) {
+            if (std::chrono::steady_clock::now() > deadline)
+              for (const auto& f : fifos) {
+                int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                  unblocked_ = true;
+                  ::close(fd);
+                }
+              }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  bool unblocked() const { return unblocked_; }
+  ~FifoUnblocker() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> unblocked_{false};
+  std::thread thread_;
+};
+
+fs::path make_fifo(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+  return p;
+}
+
+fs::path make_sparse(const fs::path& p, std::uintmax_t size) {
+  fs::create_directories(p.parent_path());
+  { std::ofstream(p, std::ios::binary); }
+  fs::resize_file(p, size);
+  return p;
+}
+
+}  // namespace
+
+TEST(GameFile, ReadsOnlyRegularFilesWithinTheCap) {
+  ScratchDir dir;
+  const fs::path plain = dir.write("plain.wpn", "{\"type\": \"BALLISTIC\"}");
+  fs::create_symlink(plain, dir.path() / "link.wpn");
+  fs::create_symlink("/dev/zero", dir.path() / "zero.wpn");
+  fs::create_symlink("/dev/null", dir.path() / "null.wpn");
+  const fs::path fifo = make_fifo(dir.path() / "fifo.wpn");
+  dir.mkdir("folder.wpn");
+  make_sparse(dir.path() / "at_cap.csv", common::kGameTableCap);
+  make_sparse(dir.path() / "over_cap.csv", common::kGameTableCap + 1);
+  make_sparse(dir.path() / "over_cap.wpn", common::kGameFileCap + 1);
+  FifoUnblocker unblocker({fifo});
+
+  struct Case {
+    const char* name;
+    std::uint64_t cap;
+    const char* error;  // nullptr: read whole
+  } cases[] = {
+      {"plain.wpn", common::kGameFileCap, nullptr},
+      {"link.wpn", common::kGameFileCap, nullptr},
+      {"zero.wpn", common::kGameFileCap, "不是普通文件"},
+      {"null.wpn", common::kGameFileCap, "不是普通文件"},
+      {"fifo.wpn", common::kGameFileCap, "不是普通文件"},
+      {"folder.wpn", common::kGameFileCap, "Is a directory"},
+      {"missing.wpn", common::kGameFileCap, "No such file or directory"},
+      {"over_cap.wpn", common::kGameFileCap, "文件大小超过 16 MiB 上限"},
+      {"at_cap.csv", common::kGameTableCap, nullptr},
+      {"over_cap.csv", common::kGameTableCap, "文件大小超过 64 MiB 上限"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = common::read_game_file(dir.path() / c.name, c.cap);
+    auto text = common::read_game_text_file(dir.path() / c.name, c.cap);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(bytes) << c.name << ": " << bytes.error().message;
+      EXPECT_TRUE(text) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(bytes) << c.name;
+    EXPECT_EQ(bytes.error().message, c.error) << c.name;
+    ASSERT_FALSE(text) << c.name;
+    EXPECT_EQ(text.error().message, c.error) << c.name;
+  }
+  EXPECT_EQ(*common::read_game_file(dir.path() / "link.wpn"), "{\"type\": \"BALLISTIC\"}");
+
+  // The table reader opens through the same gate, with the table cap.
+  for (const char* name : {"fifo.wpn", "zero.wpn", "over_cap.csv"})
+    EXPECT_FALSE(common::CsvReader::open(dir.path() / name, common::CsvMode::Strict)) << name;
+  EXPECT_TRUE(common::CsvReader::open(dir.path() / "at_cap.csv", common::CsvMode::Strict));
+  EXPECT_FALSE(unblocker.unblocked()) << "a read blocked on the FIFO";
+}
+
+// Each reader of game files meets a FIFO or an oversized file where a plain file belongs
+// and treats it as a file that cannot be read (hull and skin files go through
+// read_json_lenient like mod_info.json).
+TEST(GameFile, ReadersTreatSpecialFilesAsUnreadable) {
+  ScratchDir dir;
+  const fs::path weapons = dir.mkdir("weapons");
+  dir.write("weapons/weapon_data.csv",
+            "name,id,type\nGun,gun,KINETIC\nPipe,pipe,KINETIC\nHuge,huge,KINETIC\n");
+  dir.write("weapons/gun.wpn", "{\"type\": \"BALLISTIC\", \"size\": \"SMALL\"}");
+  std::vector<fs::path> fifos{make_fifo(weapons / "pipe.wpn")};
+  make_sparse(weapons / "huge.wpn", common::kGameFileCap + 1);
+
+  const fs::path fifo_table = dir.mkdir("fifo_table");
+  fifos.push_back(make_fifo(fifo_table / "weapon_data.csv"));
+  const fs::path fifo_types = dir.mkdir("fifo_types");
+  dir.write("fifo_types/weapon_data.csv", "name,id,type\nGun,gun,KINETIC\n");
+  fifos.push_back(make_fifo(fifo_types / "weapons.csv"));
+
+  dir.mkdir("game/mods/piped");
+  fifos.push_back(make_fifo(dir.path() / "game/mods/piped/mod_info.json"));
+  dir.mkdir("game/mods/huge");
+  make_sparse(dir.path() / "game/mods/huge/mod_info.json", common::kGameFileCap + 1);
+  FifoUnblocker unblocker(fifos);
+
+  ::testing::internal::CaptureStdout();
+  auto scanned = weapon::scan_weapon_dir(weapons, "m", "M");
+  auto table = weapon::scan_weapon_dir(fifo_table, "m", "M");
+  auto types = weapon::scan_weapon_dir(fifo_types, "m", "M");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+
+  ASSERT_TRUE(scanned) << scanned.error().message;
+  ASSERT_EQ(scanned->size(), 1u);
+  EXPECT_EQ((*scanned)[0].id, "gun");
+  EXPECT_NE(out.find("[scan][skip] 本目录 2 条缺少 .wpn 或缺字段"), std::string::npos) << out;
+  ASSERT_FALSE(table);
+  EXPECT_EQ(table.error().message, "不是普通文件");
+  ASSERT_FALSE(types);
+  EXPECT_EQ(types.error().message, "不是普通文件");
+
+  auto mods = common::scan_mod_names((dir.path() / "game").string());
+  ASSERT_TRUE(mods) << mods.error().message;
+  EXPECT_EQ(*mods, (common::ModNameMap{{"piped", "piped"}, {"huge", "huge"}}));
+  EXPECT_FALSE(unblocker.unblocked()) << "a reader blocked on a FIFO";
+}

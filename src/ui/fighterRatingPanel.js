@@ -1,0 +1,143 @@
+// The fighters rating panel: the wing's seven scores, total and comment, its radar and its sprite.
+import { invoke } from '../utils/bridge.js';
+import { formatScore } from '../utils/formatters.js';
+import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
+import { fighterDisplayName } from './fighterLabels.js';
+
+const BODY_ID = 'fighter-rating-body';
+const PROMPT = '请选择中部列表中的一架战机，以查看其评分明细。';
+const SCORE_ROWS = [
+  ['进攻分', 'offense_score'],
+  ['生存分', 'survivability_score'],
+  ['机动分', 'mobility_score'],
+  ['投送分', 'projection_score'],
+  ['持续作战分', 'uptime_score'],
+  ['战术分', 'utility_score'],
+  ['性价比分', 'efficiency_score'],
+];
+
+const radar = createRadarChart('fighters');
+let spriteGameDir = '';
+// Each display takes a new number; a sprite answer for an older one is dropped, so a slow
+// answer never reaches the panel of a wing clicked later.
+let displayToken = 0;
+
+const text = (v) => (v === null || v === undefined ? '' : String(v));
+
+function el(tag, className, content) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (content !== undefined) node.textContent = content;
+  return node;
+}
+
+function muted(content, padding) {
+  const node = el('div', 'muted', content);
+  node.style.padding = padding;
+  return node;
+}
+
+export function setFighterGameDir(dir) {
+  spriteGameDir = text(dir);
+}
+
+export function renderFighterRatingPanel(container) {
+  if (!container) return;
+  const panel = el('div', 'rating-panel');
+  const body = el('div', 'scroll');
+  body.id = BODY_ID;
+  body.appendChild(el('div', 'muted', PROMPT));
+  panel.append(el('h1', '', '战机评分信息'), body);
+  container.replaceChildren(panel);
+}
+
+export function resetFighterRatingPanel() {
+  const body = document.getElementById(BODY_ID);
+  if (!body) return;
+  displayToken++;
+  radar.dispose();
+  body.replaceChildren(el('div', 'muted', PROMPT));
+}
+
+function scoreTable(score) {
+  const table = el('table', 'kv-table');
+  const tbody = table.appendChild(el('tbody'));
+  const row = (label, value) => {
+    const tr = tbody.appendChild(el('tr'));
+    tr.append(el('th', '', label), el('td'));
+    const td = tr.lastChild;
+    if (typeof value === 'string') td.textContent = value;
+    else td.appendChild(value);
+  };
+  for (const [label, key] of SCORE_ROWS) row(label, formatScore(score[key]));
+  row('总分', el('strong', '', formatScore(score.total)));
+  row('简评', text(score.comment) || '-');
+  const kv = el('div', 'kv');
+  kv.appendChild(table);
+  return kv;
+}
+
+function drawRadar(chartArea, name, score) {
+  const values = radarValues(SCORE_ROWS.map(([, key]) => score[key]));
+  const max = radarAxisMax(values);
+  radar.draw(chartArea, {
+    tooltip: { trigger: 'item', appendTo: 'body', confine: false },
+    radar: {
+      indicator: SCORE_ROWS.map(([label]) => ({ name: label, max })),
+      splitNumber: 4,
+      axisName: { color: '#333' },
+    },
+    series: [
+      {
+        type: 'radar',
+        name: name || '当前战机',
+        data: [{ value: values, name: '战机评分' }],
+        areaStyle: {},
+      },
+    ],
+  });
+}
+
+function showSprite(token, wrap, fighter) {
+  const noSprite = () => wrap.replaceChildren(muted('无法加载贴图', '12px 0'));
+  const spritePath = text(fighter.sprite_path);
+  if (spritePath === '' || spriteGameDir === '') {
+    noSprite();
+    return;
+  }
+  const args = { gameDir: spriteGameDir, spritePath, modDir: text(fighter.mod_dir) };
+  invoke('read_fighter_sprite', { args }).then(
+    (url) => {
+      if (token !== displayToken) return;
+      const img = el('img', 'fighter-sprite-img');
+      img.alt = text(fighter.name);
+      img.src = text(url);
+      wrap.replaceChildren(img);
+    },
+    (error) => {
+      console.warn('[fighter] load sprite failed:', error);
+      if (token === displayToken) noSprite();
+    },
+  );
+}
+
+export function showFighterRating(fighter, score) {
+  const body = document.getElementById(BODY_ID);
+  if (!body) return;
+  const f = fighter && typeof fighter === 'object' ? fighter : {};
+  const s = score && typeof score === 'object' ? score : {};
+  const token = ++displayToken;
+  const name = fighterDisplayName(f);
+
+  const heading = el('h2', '', name);
+  heading.style.marginTop = '0';
+  const wrap = el('div', 'fighter-sprite-wrap');
+  wrap.id = 'fighter-sprite-wrap';
+  wrap.appendChild(muted('加载贴图中...', '24px 0'));
+  const chartArea = el('div', 'echart');
+  chartArea.id = 'fighter-score-chart';
+  body.replaceChildren(heading, wrap, chartArea, scoreTable(s));
+
+  drawRadar(chartArea, name, s);
+  showSprite(token, wrap, f);
+}

@@ -1,0 +1,257 @@
+// When and how the page loads the fighters list, what the fighters tab's first and later
+// visits do, and the texts they leave in the status line. The program's answers are scripted
+// per page, so that every order of answers can be played.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { openApp, restart, waitForStatus } from './lib/harness.mjs';
+
+const wing = (id, fields = {}, score = {}) => ({
+  fighter: {
+    id, name: id, name_cn: '', source: 'vanilla', source_display: '原版', file_path: '', csv_path: '',
+    role: 'FIGHTER', role_desc: '', op_cost: 5, num: 2, refit_time: 10, range: 0, tier: 0, formation: '',
+    variant_id: '', hull_id: '', sprite_path: '', mod_dir: '', raw_ship: {}, raw_csv: {}, ...fields,
+  },
+  score: { total: 10, comment: '', ...score },
+});
+
+const WINGS = [
+  wing('talon_wing', { name: 'Talon', name_cn: '利爪', role: 'INTERCEPTOR' }, { total: 40 }),
+  wing('spark_wing', { name: 'Spark', role: 'FIGHTER', source: 'mod_a', source_display: '甲模组' }),
+  wing('anvil_wing', { name: 'Anvil', name_cn: '铁砧', role: 'BOMBER' }),
+  wing('gull_wing', { name: 'Gull', role: 'patrol', source: 'mod_a', source_display: '甲模组' }),
+  wing('hidden_wing', { name: '', role: 'FIGHTER' }),
+];
+
+const never = () => new Promise(() => {});
+
+// A gate the test opens to let an answer through.
+function gate() {
+  let open;
+  const promise = new Promise((resolve) => (open = resolve));
+  return { promise, open };
+}
+
+// Records every text the status line is given, from the start of the page (mutation records
+// would merge texts set within one task).
+const STATUS_RECORDER = () => {
+  window.__statuses = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const status = document.getElementById('status');
+    const text = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+    Object.defineProperty(status, 'textContent', {
+      get() {
+        return text.get.call(this);
+      },
+      set(value) {
+        window.__statuses.push(String(value));
+        text.set.call(this, value);
+      },
+    });
+  });
+};
+
+describe('fighters tab controller', () => {
+  let app;
+  before(async () => {
+    app = await openApp();
+  });
+  after(() => app?.close());
+
+  // A new page life whose commands answer as `answers` says ({command: reply}, see restart).
+  async function openPage(answers) {
+    await restart(app, answers, { initScript: STATUS_RECORDER });
+    const { page } = app;
+    return {
+      page,
+      fighterLoads: () => app.calls.load_fighters_from_dir ?? [],
+      status: () => page.evaluate(() => document.getElementById('status').textContent),
+      statuses: () => page.evaluate(() => window.__statuses),
+      waitStatus: (text) => waitForStatus(page, text),
+      showTab: (tab) => page.locator(`#tab-${tab}`).click(),
+      rows: () => page.evaluate(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
+        .map((tr) => tr.cells[0].textContent)),
+      chips: () => page.evaluate(() => Object.fromEntries(
+        [...document.querySelectorAll('#fighter-filters-root .filter-group')]
+          .map((g) => [g.dataset.kind, [...g.querySelectorAll('.chip')].map((c) => c.textContent)]))),
+    };
+  }
+
+  const META = { game_dir: '/games/Voidfarer', env_hash: 'a'.repeat(64), updated_at: 1 };
+  const fromCache = (extra = {}) => ({
+    load_data: () => ({ json: { weapons: [] } }),
+    get_cached_meta: () => ({ json: META }),
+    load_ships_from_dir: never,
+    ...extra,
+  });
+
+  it('loads in the background after a weapons load from the cache, and the first visit only adds the chips', async () => {
+    const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    assert.deepEqual(v.fighterLoads(), [{ args: { gameDir: '/games/Voidfarer' } }]);
+    // Drawn into the hidden pane; the bar and the rating panel wait for the visit.
+    assert.equal((await v.rows()).length, 5);
+    assert.equal(await v.page.locator('#fighter-filters-root .filters').count(), 0);
+    assert.equal(await v.page.locator('#fighter-rating-body').count(), 0);
+
+    await v.showTab('fighters');
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    assert.deepEqual(await v.chips(), {
+      roles: ['战斗机', '轰炸机', '截击机', 'patrol'],
+      sources: ['甲模组', '原版'],
+    });
+    assert.equal(await v.page.locator('#fighter-rating-body').count(), 1);
+    await v.showTab('weapons');
+    await v.showTab('fighters');
+    await v.page.locator('#btn-refresh').click();
+    await v.waitStatus('共 0 条；支持筛选/导出');
+    await v.page.waitForTimeout(200);
+    assert.equal(v.fighterLoads().length, 1);
+  });
+
+  it('makes the first visit wait for a pending background load', async () => {
+    const answer = gate();
+    const v = await openPage(fromCache({
+      load_fighters_from_dir: async () => {
+        await answer.promise;
+        return { json: { fighters: WINGS.slice(0, 2) } };
+      },
+    }));
+    await v.page.waitForFunction(() => window.__statuses.includes('正在加载战机数据…'));
+    await v.showTab('fighters');
+    assert.equal(await v.status(), '正在加载战机数据…');
+    answer.open();
+    await v.waitStatus('共 2 条战机；支持筛选/导出');
+    assert.deepEqual((await v.chips()).roles, ['战斗机', '截击机']);
+    assert.equal(v.fighterLoads().length, 1);
+  });
+
+  it('loads at the first visit when no background load ran, and the late weapons load starts none', async () => {
+    const weapons = gate();
+    const v = await openPage(fromCache({
+      load_data: async () => {
+        await weapons.promise;
+        return { json: { weapons: [] } };
+      },
+      load_fighters_from_dir: () => ({ json: { fighters: WINGS } }),
+    }));
+    await v.showTab('fighters');
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    weapons.open();
+    await v.page.waitForFunction(() => window.__statuses.includes('共 0 条；支持筛选/导出'));
+    await v.page.waitForTimeout(200);
+    assert.equal(v.fighterLoads().length, 1);
+  });
+
+  it('keeps a failed or folderless load text at the first visit and tries again at the next visit', async () => {
+    const cases = [
+      {
+        name: 'no game folder, then a folder chosen on the weapons tab',
+        first: { get_cached_meta: () => ({ json: { exists: false } }) },
+        text: '请先在武器页设置游戏目录',
+        loadsBefore: 0,
+      },
+      {
+        name: 'a rejected meta read counts as no folder',
+        first: { get_cached_meta: () => ({ error: '读取缓存元信息失败: /x/meta.json' }) },
+        text: '请先在武器页设置游戏目录',
+        loadsBefore: 0,
+      },
+      {
+        name: 'a failed load',
+        first: { load_fighters_from_dir: () => ({ error: '扫描游戏目录失败: /games/Voidfarer' }) },
+        text: 'fighters load failed: 扫描游戏目录失败: /games/Voidfarer',
+        loadsBefore: 1,
+      },
+    ];
+    for (const c of cases) {
+      let failing = true;
+      const backend = {
+        load_data: () => ({ error: 'NEED_GAME_DIR' }),
+        get_cached_meta: (a) => (failing && c.first.get_cached_meta ? c.first.get_cached_meta(a) : { json: META }),
+        load_fighters_from_dir: (a) =>
+          failing && c.first.load_fighters_from_dir ? c.first.load_fighters_from_dir(a) : { json: { fighters: WINGS } },
+        load_ships_from_dir: never,
+      };
+      const v = await openPage(backend);
+      await v.waitStatus('已取消选择。');
+      await v.showTab('fighters');
+      await v.page.waitForFunction(() => document.querySelector('#fighter-table-root tbody tr'));
+      await v.page.waitForTimeout(100);
+      assert.equal(await v.status(), c.text, c.name);
+      assert.equal(v.fighterLoads().length, c.loadsBefore, c.name);
+      assert.deepEqual(await v.rows(), ['暂无数据'], c.name);
+
+      failing = false;
+      await v.showTab('weapons');
+      await v.showTab('fighters');
+      await v.waitStatus('共 5 条战机；支持筛选/导出');
+      assert.deepEqual((await v.chips()).sources, ['甲模组', '原版'], c.name);
+      assert.equal((await v.rows()).length, 5, c.name);
+      // Loaded once: no later visit loads again.
+      await v.showTab('weapons');
+      await v.showTab('fighters');
+      await v.page.waitForTimeout(200);
+      assert.equal(v.fighterLoads().length, c.loadsBefore + 1, c.name);
+    }
+  });
+
+  it('puts a background failure back after the first visit waited, then tries again at the next visit', async () => {
+    let attempt = 0;
+    const v = await openPage(fromCache({
+      load_fighters_from_dir: () => (++attempt === 1 ? { error: 'NEED_GAME_DIR' } : { json: { fighters: WINGS } }),
+    }));
+    await v.waitStatus('fighters load failed: NEED_GAME_DIR');
+    await v.showTab('fighters');
+    await v.page.waitForTimeout(200);
+    assert.equal(await v.status(), 'fighters load failed: NEED_GAME_DIR');
+    const statuses = await v.statuses();
+    assert.deepEqual(statuses.slice(-2), ['正在加载战机数据…', 'fighters load failed: NEED_GAME_DIR']);
+    await v.showTab('weapons');
+    await v.showTab('fighters');
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    assert.equal(attempt, 2);
+  });
+
+  it('filters by role and source chips and searches by the Chinese name, clearing the panels', async () => {
+    const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    await v.showTab('fighters');
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    const chip = (label) => v.page.locator('#fighter-filters-root .chip', { hasText: label });
+    const search = v.page.locator('#fighter-search');
+
+    await v.page.locator('#fighter-table-root tbody tr').first().click();
+    assert.equal(await v.page.locator('#fighter-details-root .panel').count(), 3);
+    assert.equal(await v.page.locator('#fighter-rating-body h2').textContent(), '利爪');
+
+    const steps = [
+      [() => chip('战斗机').click(), ['Spark', '']],
+      [() => chip('甲模组').click(), ['Spark']],
+      [() => chip('patrol').click(), ['Spark', 'Gull']],
+      [() => chip('战斗机').click(), ['Gull']],
+      [() => chip('甲模组').click(), ['Gull']],
+      [() => chip('patrol').click(), ['利爪', 'Spark', '铁砧', 'Gull', '']],
+      // The Chinese name is searched, not the English one behind it; else the name, else the id.
+      [() => search.fill('铁'), ['铁砧']],
+      [() => search.fill('anvil'), []],
+      [() => search.fill('  gu  '), ['Gull']],
+      [() => search.fill('hidden'), ['']],
+      [() => search.fill('sk'), ['Spark']],
+    ];
+    for (const [act, expected] of steps) {
+      await act();
+      await v.page.waitForTimeout(300);
+      const rows = await v.rows();
+      assert.deepEqual(rows, expected.length ? expected : ['暂无数据'], String(act));
+    }
+    // Every filtering empties both panels.
+    assert.equal(await v.page.locator('#fighter-details-root *').count(), 0);
+    assert.equal(await v.page.locator('#fighter-rating-body').textContent(), '请选择中部列表中的一架战机，以查看其评分明细。');
+
+    // Typing waits for a pause; Escape empties the box and filters at once.
+    await search.fill('铁');
+    assert.deepEqual(await v.rows(), ['Spark']);
+    await search.press('Escape');
+    assert.deepEqual([await search.inputValue(), (await v.rows()).length], ['', 5]);
+  });
+});

@@ -1,0 +1,280 @@
+// The ships half of the controller, with the program's answers given by the test: when the
+// list loads (background, first visit, later visits), the status texts, filtering, search and
+// the row click.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import path from 'node:path';
+import { answerCommand, openApp, restart, sampleGame, waitForStatus, weaponItem } from './lib/harness.mjs';
+
+const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+const deferred = () => {
+  let release;
+  const promise = new Promise((r) => (release = r));
+  return { promise, release };
+};
+
+const PIXEL =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
+const GAME = '/games/vf';
+const MOD = '/games/vf/mods/arc';
+// reveal_file wants files that exist.
+const SHIP_FILE = path.join(sampleGame, 'mods/arclight-armory/mod_info.json');
+const CSV_FILE = path.join(sampleGame, 'mods/arclight-armory/data/weapons/weapon_data.csv');
+
+const shipEl = (over) => ({
+  ship: {
+    id: 'x', name: 'X', source: 'vanilla', source_display: '原版', file_path: '', csv_path: '',
+    hull_size: 'FRIGATE', designation: '', tech_mfg: '', hitpoints: 100, armor_rating: 10, max_flux: 0,
+    flux_dissipation: 0, max_speed: 50, shield_type: 'FRONT', shield_arc: 90, fleet_pts: 3,
+    sprite_path: '', mod_dir: '', raw_csv: {}, raw_ship: {}, ...over,
+  },
+  score: { firepower_score: 0, defense_score: 0, mobility_score: 0, flux_score: 0, utility_score: 0,
+           efficiency_score: 0, total: 0, comment: '评分功能开发中' },
+});
+const SHIPS = [
+  shipEl({ id: 'wolf', name: 'Wolf', hull_size: 'FRIGATE', sprite_path: 'graphics/ships/wolf.png',
+           file_path: SHIP_FILE, csv_path: CSV_FILE }),
+  shipEl({ id: 'arc_cruiser', name: 'Arc Cruiser', source: 'arc', source_display: 'Arclight', hull_size: 'cruiser',
+           mod_dir: MOD, sprite_path: 'graphics/arc/cruiser.png' }),
+  shipEl({ id: 'nameless_hulk', name: '', source: 'arc', source_display: 'Arclight', hull_size: 'CAPITAL_SHIP' }),
+  // Without a display name the source folder names it; an empty one is no chip.
+  { ship: shipEl({ id: 'quiet_one', name: 'Quiet One', source: 'quiet', source_display: '',
+                   hull_size: 'DESTROYER' }).ship },
+];
+const COUNT = `共 ${SHIPS.length} 条舰船；支持筛选/导出`;
+
+// A start from a usable cache; the ships answer comes 300 ms after the fighters one.
+const answers = (over = {}) => ({
+  load_data: () => ({ json: { weapons: [weaponItem()] } }),
+  get_cached_meta: () => ({ json: { game_dir: GAME, env_hash: 'h', updated_at: 1 } }),
+  load_fighters_from_dir: () => ({ json: { fighters: [] } }),
+  load_ships_from_dir: async () => (await delay(300), { json: { ships: SHIPS } }),
+  read_ship_sprite: () => ({ json: PIXEL }),
+  ...over,
+});
+
+const shipNames = (page) => page.$$eval('#ship-table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
+const shipLoads = (app) => app.calls.load_ships_from_dir ?? [];
+const visit = (page, tab) => page.evaluate((t) => document.getElementById(`tab-${t}`).click(), tab);
+
+describe('ships list loading', () => {
+  let app;
+  let page;
+  before(async () => {
+    app = await openApp();
+    page = app.page;
+  });
+  after(() => app?.close());
+
+  it('loads in the background after the weapons, into the hidden tab, once', async () => {
+    await restart(app, answers());
+    await waitForStatus(page, COUNT);
+    assert.deepEqual(shipLoads(app), [{ args: { gameDir: GAME } }]);
+    const hidden = await page.evaluate(() => ({
+      paneHidden: document.getElementById('pane-ships').hidden,
+      filters: document.getElementById('ship-filters-root').children.length,
+      rating: document.getElementById('ship-rating-root').textContent,
+      details: document.getElementById('ship-details-root').textContent,
+    }));
+    assert.deepEqual(hidden, { paneHidden: true, filters: 0, rating: '点击舰船查看评分', details: '点击舰船查看详情' });
+    assert.deepEqual(await shipNames(page), ['Wolf', 'Arc Cruiser', '', 'Quiet One']);
+
+    await visit(page, 'ships');
+    await waitForStatus(page, COUNT);
+    const sources = await page.$$eval('#ship-filters-root .filter-group[data-kind="sources"] .chip',
+                                      (cs) => cs.map((c) => c.textContent));
+    assert.deepEqual(sources, ['Arclight', 'quiet', '原版'].sort((a, b) => a.localeCompare(b, 'zh-Hans-CN')));
+    assert.equal(await page.locator('#ship-rating-body').textContent(),
+                 '请选择中部列表中的一艘舰船，以查看其评分明细。');
+
+    // Neither later visits nor the weapons' refresh load the ships again.
+    await visit(page, 'weapons');
+    await page.click('#btn-refresh');
+    await waitForStatus(page, /^共 1 条；|^共 0 条战机/);
+    await visit(page, 'ships');
+    await delay(400);
+    assert.equal(shipLoads(app).length, 1);
+  });
+
+  it('says "正在加载舰船数据…" while the first visit waits for the background load', async () => {
+    const held = deferred();
+    await restart(app, answers({ load_ships_from_dir: async () => (await held.promise, { json: { ships: SHIPS } }) }));
+    await waitForStatus(page, '正在加载舰船数据…');
+    await visit(page, 'weapons'); // the first visit must set the text again itself
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await visit(page, 'ships');
+    await waitForStatus(page, '正在加载舰船数据…');
+    held.release();
+    await waitForStatus(page, COUNT);
+    assert.equal(shipLoads(app).length, 1);
+    assert.equal((await shipNames(page)).length, SHIPS.length);
+  });
+
+  it('loads at the first visit when the weapons load has not ended, and not again after it', async () => {
+    const weapons = deferred();
+    await restart(app, answers({
+      load_data: async () => (await weapons.promise, { json: { weapons: [weaponItem()] } }),
+      load_ships_from_dir: () => ({ json: { ships: SHIPS } }),
+    }));
+    await visit(page, 'ships');
+    await waitForStatus(page, COUNT);
+    weapons.release();
+    await waitForStatus(page, /^共 1 条；|^共 0 条战机/);
+    await delay(300);
+    assert.equal(shipLoads(app).length, 1);
+  });
+
+  // No cache: the start-up load asks for a folder, the dialog is cancelled, no background load.
+  const noCache = (over) => answers({ load_data: () => ({ error: 'NEED_GAME_DIR' }), ...over });
+
+  const FAILED_FIRST_VISITS = [
+    ['without a game folder', { get_cached_meta: () => ({ json: { exists: false } }) }, '请先在武器页设置游戏目录'],
+    ['whose meta call fails', { get_cached_meta: () => ({ error: '读取缓存元信息失败: /x' }) }, '请先在武器页设置游戏目录'],
+    ['whose load fails', { load_ships_from_dir: () => ({ error: '扫描游戏目录失败: /games/vf' }) },
+     '舰船加载失败: 扫描游戏目录失败: /games/vf'],
+  ];
+  for (const [what, over, text] of FAILED_FIRST_VISITS) {
+    it(`keeps the status of a first visit ${what}, and retries at the next visit`, async () => {
+      await restart(app, noCache(over));
+      await waitForStatus(page, '已取消选择。');
+      await visit(page, 'ships');
+      await waitForStatus(page, text);
+      await delay(200);
+      assert.equal(await page.locator('#status').textContent(), text);
+      assert.deepEqual(await shipNames(page), ['暂无数据']);
+
+      // The folder is known now: the next visit loads, and later ones never again.
+      await answerCommand(app, 'get_cached_meta', () => ({ json: { game_dir: GAME } }));
+      await answerCommand(app, 'load_ships_from_dir', () => ({ json: { ships: SHIPS } }));
+      await visit(page, 'weapons');
+      await visit(page, 'ships');
+      await waitForStatus(page, COUNT);
+      assert.equal((await shipNames(page)).length, SHIPS.length);
+      assert.equal((await page.$$('#ship-filters-root .filter-group[data-kind="sources"] .chip')).length, 3);
+      await visit(page, 'weapons');
+      await visit(page, 'ships');
+      await delay(200);
+      assert.equal(shipLoads(app).length, 1);
+    });
+  }
+
+  it('shows an absent ships member as an empty list', async () => {
+    await restart(app, answers({ load_ships_from_dir: () => ({ json: {} }) }));
+    await waitForStatus(page, '共 0 条舰船；支持筛选/导出');
+    await visit(page, 'ships');
+    await waitForStatus(page, '共 0 条舰船；支持筛选/导出');
+    assert.deepEqual(await shipNames(page), ['暂无数据']);
+  });
+});
+
+describe('ships tab at work', () => {
+  let app;
+  let page;
+  before(async () => {
+    app = await openApp();
+    page = app.page;
+    await restart(app, answers({ load_ships_from_dir: () => ({ json: { ships: SHIPS } }) }));
+    await waitForStatus(page, COUNT);
+    await visit(page, 'ships');
+    await waitForStatus(page, COUNT);
+  });
+  after(() => app?.close());
+
+  const chip = (kind, value) => page.click(`#ship-filters-root .filter-group[data-kind="${kind}"] .chip[data-value="${value}"]`);
+
+  const FILTERS = [
+    // chips toggled (kind, value), shown names afterwards; the chips stay as toggled
+    [[['hullSizes', 'CRUISER']], ['Arc Cruiser']], // "cruiser" in lower case passes
+    [[['hullSizes', 'FRIGATE']], ['Wolf', 'Arc Cruiser']],
+    [[['sources', 'Arclight']], ['Arc Cruiser']],
+    [[['hullSizes', 'CRUISER'], ['hullSizes', 'FRIGATE']], ['Arc Cruiser', '']],
+    [[['hullSizes', 'CAPITAL_SHIP'], ['sources', 'quiet']], ['']],
+    [[['hullSizes', 'CAPITAL_SHIP']], ['Arc Cruiser', '', 'Quiet One']],
+    [[['sources', 'Arclight']], ['Quiet One']],
+    [[['sources', 'quiet'], ['sources', '原版']], ['Wolf']],
+    [[['sources', '原版']], ['Wolf', 'Arc Cruiser', '', 'Quiet One']],
+  ];
+  it('filters by size and source chips, any chip of a group, the groups together', async () => {
+    for (const [toggles, names] of FILTERS) {
+      for (const [kind, value] of toggles) await chip(kind, value);
+      assert.deepEqual(await shipNames(page), names, JSON.stringify(toggles));
+    }
+  });
+
+  const SEARCHES = [
+    ['arc', ['Arc Cruiser']],
+    ['ac', ['Arc Cruiser']], // letters in order
+    ['  WOLF  ', ['Wolf']],
+    ['hulk', ['']], // an empty name is searched by its id
+    ['quiet one', ['Quiet One']],
+    ['one arc', ['暂无数据']],
+    ['   ', ['Wolf', 'Arc Cruiser', '', 'Quiet One']],
+  ];
+  it('searches the names after a pause, and Escape clears at once', async () => {
+    for (const [query, names] of SEARCHES) {
+      await page.fill('#ship-search', query);
+      await page.waitForFunction((n) => [...document.querySelectorAll('#ship-table-root tbody tr')]
+        .map((tr) => tr.cells[0].textContent).join('|') === n, names.join('|'), { timeout: 2000 });
+    }
+    await page.fill('#ship-search', 'wolf');
+    await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 1);
+    await page.focus('#ship-search');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.inputValue('#ship-search'), '');
+    assert.equal((await shipNames(page)).length, SHIPS.length);
+  });
+
+  it('shows a clicked ship in both panels, with its sprite from its own folders; filtering resets them', async () => {
+    await page.locator('#ship-table-root tbody tr', { hasText: 'Arc Cruiser' }).click();
+    await page.waitForFunction(() => document.querySelector('#ship-rating-body img')?.hidden === false);
+    assert.deepEqual(app.calls.read_ship_sprite.at(-1),
+                     { args: { gameDir: GAME, spritePath: 'graphics/arc/cruiser.png', modDir: MOD } });
+    assert.equal(await page.locator('#ship-details-root .panel').first().locator('tr').nth(1).textContent(),
+                 'IDarc_cruiser');
+    await page.locator('#ship-table-root tbody tr', { hasText: 'Wolf' }).click();
+    await page.waitForFunction(() => document.querySelector('#ship-rating-body h4')?.textContent === 'Wolf');
+    assert.deepEqual(app.calls.read_ship_sprite.at(-1),
+                     { args: { gameDir: GAME, spritePath: 'graphics/ships/wolf.png', modDir: '' } });
+
+    await chip('hullSizes', 'FRIGATE');
+    const reset = await page.evaluate(() => [
+      document.getElementById('ship-details-root').textContent,
+      document.getElementById('ship-rating-body').textContent,
+    ]);
+    assert.deepEqual(reset, ['点击舰船查看详情', '请选择中部列表中的一艘舰船，以查看其评分明细。']);
+    await chip('hullSizes', 'FRIGATE');
+  });
+
+  it('opens a row menu that reveals the ship\'s files, and none for a ship without files', async () => {
+    const menu = () => page.$$eval('.ctx-menu .ctx-menu-item', (items) => items.map((i) => i.textContent));
+    await page.locator('#ship-table-root tbody tr', { hasText: 'Wolf' }).click({ button: 'right' });
+    await page.waitForSelector('.ctx-menu.show');
+    assert.deepEqual(await menu(), ['\u{1F4C2} 打开 .ship 所在文件夹', '\u{1F4CB} 打开 CSV 所在文件夹']);
+    assert.equal(await page.locator('#ship-table-root tr.selected').count(), 0);
+    const mark = app.host.log.length;
+    await delay(60);
+    await page.locator('.ctx-menu .ctx-menu-item').nth(1).click();
+    await page.waitForFunction(() => !document.querySelector('.ctx-menu'));
+    await delay(200);
+    assert.deepEqual(app.host.log.slice(mark).filter((l) => l.includes('reveal_file')),
+                     [`[page_test_host] reveal_file ${CSV_FILE}`]);
+
+    await page.locator('#ship-table-root tbody tr', { hasText: 'Quiet One' }).click({ button: 'right' });
+    await delay(100);
+    assert.equal(await page.locator('.ctx-menu').count(), 0);
+  });
+
+  it('keeps its list and sprite folder after an import of another folder', async () => {
+    await answerCommand(app, 'load_from_dir', () => ({ json: { weapons: [] } }));
+    await answerCommand(app, 'get_cached_meta', () => ({ json: { game_dir: '/other' } }));
+    await app.host.queueDialog('/other');
+    await page.click('#btn-set-game-dir');
+    await waitForStatus(page, /^导入完成/);
+    await visit(page, 'ships');
+    await page.locator('#ship-table-root tbody tr', { hasText: 'Wolf' }).click();
+    await page.waitForFunction(() => document.querySelector('#ship-rating-body h4')?.textContent === 'Wolf');
+    assert.equal(app.calls.read_ship_sprite.at(-1).args.gameDir, GAME);
+    assert.equal((await shipNames(page)).length, SHIPS.length);
+    assert.equal(app.calls.load_ships_from_dir.length, 1);
+  });
+});
