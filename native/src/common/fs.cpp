@@ -14,9 +14,10 @@
 #include "common/text.hpp"
 
 namespace hullscope::common {
-namespace {
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+namespace {
 
 Result<void> ensure_parent(const fs::path& path) {
   auto parent = path.parent_path();

@@ -16,6 +16,9 @@ namespace hullscope::common {
 
 namespace fs = std::filesystem;
 
+// The OS text of an errno value, as error_code::message() gives it.
+std::string errno_text(int err);
+
 // The whole file as bytes; the OS error text on failure.
 Result<std::string> read_file_bytes(const fs::path& path);
 
