@@ -16,6 +16,9 @@ namespace hullscope::common {
 
 namespace fs = std::filesystem;
 
+// The OS text of an errno value, as error_code::message() gives it.
+std::string errno_text(int err);
+
 // The whole file as bytes; the OS error text on failure.
 Result<std::string> read_file_bytes(const fs::path& path);
 
@@ -88,6 +91,10 @@ void set_write_fault_for_testing(std::function<int(const fs::path& target)> faul
 
 // True when the metadata of `path` can be read (links followed); any error means absent.
 bool path_exists(const fs::path& path);
+
+// Ids from game tables and game files become file names: they may only name a file right
+// inside the folder they are joined to (no "/", "\\", ".." or NUL in them).
+bool names_file_inside(std::string_view id);
 
 // The path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path);
