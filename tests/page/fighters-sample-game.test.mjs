@@ -50,7 +50,8 @@ describe('fighters tab on the sample game', () => {
     assert.deepEqual(chips.roles.slice(0, 4), [['FIGHTER', '战斗机'], ['BOMBER', '轰炸机'],
       ['INTERCEPTOR', '截击机'], ['SUPPORT', '支援机']]);
     assert.deepEqual(chips.roles.slice(4), [['Assault', '突击机']]);
-    assert.deepEqual(chips.sources, [['Arclight Armory', 'Arclight Armory'], ['原版', '原版']]);
+    // Chinese collation puts Han before Latin.
+    assert.deepEqual(chips.sources, [['原版', '原版'], ['Arclight Armory', 'Arclight Armory']]);
   });
 
   it('filters by chips and finds a wing by its Chinese name', async () => {
