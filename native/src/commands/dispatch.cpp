@@ -5,7 +5,9 @@
 
 #include "commands/cache.hpp"
 #include "commands/encoding.hpp"
+#include "commands/fighter.hpp"
 #include "commands/reveal.hpp"
+#include "commands/ship.hpp"
 #include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 #include "platform/task_runtime.hpp"
@@ -20,8 +22,6 @@ struct Command {
   Body body;
 };
 
-// The ship and fighter commands join with their own bodies; until then their names are
-// unknown like any other.
 constexpr std::array kCommands{
     Command{"load_data", load_data},
     Command{"load_from_dir", load_from_dir},
@@ -31,6 +31,12 @@ constexpr std::array kCommands{
     Command{"tune_weights", tune_weights},
     Command{"read_weapon_sprite", read_weapon_sprite},
     Command{"reveal_file", reveal_file},
+    Command{"load_ships", load_ships},
+    Command{"load_ships_from_dir", load_ships_from_dir},
+    Command{"read_ship_sprite", read_ship_sprite},
+    Command{"load_fighters", load_fighters},
+    Command{"load_fighters_from_dir", load_fighters_from_dir},
+    Command{"read_fighter_sprite", read_fighter_sprite},
 };
 
 Body find_command(std::string_view name) {
