@@ -2,7 +2,7 @@
 import { invoke } from '../utils/bridge.js';
 import { el } from '../utils/dom.js';
 import { formatScore } from '../utils/formatters.js';
-import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
+import { createRadarChart } from '../utils/radarChart.js';
 
 const ROOT_ID = 'ship-rating-root';
 const BODY_ID = 'ship-rating-body';
@@ -108,16 +108,5 @@ export async function showShipRating(item) {
 }
 
 function drawRadar(area, name, score) {
-  if (!area.isConnected) return;
-  const values = radarValues(DIMENSIONS.map(([, key]) => score[key]));
-  const max = radarAxisMax(values);
-  radar.draw(area, {
-    tooltip: { trigger: 'item', appendTo: 'body', confine: false },
-    radar: {
-      indicator: DIMENSIONS.map(([label]) => ({ name: label, max })),
-      splitNumber: 4,
-      axisName: { color: '#333' },
-    },
-    series: [{ type: 'radar', name, data: [{ value: values, name: '舰船评分' }], areaStyle: {} }],
-  });
+  if (area.isConnected) radar.drawScores(area, DIMENSIONS, score, name, '舰船评分');
 }
