@@ -234,6 +234,8 @@ function onKeyDown(event) {
   event.preventDefault();
   const box = document.getElementById('weapon-search');
   if (!box) return;
+  // A box in a hidden pane cannot take the focus: the shortcut brings the weapons tab back.
+  if (document.getElementById('pane-weapons')?.hidden) document.getElementById('tab-weapons')?.click();
   box.focus();
   box.select();
 }

@@ -28,6 +28,7 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
       {"load_data", true}, {"load_from_dir", true}, {"get_cached_meta", true},
       {"export_csv", true}, {"clear_cache", true}, {"tune_weights", true},
       {"read_weapon_sprite", true}, {"reveal_file", true},
+      {"load_ships", true}, {"load_ships_from_dir", true}, {"read_ship_sprite", true},
       // No folding, trimming, prefixes or suffixes.
       {"Load_data", false}, {"load_data ", false}, {"load-data", false}, {" load_data", false},
       {"LOAD_DATA", false}, {"load_dat", false}, {"load_datax", false},
@@ -35,8 +36,7 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
       // Lengths no command has, and beyond the longest.
       {"load_from_dirs", false}, {"read_weapon_sprit", false}, {"read_fighter_sprites", false},
       {"load_fighters_from_di", false}, {"load_fighters_from_dirs", false},
-      // Ship and fighter commands are not in the table yet.
-      {"load_ships", false}, {"load_ships_from_dir", false}, {"read_ship_sprite", false},
+      // Fighter commands are not in the table yet.
       {"load_fighters", false}, {"load_fighters_from_dir", false}, {"read_fighter_sprite", false},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 // The fighters details column: base information, the wing's table row and its hull file.
+import { el, kvTable } from '../utils/dom.js';
 import { fighterDisplayName, fighterShownSource, roleLabel } from './fighterLabels.js';
 
 const ROOT_ID = 'fighter-details-root';
@@ -42,23 +43,6 @@ const HULL_KEY_LABELS = {
 
 // Missing and null show empty; numbers in their shortest decimal form.
 const shown = (v) => (v === null || v === undefined ? '' : String(v));
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function kvTable(rows) {
-  const table = el('table', 'kv-table');
-  const tbody = table.appendChild(el('tbody'));
-  for (const [key, value] of rows) {
-    const tr = tbody.appendChild(el('tr'));
-    tr.append(el('th', '', key), el('td', '', value));
-  }
-  return table;
-}
 
 function panel(kind, head, body) {
   const section = el('section', `panel ${kind}`);

@@ -1,5 +1,6 @@
 // The fighters rating panel: the wing's seven scores, total and comment, its radar and its sprite.
 import { invoke } from '../utils/bridge.js';
+import { el, kvTable } from '../utils/dom.js';
 import { formatScore } from '../utils/formatters.js';
 import { createRadarChart } from '../utils/radarChart.js';
 import { fighterDisplayName } from './fighterLabels.js';
@@ -23,13 +24,6 @@ let spriteGameDir = '';
 let displayToken = 0;
 
 const text = (v) => (v === null || v === undefined ? '' : String(v));
-
-function el(tag, className, content) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (content !== undefined) node.textContent = content;
-  return node;
-}
 
 function muted(content, padding) {
   const node = el('div', 'muted', content);
@@ -60,20 +54,13 @@ export function resetFighterRatingPanel() {
 }
 
 function scoreTable(score) {
-  const table = el('table', 'kv-table');
-  const tbody = table.appendChild(el('tbody'));
-  const row = (label, value) => {
-    const tr = tbody.appendChild(el('tr'));
-    tr.append(el('th', '', label), el('td'));
-    const td = tr.lastChild;
-    if (typeof value === 'string') td.textContent = value;
-    else td.appendChild(value);
-  };
-  for (const [label, key] of SCORE_ROWS) row(label, formatScore(score[key]));
-  row('总分', el('strong', '', formatScore(score.total)));
-  row('简评', text(score.comment) || '-');
+  const rows = [
+    ...SCORE_ROWS.map(([label, key]) => [label, formatScore(score[key])]),
+    ['总分', el('strong', '', formatScore(score.total))],
+    ['简评', text(score.comment) || '-'],
+  ];
   const kv = el('div', 'kv');
-  kv.appendChild(table);
+  kv.appendChild(kvTable(rows));
   return kv;
 }
 

@@ -3,6 +3,7 @@
 import { invoke } from '../utils/bridge.js';
 import { escapeHtml } from '../utils/escape.js';
 import { formatScore } from '../utils/formatters.js';
+import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
 import { kvTableHtml } from './kvTable.js';
 
 const PROMPT = '<div class="muted">请选择中部列表中的一把武器，以查看其评分明细。</div>';
@@ -19,8 +20,7 @@ const DIMENSIONS = [
 const PD_DIMENSION = ['点防御分', 'pd_score'];
 
 let gameDir = '';
-let chart = null;
-let windowListenersBound = false;
+const radar = createRadarChart('weapons');
 
 export function setWeaponGameDir(dir) {
   gameDir = dir;
@@ -33,16 +33,6 @@ function isPointDefence(weapon) {
 
 const ratingBody = () => document.getElementById('rating-root')?.querySelector('#rating-body') ?? null;
 
-function disposeChart() {
-  if (!chart) return;
-  try {
-    chart.dispose();
-  } catch {
-    // the library's own trouble while letting go of a chart changes nothing here
-  }
-  chart = null;
-}
-
 export function renderRatingPanel(container) {
   if (!container) return;
   container.innerHTML = `<div class="rating-panel"><h1>武器评分明细</h1><div id="rating-body" class="scroll">${PROMPT}</div></div>`;
@@ -51,27 +41,8 @@ export function renderRatingPanel(container) {
 export function resetRatingPanel() {
   const body = ratingBody();
   if (!body) return;
-  disposeChart();
+  radar.dispose();
   body.innerHTML = PROMPT;
-}
-
-function bindWindowListenersOnce() {
-  if (windowListenersBound) return;
-  windowListenersBound = true;
-  window.addEventListener('resize', () => chart?.resize());
-  window.addEventListener('tab:changed', (event) => {
-    if (event.detail?.tab === 'weapons') setTimeout(() => chart?.resize(), 0);
-  });
-}
-
-function chartFor(element) {
-  if (!element || typeof echarts === 'undefined') return null;
-  if (chart && chart.getDom() !== element) disposeChart();
-  if (!chart) {
-    chart = echarts.init(element, null, { renderer: 'canvas' });
-    bindWindowListenersOnce();
-  }
-  return chart;
 }
 
 const spritePathOf = (weapon) => weapon?.raw_wpn?.turretSprite || weapon?.raw_wpn?.hardpointSprite || '';
@@ -107,37 +78,30 @@ export function tooltipPosition(point, params, dom, rect, size) {
 }
 
 function drawRadar(weapon, score, dimensions) {
-  const instance = chartFor(document.getElementById('weapon-chart'));
-  if (!instance) return;
-  const values = dimensions.map(([, key]) => parseFloat(formatScore(score[key])));
-  const max = Math.ceil(Math.max(10, ...values.filter(Number.isFinite)));
-  instance.clear();
-  instance.setOption(
-    {
-      tooltip: {
-        trigger: 'item',
-        appendToBody: true,
-        confine: false,
-        position: tooltipPosition,
-        extraCssText: 'pointer-events:auto; z-index: 999999; box-shadow: 0 6px 18px rgba(0,0,0,0.15);',
-      },
-      radar: {
-        indicator: dimensions.map(([name]) => ({ name, max })),
-        splitNumber: 4,
-        axisName: { color: '#333' },
-      },
-      series: [
-        {
-          type: 'radar',
-          name: weapon?.name || '当前武器',
-          data: [{ value: values, name: '武器评分' }],
-          areaStyle: {},
-        },
-      ],
+  const values = radarValues(dimensions.map(([, key]) => score[key]));
+  const max = radarAxisMax(values);
+  radar.draw(document.getElementById('weapon-chart'), {
+    tooltip: {
+      trigger: 'item',
+      appendToBody: true,
+      confine: false,
+      position: tooltipPosition,
+      extraCssText: 'pointer-events:auto; z-index: 999999; box-shadow: 0 6px 18px rgba(0,0,0,0.15);',
     },
-    { notMerge: true, lazyUpdate: true },
-  );
-  requestAnimationFrame(() => instance.resize());
+    radar: {
+      indicator: dimensions.map(([name]) => ({ name, max })),
+      splitNumber: 4,
+      axisName: { color: '#333' },
+    },
+    series: [
+      {
+        type: 'radar',
+        name: weapon?.name || '当前武器',
+        data: [{ value: values, name: '武器评分' }],
+        areaStyle: {},
+      },
+    ],
+  });
 }
 
 export function showWeaponRating(weapon = {}, score = {}) {

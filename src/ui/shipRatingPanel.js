@@ -1,6 +1,6 @@
 // The ship rating box: score rows, the ship's sprite and a radar of the six dimensions.
 import { invoke } from '../utils/bridge.js';
-import { el } from '../utils/dom.js';
+import { el, kvTable } from '../utils/dom.js';
 import { formatScore } from '../utils/formatters.js';
 import { createRadarChart } from '../utils/radarChart.js';
 
@@ -47,20 +47,10 @@ export function resetShipRatingPanel() {
 }
 
 function scoreTable(score) {
-  const tbody = el('tbody');
-  const row = (label, value) => {
-    const tr = el('tr');
-    const td = el('td');
-    td.append(value);
-    tr.append(el('th', '', label), td);
-    tbody.appendChild(tr);
-  };
-  for (const [label, key] of DIMENSIONS) row(label, formatScore(score[key]));
-  row('总分', el('b', '', formatScore(score.total)));
-  if (score.comment) row('评语', String(score.comment));
-  const table = el('table', 'kv-table');
-  table.appendChild(tbody);
-  return table;
+  const rows = DIMENSIONS.map(([label, key]) => [label, formatScore(score[key])]);
+  rows.push(['总分', el('b', '', formatScore(score.total))]);
+  if (score.comment) rows.push(['评语', String(score.comment)]);
+  return kvTable(rows);
 }
 
 export async function showShipRating(item) {

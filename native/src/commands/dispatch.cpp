@@ -6,6 +6,7 @@
 #include "commands/cache.hpp"
 #include "commands/encoding.hpp"
 #include "commands/reveal.hpp"
+#include "commands/ship.hpp"
 #include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 #include "platform/task_runtime.hpp"
@@ -20,7 +21,7 @@ struct Command {
   Body body;
 };
 
-// The ship and fighter commands join with their own bodies; until then their names are
+// The fighter commands join with their own bodies; until then their names are
 // unknown like any other.
 constexpr std::array kCommands{
     Command{"load_data", load_data},
@@ -31,6 +32,9 @@ constexpr std::array kCommands{
     Command{"tune_weights", tune_weights},
     Command{"read_weapon_sprite", read_weapon_sprite},
     Command{"reveal_file", reveal_file},
+    Command{"load_ships", load_ships},
+    Command{"load_ships_from_dir", load_ships_from_dir},
+    Command{"read_ship_sprite", read_ship_sprite},
 };
 
 Body find_command(std::string_view name) {

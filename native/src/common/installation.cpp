@@ -96,7 +96,9 @@ std::vector<Source> installation_sources(const Installation& inst) {
 }
 
 std::string source_mod_dir(const Source& source) {
-  return source.is_mod ? path_text(source.dir) : std::string();
+  // Replacement characters would name another folder: a path that is not text gives none.
+  if (!source.is_mod || !is_valid_utf8(source.dir.native())) return std::string();
+  return source.dir.native();
 }
 
 std::string sha256_hex(std::string_view text) {

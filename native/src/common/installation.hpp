@@ -45,7 +45,8 @@ Result<Installation> open_installation(std::string_view game_dir);
 // per mod.
 std::vector<Source> installation_sources(const Installation& inst);
 
-// The mod folder's path as text for a record's `mod_dir`; "" for the base game.
+// The mod folder's path as text for a record's `mod_dir`; "" for the base game and for a
+// path that is not valid UTF-8.
 std::string source_mod_dir(const Source& source);
 
 // Mod folder name -> display name; no order may be relied on.

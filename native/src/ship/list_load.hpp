@@ -1,0 +1,29 @@
+#pragma once
+// The road to the ships list: from the cache alone without a folder, else a fresh scan of
+// every source of the folder, placeholder scores and a cache write.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/app_paths.hpp"
+#include "common/error.hpp"
+#include "common/installation.hpp"
+#include "ship/models.hpp"
+
+namespace hullscope::ship {
+
+// One source's ships with its lines: the base game needs its hulls folder, a mod its hulls
+// folder and its "ship_data.csv"; otherwise the source has no ships and no line.
+common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
+                                                   const common::Source& source);
+
+// The score every ship carries while ships are not scored.
+ShipWithScore attach_placeholder_ship_score(Ship ship);
+
+// With a folder: scan, placeholder scores, fingerprint, cache write (the cache is never
+// read). Without: the cached list, or "NEED_GAME_DIR" when no usable cache exists. The
+// error is its outermost message only.
+common::Result<ShipsPayload> load_ship_list(const common::AppPaths& paths,
+                                            const std::optional<std::string>& game_dir);
+
+}  // namespace hullscope::ship
