@@ -88,8 +88,11 @@ void BM_ShipsParseCacheFile(benchmark::State& state) {
   auto& w = world();
   auto path = common::cache_data_path(w.paths, "ships").value();
   for (auto _ : state) {
-    auto text = common::read_text_file(path);
-    auto list = ship::deserialize_ships_payload(*text);
+    common::Result<ship::ShipsPayload> list = common::fail("");
+    {
+      auto text = common::read_text_file(path);
+      list = ship::deserialize_ships_payload(*text);
+    }
     benchmark::DoNotOptimize(list);
   }
   state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
