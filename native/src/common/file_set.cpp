@@ -49,8 +49,6 @@ std::vector<Rename> parse_record(std::string_view text) {
 
 void remove_quietly(const fs::path& p) { ::unlink(p.c_str()); }
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
 }  // namespace
 
 Result<void> replace_files_together(const fs::path& dir, std::span<const FileWrite> files) {
