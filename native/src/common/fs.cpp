@@ -194,6 +194,12 @@ Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes
   return {};
 }
 
+Result<void> write_backup_of(const fs::path& path, std::string_view bytes) {
+  fs::path backup = path;
+  backup += ".bak";
+  return write_file_with_parent(backup, bytes);
+}
+
 Result<void> write_new_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;
   auto tmp = write_temporary_beside(path, bytes);

@@ -66,6 +66,10 @@ Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap 
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
+// does: the copy a file's previous content is kept in.
+Result<void> write_backup_of(const fs::path& path, std::string_view bytes);
+
 // Like write_file_with_parent, but never replaces an existing file: fails with the OS
 // text for EEXIST when `path` is already there.
 Result<void> write_new_file_with_parent(const fs::path& path, std::string_view bytes);
