@@ -339,13 +339,20 @@ TEST_F(CacheStore, BootCheckReasons) {
   EXPECT_EQ(r->error().message, "No such file or directory");
   fs::rename(root_ / "moved", game_);
 
-  // An unreadable list file stays and gets no backup.
+  // A list file that is not UTF-8 stays, and its bytes are kept in the backup like those of
+  // any list that fails to parse; one that cannot be read at all gets no backup.
   fresh();
-  write_raw(list, "{\"weapons\":[\"\xC3\"]}");
+  const std::string not_utf8 = "{\"weapons\":[\"\xC3\"]}";
+  write_raw(list, not_utf8);
   EXPECT_EQ(check(r), "[cache][boot] 读取 weapons.json 失败: " + lp +
                           " → stream did not contain valid UTF-8\n");
   EXPECT_FALSE(**r);
-  EXPECT_TRUE(fs::exists(list));
+  EXPECT_EQ(read_raw(list), not_utf8);
+  EXPECT_EQ(read_raw(lp + ".bak"), not_utf8);
+  fresh();
+  fs::remove(list);
+  fs::create_directory(list);
+  EXPECT_EQ(check(r), "[cache][boot] 读取 weapons.json 失败: " + lp + " → Is a directory\n");
   EXPECT_FALSE(fs::exists(lp + ".bak"));
 }
 
@@ -374,6 +381,7 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
   printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, NamesPayload{{"x"}})); });
   printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
   EXPECT_EQ(read_raw(bak), read_raw(list));
+
 }
 
 TEST_F(CacheStore, CachedMetaAnsweredAsStored) {
@@ -421,7 +429,7 @@ TEST_F(CacheStore, ClearRemovesEverything) {
   EXPECT_EQ(doc->dump(), R"({"exists":false})");
 }
 
-TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
+TEST_F(CacheStore, FailedListWriteKeepsTheOldPair) {
   CacheMeta old_meta = current_meta();
   printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", old_meta, NamesPayload{{"old"}})); });
   fs::path list = cache_ / "weapons.json";
@@ -434,7 +442,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
   ASSERT_FALSE(*r);
   EXPECT_EQ(r->error().message, "Is a directory");
   EXPECT_EQ(out, "");
-  EXPECT_EQ(read_raw(meta_), cache_meta_pretty_json(new_meta));
+  EXPECT_EQ(read_raw(meta_), cache_meta_pretty_json(old_meta));
   EXPECT_TRUE(fs::is_directory(list / "blocker"));
   // No temporary file is left beside it.
   for (const auto& e : fs::directory_iterator(cache_))
@@ -450,7 +458,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheNewMeta) {
 
 TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   constexpr int kWriters = 16;
-  constexpr int kRounds = 20;
+  constexpr int kRounds = 6;  // every write is flushed to the disk: keep the count small
   std::atomic<bool> stop{false};
   std::atomic<int> bad_reads{0}, reads{0};
   std::vector<std::thread> threads;

@@ -1,7 +1,9 @@
 // The host bridge as the page sees it, reaching the real commands through the page test host.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import http from 'node:http';
 import { networkInterfaces } from 'node:os';
+import zlib from 'node:zlib';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { openApp } from './lib/harness.mjs';
@@ -93,5 +95,44 @@ describe('host bridge', () => {
       .find((a) => a && a.family === 'IPv4' && !a.internal);
     if (!outside) return; // no other address to try on this machine
     await assert.rejects(fetch(`http://${outside.address}:${port}/`));
+  });
+
+  it('sends the stored bytes: Brotli as stored when accepted, else unpacked, never compressed again', async () => {
+    const get = (p, acceptEncoding) => new Promise((resolve, reject) => {
+      const req = http.get(new URL(p, app.host.url), { headers: { 'Accept-Encoding': acceptEncoding } }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ encoding: res.headers['content-encoding'] ?? null,
+                                      type: res.headers['content-type'], body: Buffer.concat(chunks) }));
+      });
+      req.on('error', reject);
+    });
+    const plain = await get('/vendor/echarts.min.js', 'identity');
+    assert.equal(plain.encoding, null);
+    assert.equal(plain.type, 'text/javascript');
+    for (const accept of ['gzip, deflate', 'br;q=0, gzip']) {
+      const got = await get('/vendor/echarts.min.js', accept);
+      assert.deepEqual([got.encoding, got.body.equals(plain.body)], [null, true], accept);
+    }
+    for (const accept of ['gzip, deflate, br', 'BR;q=0.5']) {
+      const got = await get('/vendor/echarts.min.js', accept);
+      assert.equal(got.encoding, 'br', accept);
+      assert.ok(zlib.brotliDecompressSync(got.body).equals(plain.body), accept);
+    }
+    // index.html carries the bridge's script element, so it always goes out unpacked.
+    const index = await get('/', 'br');
+    assert.equal(index.encoding, null);
+    assert.ok(index.body.toString().includes('<script src="/__hullscope/bridge.js"></script>'));
+    const answer = await new Promise((resolve, reject) => {
+      const req = http.request(new URL('/invoke/get_cached_meta', app.host.url),
+                               { method: 'POST', headers: { 'Accept-Encoding': 'gzip, br' } }, (res) => {
+        let text = '';
+        res.on('data', (c) => (text += c));
+        res.on('end', () => resolve([res.headers['content-encoding'] ?? null, text]));
+      });
+      req.on('error', reject);
+      req.end('{}');
+    });
+    assert.deepEqual(answer, [null, '{"exists":false}']);
   });
 });

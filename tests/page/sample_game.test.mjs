@@ -29,4 +29,31 @@ describe('the sample game end to end', () => {
     assert.ok(rows.length >= 5, rows.join());
     assert.equal(dialogOpens(host).length, 1);
   });
+
+  it('shows a mod weapon\'s sprite from its mod folder and reveals its item file', async () => {
+    const sprites = [];
+    page.on('request', (r) => r.url().endsWith('/invoke/read_weapon_sprite') && sprites.push(JSON.parse(r.postData())));
+    const row = page.locator('#table-root tbody tr', { hasText: 'Storm Needler' });
+    await row.click();
+    await page.waitForFunction(() => document.querySelector('.weapon-sprite-img')?.style.display === 'inline-block');
+    assert.match(await page.getAttribute('.weapon-sprite-img', 'src'), /^data:image\/png;base64,/);
+    assert.deepEqual(sprites, [{ args: { gameDir: sampleGame, spritePath: 'graphics/arclight/storm_needler_hardpoint.png',
+                                         modDir: `${sampleGame}/mods/arclight-armory` } }]);
+    await row.click({ button: 'right' });
+    await page.waitForSelector('.ctx-menu.show');
+    await page.click('.ctx-menu-item >> text=.wpn');
+    const wpn = path.join(sampleGame, 'mods/arclight-armory/data/weapons/storm_needler.wpn');
+    await page.waitForFunction(() => !document.querySelector('.ctx-menu'));
+    for (let i = 0; i < 50 && !host.log.includes(`[page_test_host] reveal_file ${wpn}`); i++) await new Promise((r) => setTimeout(r, 20));
+    assert.ok(host.log.includes(`[page_test_host] reveal_file ${wpn}`), host.log.slice(-5).join('\n'));
+  });
+
+  it('shows the cached list at the next start without a dialog', async () => {
+    const opens = dialogOpens(host).length;
+    const before = await page.$$eval('#table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
+    await page.reload();
+    await page.waitForFunction((n) => document.querySelectorAll('#table-root tbody tr:not(.empty)').length === n, before.length);
+    assert.deepEqual(await page.$$eval('#table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent)), before);
+    assert.equal(dialogOpens(host).length, opens);
+  });
 });

@@ -4,6 +4,7 @@
 
 #include "common/debug_form.hpp"
 #include "common/json_parser.hpp"
+#include "common/json_reader.hpp"
 #include "common/numfmt.hpp"
 
 namespace hullscope::commands {
@@ -14,13 +15,6 @@ using common::Result;
 using nlohmann::json;
 
 namespace {
-
-std::string array_length_text(std::string_view record, size_t n) {
-  std::string s = "struct ";
-  s += record;
-  s += " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
-  return s;
-}
 
 std::string invalid_length(size_t found, std::string_view expected) {
   return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
@@ -49,18 +43,21 @@ Result<std::string> element_text(const json& value) {
 }  // namespace
 
 std::string describe_json_value(const json& v) {
+  using common::JsonKind;
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::null: return common::describe_json(JsonKind::Null, {});
+    case json::value_t::boolean:
+      return common::describe_json(JsonKind::Bool, v.get<bool>() ? "true" : "false");
     case json::value_t::number_integer:
-      return "integer `" + std::to_string(v.get<int64_t>()) + "`";
+      return common::describe_json(JsonKind::Number, std::to_string(v.get<int64_t>()));
     case json::value_t::number_unsigned:
-      return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
+      return common::describe_json(JsonKind::Number, std::to_string(v.get<uint64_t>()));
     case json::value_t::number_float:
-      return "floating point `" + common::format_f64_generic(v.get<double>()) + "`";
-    case json::value_t::string: return "string " + common::debug_quote(v.get_ref<const std::string&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
+      return common::describe_json(JsonKind::Number, common::format_f64_generic(v.get<double>()));
+    case json::value_t::string:
+      return common::describe_json(JsonKind::String, v.get_ref<const std::string&>());
+    case json::value_t::array: return common::describe_json(JsonKind::Array, {});
+    case json::value_t::object: return common::describe_json(JsonKind::Object, {});
     case json::value_t::binary: return "byte array";
     case json::value_t::discarded: break;
   }
@@ -112,7 +109,7 @@ Result<FolderArgs> read_folder_args(const json& value, std::string_view record) 
     return FolderArgs{std::move(*game_dir)};
   }
   if (value.is_array()) {
-    if (value.empty()) return fail(invalid_length(0, array_length_text(record, 1)));
+    if (value.empty()) return fail(invalid_length(0, common::json_array_text(kind_text(record), 1)));
     auto game_dir = element_text(value[0]);
     if (!game_dir) return fail(game_dir.error());
     if (value.size() > 1) return fail(invalid_length(value.size(), "fewer elements in array"));
@@ -150,7 +147,7 @@ Result<SpriteArgs> read_sprite_args(const json& value, std::string_view record) 
   }
   if (value.is_array()) {
     const size_t n = value.size();
-    const std::string expected = array_length_text(record, 3);
+    const std::string expected = common::json_array_text(kind_text(record), 3);
     SpriteArgs f;
     if (n == 0) return fail(invalid_length(0, expected));
     auto e0 = element_text(value[0]);

@@ -13,12 +13,11 @@
 namespace hullscope::commands {
 
 namespace fs = std::filesystem;
+using common::errno_text;
 using common::fail;
 using common::Result;
 
 namespace {
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 // A sprite path may only name something below its lookup root.
 bool stays_inside_root(const fs::path& sprite) {

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 
+#include "common/file_set.hpp"
 #include "common/installation.hpp"
 #include "common/json_writer.hpp"
 
@@ -14,6 +16,21 @@ Result<fs::path> cache_dir(const AppPaths& paths) {
   auto base = app_data_dir(paths);
   if (!base) return base;
   return *base / "cache";
+}
+
+// One lock for every data folder of the process: cheap, and tests with folders of their
+// own never wait long.
+std::shared_mutex& cache_lock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
+// A replace that a killed run committed but did not finish is carried out before anyone
+// reads the pair.
+void finish_killed_write(const fs::path& dir) {
+  if (!replace_interrupted(dir)) return;
+  std::unique_lock lock(cache_lock());
+  if (replace_interrupted(dir)) finish_interrupted_replace(dir);
 }
 
 }  // namespace
@@ -84,6 +101,7 @@ Result<CacheMeta> parse_cache_meta(std::string_view text) {
 Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
   auto meta = cache_meta_path(paths);
   if (!meta) return fail(meta.error());
+  auto lock = cache_detail::lock_for_reading(paths);
   if (!path_exists(*meta)) return JsonDocument{{"exists", false}};
   auto text = read_text_file(*meta);
   if (!text) return fail_wrapping("读取缓存元信息失败: " + path_text(*meta), text.error());
@@ -95,6 +113,7 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
 Result<void> clear_cache_dir(const AppPaths& paths) {
   auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
+  std::unique_lock lock(cache_lock());
   std::error_code ec;
   fs::remove_all(*dir, ec);  // whatever cannot go stays; the folder is made again below
   ec.clear();
@@ -157,6 +176,17 @@ Result<Paths> paths_for(const AppPaths& paths, std::string_view kind) {
   return Paths{std::move(*meta), std::move(*data)};
 }
 
+// Written from the bytes that failed, by rename like every other file of the store, so two
+// checks meeting the same bad file never leave a torn backup. A failed copy is ignored.
+void back_up_list(const fs::path& list, std::string_view bytes) {
+  (void)write_backup_of(list, bytes);
+}
+
+std::shared_lock<std::shared_mutex> lock_for_reading(const AppPaths& paths) {
+  if (auto dir = cache_dir(paths)) finish_killed_write(*dir);
+  return std::shared_lock(cache_lock());
+}
+
 Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
                                                    const CacheCheck& check) {
   using None = std::optional<StoredList>;
@@ -187,6 +217,9 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
   if (!text) {
     log_line(faults + "读取 " + std::string(kind) + ".json 失败: " + data_text + " → " +
              text.error().message);
+    // Bytes that are there but not UTF-8 are a list that fails to parse like any other:
+    // they are kept in the backup before a later write replaces them.
+    if (auto bytes = read_file_bytes(files->data)) back_up_list(files->data, *bytes);
     return None{};
   }
   return None{StoredList{std::move(*files), std::move(*text), std::move(*meta)}};
@@ -196,16 +229,23 @@ void list_unreadable(std::string_view kind, const CacheCheck& check, const Store
                      const Error& e) {
   log_line(std::string(check.faults) + "解析 " + std::string(kind) + ".json 失败: " +
            path_text(stored.paths.data) + " → " + e.message);
-  // Written from the text that failed, by rename like every other file of the store, so two
-  // checks meeting the same bad file never leave a torn backup. A failed copy is ignored.
-  fs::path backup = stored.paths.data;
-  backup += ".bak";
-  (void)write_file_with_parent(backup, stored.text);
+  back_up_list(stored.paths.data, stored.text);
 }
 
 Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text) {
-  if (auto m = write_file_with_parent(paths.meta, cache_meta_pretty_json(meta)); !m) return m;
-  if (auto d = write_file_with_parent(paths.data, list_text); !d) return d;
+  const std::string meta_text = cache_meta_pretty_json(meta);
+  const fs::path dir = paths.meta.parent_path();
+  {
+    std::unique_lock lock(cache_lock());
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail(ec.message());
+    // First what a killed run left: its committed replace completed, its temporaries gone.
+    if (replace_interrupted(dir)) finish_interrupted_replace(dir);
+    remove_stale_temporaries(dir);
+    const FileWrite pair[] = {{paths.meta, meta_text}, {paths.data, list_text}};
+    if (auto w = replace_files_together(dir, pair); !w) return w;
+  }
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));
   return {};
 }

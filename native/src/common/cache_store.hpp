@@ -1,12 +1,15 @@
 #pragma once
 // The on-disk cache of the three lists: one meta record shared by all kinds and one list
 // file per kind ("weapons", "ships", "fighters") under the data folder's "cache". Nothing is
-// kept in memory between calls; every file is replaced by rename, so readers never meet a
-// half-written file.
+// kept in memory between calls. A write replaces the meta file and the list file as one
+// (file_set.hpp), so a failed, full or killed write leaves the previous pair; within the
+// process, checks share one lock that writes and clearing take alone, so a check never
+// meets a pair half-way through its replacement.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -81,6 +84,8 @@ struct StoredList {
 };
 
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind);
+// Held over a whole check; a replace a killed run left half done is completed first.
+std::shared_lock<std::shared_mutex> lock_for_reading(const AppPaths& paths);
 // Every step of a check before the list is parsed. None: no usable cache, the reason
 // already logged. An error: returned unchanged by the check.
 Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
@@ -88,7 +93,8 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
 // Logs the parse failure and copies the list text to the backup beside it.
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e);
-// The meta file, then the list file, then the "[cache]" line.
+// The meta file and the list file replaced together (written in that order), then the
+// "[cache]" line.
 Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text);
 
 }  // namespace cache_detail
@@ -98,6 +104,7 @@ Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_v
 template <class List, class Codec = ListCodec<List>>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
                                              const CacheCheck& check) {
+  auto lock = cache_detail::lock_for_reading(paths);
   auto stored = cache_detail::read_stored_list(paths, kind, check);
   if (!stored) return fail(stored.error());
   if (!*stored) return std::optional<List>{};
@@ -116,8 +123,9 @@ Result<std::optional<List>> load_list_cache(const AppPaths& paths, std::string_v
   return check_list_cache<List, Codec>(paths, kind, boot_cache_check());
 }
 
-// Stores one kind: the meta file first, then the list file, then the "[cache]" line; the
-// first failure is returned with the OS text.
+// Stores one kind: the meta file and the list file, written in that order and replaced
+// together, then the "[cache]" line; a failure is returned with the OS text and leaves the
+// previous pair.
 template <class List, class Codec = ListCodec<List>>
 Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, const CacheMeta& meta,
                               const List& list) {

@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
 bool all_valid_utf8(const std::vector<std::string>& fields) {
   for (const auto& f : fields)
     if (!is_valid_utf8(f)) return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -13,9 +14,10 @@
 #include "common/text.hpp"
 
 namespace hullscope::common {
-namespace {
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+namespace {
 
 Result<void> ensure_parent(const fs::path& path) {
   auto parent = path.parent_path();
@@ -40,14 +42,32 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Writes into a fresh temporary file beside `path`; returns its path.
-Result<fs::path> write_temp(const fs::path& path, std::string_view bytes) {
+constexpr std::string_view kTempMark = ".tmp.";
+
+std::function<int(const fs::path&)>& write_fault() {
+  static std::function<int(const fs::path&)> fault;
+  return fault;
+}
+
+}  // namespace
+
+void set_write_fault_for_testing(std::function<int(const fs::path& target)> fault) {
+  write_fault() = std::move(fault);
+}
+
+Result<fs::path> write_temporary_beside(const fs::path& path, std::string_view bytes) {
   static std::atomic<unsigned long> counter{0};
   fs::path tmp = path;
-  tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  tmp += std::string(kTempMark) + std::to_string(::getpid()) + "." + std::to_string(counter++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return fail(errno_text(errno));
-  auto written = write_all(fd, bytes);
+  Result<void> written;
+  if (int err = write_fault() ? write_fault()(path) : 0; err != 0)
+    written = fail(errno_text(err));
+  else
+    written = write_all(fd, bytes);
+  // Flushed, so a crash after the rename that follows cannot leave an empty file in place.
+  if (written && ::fsync(fd) != 0) written = fail(errno_text(errno));
   if (::close(fd) != 0 && written) written = fail(errno_text(errno));
   if (!written) {
     ::unlink(tmp.c_str());
@@ -56,7 +76,25 @@ Result<fs::path> write_temp(const fs::path& path, std::string_view bytes) {
   return tmp;
 }
 
-}  // namespace
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos) return std::nullopt;
+  std::string_view rest = name.substr(mark + kTempMark.size());
+  pid_t pid = 0;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (ec != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '.')
+    return std::nullopt;
+  std::string_view counter(end + 1, rest.data() + rest.size() - (end + 1));
+  if (counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return pid;
+}
+
+Result<void> sync_folder(const fs::path& dir) {
+  FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) return fail(errno_text(errno));
+  return {};
+}
 
 namespace {
 
@@ -146,7 +184,7 @@ Result<std::string> read_text_file(const fs::path& path) { return utf8_only(read
 
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;
-  auto tmp = write_temp(path, bytes);
+  auto tmp = write_temporary_beside(path, bytes);
   if (!tmp) return fail(tmp.error());
   if (::rename(tmp->c_str(), path.c_str()) != 0) {
     int err = errno;
@@ -156,9 +194,15 @@ Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes
   return {};
 }
 
+Result<void> write_backup_of(const fs::path& path, std::string_view bytes) {
+  fs::path backup = path;
+  backup += ".bak";
+  return write_file_with_parent(backup, bytes);
+}
+
 Result<void> write_new_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;
-  auto tmp = write_temp(path, bytes);
+  auto tmp = write_temporary_beside(path, bytes);
   if (!tmp) return fail(tmp.error());
   // link() refuses to replace an existing name, so a file that appeared meanwhile stays.
   int rc = ::link(tmp->c_str(), path.c_str());
@@ -172,6 +216,11 @@ bool path_exists(const fs::path& path) {
   std::error_code ec;
   auto st = fs::status(path, ec);
   return !ec && st.type() != fs::file_type::not_found;
+}
+
+bool names_file_inside(std::string_view id) {
+  return id.find('/') == std::string_view::npos && id.find('\\') == std::string_view::npos &&
+         id.find("..") == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }

@@ -1,7 +1,11 @@
 #pragma once
 // File helpers shared by every reader and writer of the system.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +15,9 @@
 namespace hullscope::common {
 
 namespace fs = std::filesystem;
+
+// The OS text of an errno value, as error_code::message() gives it.
+std::string errno_text(int err);
 
 // The whole file as bytes; the OS error text on failure.
 Result<std::string> read_file_bytes(const fs::path& path);
@@ -59,12 +66,35 @@ Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap 
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
+// does: the copy a file's previous content is kept in.
+Result<void> write_backup_of(const fs::path& path, std::string_view bytes);
+
 // Like write_file_with_parent, but never replaces an existing file: fails with the OS
 // text for EEXIST when `path` is already there.
 Result<void> write_new_file_with_parent(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` to a fresh temporary file beside `path` (named path + ".tmp.<pid>.<n>"),
+// flushed to the disk; answers its path. Nothing is left behind on failure.
+Result<fs::path> write_temporary_beside(const fs::path& path, std::string_view bytes);
+
+// The process id in the name of a temporary file of write_temporary_beside; none for any
+// other name.
+std::optional<pid_t> temporary_owner(std::string_view file_name);
+
+// Flushes a folder's entries (renames, removals) to the disk.
+Result<void> sync_folder(const fs::path& dir);
+
+// Test seam: when set, every write of a file's bytes asks it first with the file's final
+// path; a non-zero errno fails that write with that errno's text, as a full disk would.
+void set_write_fault_for_testing(std::function<int(const fs::path& target)> fault);
+
 // True when the metadata of `path` can be read (links followed); any error means absent.
 bool path_exists(const fs::path& path);
+
+// Ids from game tables and game files become file names: they may only name a file right
+// inside the folder they are joined to (no "/", "\\", ".." or NUL in them).
+bool names_file_inside(std::string_view id);
 
 // The path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path);

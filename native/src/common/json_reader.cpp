@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/debug_form.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::common {
@@ -114,32 +115,40 @@ Result<JsonKind> JsonReader::peek() {
   }
 }
 
+std::string describe_json(JsonKind kind, std::string_view value) {
+  switch (kind) {
+    case JsonKind::Null: return "null";
+    case JsonKind::Bool: return "boolean `" + std::string(value) + "`";
+    case JsonKind::Array: return "sequence";
+    case JsonKind::Object: return "map";
+    case JsonKind::String: return "string " + debug_quote(value);
+    case JsonKind::Number:
+      return (is_integer_token(value) ? "integer `" : "floating point `") + std::string(value) +
+             "`";
+  }
+  return "value";
+}
+
 std::string JsonReader::describe_next() {
   auto k = peek();
   if (!k) return "end of input";
   size_t save = pos_;
   std::string d;
   switch (*k) {
-    case JsonKind::Null: d = "null"; break;
-    case JsonKind::Bool: d = text_.substr(pos_, 4) == "true" ? "boolean `true`" : "boolean `false`"; break;
-    case JsonKind::Array: d = "sequence"; break;
-    case JsonKind::Object: d = "map"; break;
+    case JsonKind::Bool:
+      d = describe_json(*k, text_.substr(pos_, 4) == "true" ? "true" : "false");
+      break;
     case JsonKind::String: {
       auto s = parse_string_token();
-      d = s ? "string \"" + *s + "\"" : "string";
+      d = s ? describe_json(*k, *s) : "string";
       break;
     }
     case JsonKind::Number: {
       auto t = scan_number_token();
-      if (!t) {
-        d = "number";
-      } else if (is_integer_token(*t)) {
-        d = "integer `" + std::string(*t) + "`";
-      } else {
-        d = "floating point `" + std::string(*t) + "`";
-      }
+      d = t ? describe_json(*k, *t) : "number";
       break;
     }
+    default: d = describe_json(*k, {}); break;
   }
   pos_ = save;
   return d;
@@ -286,28 +295,6 @@ Result<std::optional<std::string>> JsonReader::read_optional_string() {
   return std::optional<std::string>(std::move(*s));
 }
 
-Result<std::string_view> JsonReader::read_number_token() {
-  auto k = peek();
-  if (!k) return fail(k.error());
-  if (*k != JsonKind::Number) return fail(type_error("a number"));
-  return scan_number_token();
-}
-
-Result<double> JsonReader::read_f64() {
-  auto k = peek();
-  if (!k) return fail(k.error());
-  if (*k != JsonKind::Number) return fail(type_error("f64"));
-  size_t start = pos_;
-  auto tok = scan_number_token();
-  if (!tok) return fail(tok.error());
-  double v = 0;
-  auto r = std::from_chars(tok->data(), tok->data() + tok->size(), v);
-  if (r.ec == std::errc::result_out_of_range) {
-    if (approx_exp10(*tok) > 0) return fail(error_at(start + 1, "number out of range"));
-    v = (*tok)[0] == '-' ? -0.0 : 0.0;
-  }
-  return v;
-}
 
 Result<float> JsonReader::read_f32() {
   auto k = peek();
@@ -358,16 +345,6 @@ Result<int64_t> JsonReader::read_i64() {
     return fail(error_at(start + 1, "invalid value: integer `" + std::string(*tok) +
                                         "`, expected i64"));
   return v;
-}
-
-Result<float> JsonReader::read_f32_or_nan() {
-  auto k = peek();
-  if (!k) return fail(k.error());
-  if (*k == JsonKind::Null) {
-    if (auto n = read_null(); !n) return fail(n.error());
-    return std::numeric_limits<float>::quiet_NaN();
-  }
-  return read_f32();
 }
 
 Result<int32_t> JsonReader::read_i32() {

@@ -32,16 +32,10 @@ class JsonReader {
   Result<float> read_f32();     // any number, nearest binary32; beyond f32 -> +-inf
   // As read_f32, and null (how the writer spells a non-finite float) reads as NaN.
   Result<float> read_f32_or_null();
-  Result<double> read_f64();    // any number
   Result<int64_t> read_i64();   // an integer token in the i64 range
-  // A float field of a record file, where the writer puts null for a non-finite value:
-  // null reads as NaN, so such a file still reads back.
-  Result<float> read_f32_or_nan();
   Result<int32_t> read_i32();   // an integer token in the i32 range (no point, no exponent)
   Result<bool> read_bool();
   Result<void> read_null();
-  // The raw text of the next number token (validated), e.g. for GEN printing.
-  Result<std::string_view> read_number_token();
 
   // A map of texts: an object whose values are all strings; a repeated key keeps the later.
   Result<std::map<std::string, std::string>> read_string_map();
@@ -142,5 +136,10 @@ Result<T> read_whole_document(std::string_view text, Read read) {
 
 // "struct Weapon with 11 elements" / "struct WeaponsPayload with 1 element".
 std::string json_array_text(std::string_view record, size_t n);
+
+// The reader's wording of one value: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"" (debug quoting), "sequence", "map". `value` is
+// the literal, the number as written or the string's content; unused for containers.
+std::string describe_json(JsonKind kind, std::string_view value);
 
 }  // namespace hullscope::common

@@ -131,4 +131,57 @@ void JsonWriter::string_map(const std::map<std::string, std::string>& m) {
   end_object();
 }
 
+void JsonWriter::scalar(const nlohmann::json& v) {
+  using nlohmann::json;
+  switch (v.type()) {
+    case json::value_t::null: null(); break;
+    case json::value_t::boolean: boolean(v.get<bool>()); break;
+    case json::value_t::number_integer: i64(v.get<int64_t>()); break;
+    case json::value_t::number_unsigned: u64(v.get<uint64_t>()); break;
+    case json::value_t::number_float: f64(v.get<double>()); break;
+    case json::value_t::string: string(v.get_ref<const std::string&>()); break;
+    case json::value_t::binary:
+      // Only a document built in code can hold bytes; they go out as an array of numbers.
+      begin_array();
+      for (auto b : v.get_binary()) u64(b);
+      end_array();
+      break;
+    default: null(); break;
+  }
+}
+
+void JsonWriter::value(const nlohmann::json& root) {
+  struct Frame {
+    const nlohmann::json* container;
+    nlohmann::json::const_iterator it;
+  };
+  std::vector<Frame> stack;
+  const nlohmann::json* next = &root;
+  for (;;) {
+    if (next) {
+      const nlohmann::json& v = *next;
+      next = nullptr;
+      if (v.is_object()) {
+        begin_object();
+        stack.push_back(Frame{&v, v.cbegin()});
+      } else if (v.is_array()) {
+        begin_array();
+        stack.push_back(Frame{&v, v.cbegin()});
+      } else {
+        scalar(v);
+      }
+    }
+    if (stack.empty()) return;
+    Frame& f = stack.back();
+    if (f.it == f.container->cend()) {
+      f.container->is_object() ? end_object() : end_array();
+      stack.pop_back();
+      continue;
+    }
+    if (f.container->is_object()) key(f.it.key());
+    next = &*f.it;
+    ++f.it;
+  }
+}
+
 }  // namespace hullscope::common

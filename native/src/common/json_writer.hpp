@@ -1,7 +1,10 @@
 #pragma once
-// The one JSON writer of the records: members in the order the caller writes them, the
-// record float layout, exact string escapes; pretty (two blanks a level, no final line
-// feed) or compact (no white space at all). It appends straight to one growing text.
+// The one JSON writer of the system, for records and generic values alike: members in the
+// order the caller writes them, the record float layout, exact string escapes; pretty (two
+// blanks a level, no final line feed) or compact (no white space at all). It appends
+// straight to one growing text.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,11 +45,15 @@ class JsonWriter {
   void null();
   // A map of texts, entries in ascending byte order of the keys.
   void string_map(const std::map<std::string, std::string>& m);
+  // A generic value: object members in the document's order (ascending names), integers
+  // as integers, floats by the generic f64 printer. Never recurses, so any depth is fine.
+  void value(const nlohmann::json& v);
 
   bool pretty() const { return pretty_; }
 
  private:
   void before_value();
+  void scalar(const nlohmann::json& v);
   void newline_indent();
 
   std::string& out_;

@@ -27,33 +27,33 @@ namespace hullscope::common {
 
 // A line "<before><count><after>"; an empty `before` prints nothing.
 struct CountLine {
-  std::string_view before;
-  std::string_view after;
+  std::string_view before = {};
+  std::string_view after = {};
 };
 
 template <class Item, class List>
 struct ListKind {
   // "weapons": the list file "weapons.json" and the kind in the cache lines.
-  std::string_view name;
+  std::string_view name = {};
   // Start-up: printed after the cache check's own line when the cache cannot answer.
-  std::string_view boot_miss;
+  std::string_view boot_miss = {};
   // Folder road, first line: <start><game folder>.
-  std::string_view start;
+  std::string_view start = {};
   // Folder road: answer a cache written for this very folder and its mods, instead of
   // always scanning; printed on a miss, before the scan.
   bool reuse_cache = false;
-  std::string_view cache_miss;
+  std::string_view cache_miss = {};
   // One source's items, with that source's lines. A source without the kind's folder or
   // table gives no items.
-  Result<std::vector<Item>> (*scan_source)(const Installation&, const Source&);
+  Result<std::vector<Item>> (*scan_source)(const Installation&, const Source&) = nullptr;
   // A failing source fails the load with <scan_failed><game folder> (the cause hidden);
   // empty: with the source's own error.
-  std::string_view scan_failed;
-  CountLine scanned;  // after the scan, with the number of items
+  std::string_view scan_failed = {};
+  CountLine scanned = {};  // after the scan, with the number of items
   // The scored list, one element per item in order. Reads its configuration files from
   // the paths it is given.
-  List (*score)(const AppPaths&, std::vector<Item>);
-  CountLine written;  // after the cache write, with the number of items
+  List (*score)(const AppPaths&, std::vector<Item>) = nullptr;
+  CountLine written = {};  // after the cache write, with the number of items
 };
 
 namespace road_detail {

@@ -39,7 +39,6 @@ const WeaponListKind kWeaponList{
     .scan_failed = "扫描游戏目录失败: ",
     .scanned = {"[scan] 完成，保留 ", " 项"},
     .score = score_weapon_list,
-    .written = {},
 };
 
 common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,

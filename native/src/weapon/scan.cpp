@@ -171,12 +171,108 @@ TextMap wpn_item_map(std::string_view text) {
   return map;
 }
 
+namespace {
+
+// The rows that name a weapon (a name that is not empty and no comment ("#"), and an id)
+// with the table's trimmed headers.
+struct CandidateTable {
+  std::vector<Candidate> rows;
+  std::vector<std::string> headers;
+};
+
+Result<CandidateTable> read_candidates(const fs::path& table) {
+  CandidateTable out;
+  std::optional<size_t> name_col, id_col;
+  auto read = for_each_record(
+      table,
+      [&](const std::vector<std::string>& header) {
+        name_col = find_column(header, "name");
+        id_col = find_column(header, "id");
+        out.headers = common::trim_headers(header);
+      },
+      [&](const std::vector<std::string>& record) {
+        std::string name = common::trim(cell(record, name_col));
+        if (name.empty() || name.starts_with('#')) return;  // comment or blank row
+        std::string id = common::trim(cell(record, id_col));
+        if (id.empty()) return;
+        out.rows.push_back(Candidate::pack(std::move(id), std::move(name), record));
+      });
+  if (!read) return common::fail(read.error());
+  return out;
+}
+
+// The damage types of "weapons.csv" when present, falling back on the weapon table's own
+// "type" column (where comment rows count too).
+Result<DamageTypes> read_all_damage_types(const fs::path& weapons_dir, const fs::path& table) {
+  DamageTypes damage;
+  const fs::path type_table = weapons_dir / "weapons.csv";
+  if (common::path_exists(type_table)) {
+    common::log_line("[scan] 读取 weapons.csv: " + common::path_text(type_table));
+    if (auto r = read_damage_types(type_table, damage); !r) return common::fail(r.error());
+  }
+  DamageTypes fallback;
+  if (auto r = read_damage_types(table, fallback); !r) return common::fail(r.error());
+  for (auto& [id, type] : fallback) damage.try_emplace(id, std::move(type));
+  return damage;
+}
+
+struct Origin {
+  std::string_view source;
+  std::string_view source_display;
+  const std::string& table_text;
+  const std::vector<std::string>& headers;
+};
+
+enum class Skip { ItemFile, DamageType };
+
+// The weapon of one row with its item file and damage type, or why the row is skipped.
+std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons_dir,
+                                            const DamageTypes& damage, const Origin& origin) {
+  if (!safe_file_stem(c.id)) return std::unexpected(Skip::ItemFile);
+  const fs::path item = weapons_dir / (c.id + ".wpn");
+  auto text = common::read_game_text_file(item);
+  if (!text) return std::unexpected(Skip::ItemFile);
+  TextMap pairs = wpn_item_map(*text);
+  auto type = pairs.find("type");
+  auto size = pairs.find("size");
+  if (type == pairs.end() || type->second.empty() || size == pairs.end() ||
+      size->second.empty()) {
+    common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item) +
+                     " (id=" + c.id + ")");
+    return std::unexpected(Skip::ItemFile);
+  }
+  auto dmg = damage.find(c.id);
+  if (dmg == damage.end()) return std::unexpected(Skip::DamageType);
+  Weapon w;
+  w.id = std::move(c.id);
+  w.name = std::move(c.name);
+  w.source = origin.source;
+  w.source_display = origin.source_display;
+  w.file_path = common::path_text(item);
+  w.csv_path = origin.table_text;
+  w.slot_size = size->second;
+  w.weapon_type = type->second;
+  w.damage_type = dmg->second;
+  w.raw_csv = common::build_csv_row(origin.headers, c.unpack());
+  w.raw_wpn = std::move(pairs);
+  return w;
+}
+
+void log_skips(size_t item_skips, size_t damage_skips) {
+  if (item_skips > 0)
+    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips) +
+                     " 条缺少 .wpn 或缺字段（type/size）");
+  if (damage_skips > 0)
+    common::log_line("[scan][skip] 本目录 " + std::to_string(damage_skips) +
+                     " 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] 回退后仍缺）");
+}
+
+}  // namespace
+
 Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::string_view source,
                                             std::string_view source_display) {
   const fs::path table = weapons_dir / "weapon_data.csv";
-  const fs::path type_table = weapons_dir / "weapons.csv";
   const std::string table_text = common::path_text(table);
-
   if (!common::path_exists(table)) {
     common::log_line("[scan][warn] 缺少 weapon_data.csv: " + common::path_text(weapons_dir) +
                      " → 本目录跳过");
@@ -184,90 +280,27 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
   }
   common::log_line("[scan] 读取 weapon_data.csv: " + table_text);
 
-  std::vector<Candidate> candidates;
-  std::optional<size_t> name_col, id_col;
-  std::vector<std::string> trimmed_headers;
-  auto read = for_each_record(
-      table,
-      [&](const std::vector<std::string>& header) {
-        name_col = find_column(header, "name");
-        id_col = find_column(header, "id");
-        trimmed_headers = common::trim_headers(header);
-      },
-      [&](const std::vector<std::string>& record) {
-        std::string name = common::trim(cell(record, name_col));
-        if (name.empty() || name.starts_with('#')) return;  // comment or blank row
-        std::string id = common::trim(cell(record, id_col));
-        if (id.empty()) return;
-        candidates.push_back(Candidate::pack(std::move(id), std::move(name), record));
-      });
-  if (!read) return common::fail(read.error());
-
-  if (candidates.empty()) {
+  auto candidates = read_candidates(table);
+  if (!candidates) return common::fail(candidates.error());
+  if (candidates->rows.empty()) {
     common::log_line("[scan][warn] 从 " + table_text + " 未获取到任何记录");
     return std::vector<Weapon>{};
   }
+  auto damage = read_all_damage_types(weapons_dir, table);
+  if (!damage) return common::fail(damage.error());
 
-  DamageTypes damage;
-  if (common::path_exists(type_table)) {
-    common::log_line("[scan] 读取 weapons.csv: " + common::path_text(type_table));
-    if (auto r = read_damage_types(type_table, damage); !r) return common::fail(r.error());
-  }
-  // Fallback from the weapon table's own "type" column; comment rows count here too.
-  DamageTypes fallback;
-  if (auto r = read_damage_types(table, fallback); !r) return common::fail(r.error());
-  for (auto& [id, type] : fallback) damage.try_emplace(id, std::move(type));
-
+  const Origin origin{source, source_display, table_text, candidates->headers};
   std::vector<Weapon> weapons;
   size_t item_skips = 0, damage_skips = 0;
-  for (auto& slot : candidates) {
-    Candidate c = std::move(slot);  // freed as soon as its row is done
-    if (!safe_file_stem(c.id)) {
-      ++item_skips;
-      continue;
-    }
-    const fs::path item = weapons_dir / (c.id + ".wpn");
-    auto text = common::read_game_text_file(item);
-    if (!text) {
-      ++item_skips;
-      continue;
-    }
-    TextMap pairs = wpn_item_map(*text);
-    auto type = pairs.find("type");
-    auto size = pairs.find("size");
-    if (type == pairs.end() || type->second.empty() || size == pairs.end() ||
-        size->second.empty()) {
-      common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item) +
-                       " (id=" + c.id + ")");
-      ++item_skips;
-      continue;
-    }
-    auto dmg = damage.find(c.id);
-    if (dmg == damage.end()) {
-      ++damage_skips;
-      continue;
-    }
-    Weapon w;
-    w.id = std::move(c.id);
-    w.name = std::move(c.name);
-    w.source = source;
-    w.source_display = source_display;
-    w.file_path = common::path_text(item);
-    w.csv_path = table_text;
-    w.slot_size = size->second;
-    w.weapon_type = type->second;
-    w.damage_type = dmg->second;
-    w.raw_csv = common::build_csv_row(trimmed_headers, c.unpack());
-    w.raw_wpn = std::move(pairs);
-    weapons.push_back(std::move(w));
+  for (auto& slot : candidates->rows) {
+    // Moved out, so each row's cells are freed as soon as the row is done.
+    auto w = weapon_from_row(std::move(slot), weapons_dir, *damage, origin);
+    if (w)
+      weapons.push_back(std::move(*w));
+    else
+      ++(w.error() == Skip::ItemFile ? item_skips : damage_skips);
   }
-
-  if (item_skips > 0)
-    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips) +
-                     " 条缺少 .wpn 或缺字段（type/size）");
-  if (damage_skips > 0)
-    common::log_line("[scan][skip] 本目录 " + std::to_string(damage_skips) +
-                     " 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] 回退后仍缺）");
+  log_skips(item_skips, damage_skips);
   return weapons;
 }
 

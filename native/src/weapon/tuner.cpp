@@ -131,35 +131,24 @@ std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& s
   return results;
 }
 
-Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
-                                       std::vector<Weapon> weapons) {
-  const std::filesystem::path anchors_path = configs_dir / "anchors.json";
-  if (!common::path_exists(anchors_path))
-    return fail("锚点文件不存在: " + common::path_text(anchors_path));
-  auto text = common::read_text_file(anchors_path);
+namespace {
+
+Result<std::vector<Anchor>> load_anchors(const std::filesystem::path& configs_dir) {
+  const std::filesystem::path path = configs_dir / "anchors.json";
+  if (!common::path_exists(path)) return fail("锚点文件不存在: " + common::path_text(path));
+  auto text = common::read_text_file(path);
   if (!text) return fail_wrapping("读取 anchors.json 失败", text.error());
   auto anchors = parse_anchors(*text);
   if (!anchors) return fail_wrapping("解析 anchors.json 失败", anchors.error());
   common::log_line("[tuner] 加载 " + std::to_string(anchors->size()) + " 个锚点");
+  return anchors;
+}
 
-  auto loaded = load_weights_config(configs_dir);
-  if (!loaded) return fail(loaded.error());
-  WeightsConfig current = std::move(*loaded);
-
-  auto first_scoring = score_copy(weapons, current);
-  const float before_loss = anchor_loss(first_scoring, *anchors);
-  auto first_results = evaluate_anchors(first_scoring, *anchors);
-  first_scoring.clear();
-  common::log_line("[tuner] 初始 Loss = " + common::format_fixed(before_loss, 4) + ", 匹配 " +
-                   std::to_string(first_results.size()) + "/" +
-                   std::to_string(anchors->size()) + " 锚点");
-
-  if (before_loss < 0.0001f) {
-    return TuneReport{before_loss, before_loss, 0, std::move(first_results), false,
-                      "初始损失已极小，无需调参。"};
-  }
-
-  float best = before_loss;
+// Greedy coordinate search: each round tries every weight of every row one step up and
+// down, keeping a trial that lowers the loss; it stops after a round without gain.
+WeightsConfig coordinate_search(const std::vector<Weapon>& weapons,
+                                const std::vector<Anchor>& anchors, WeightsConfig current,
+                                float best) {
   for (int k = 1; k <= kMaxIterations; ++k) {
     bool improved = false;
     struct Param {
@@ -176,7 +165,7 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
       auto trial = [&](float value) {
         WeightsConfig cfg = current;
         cfg[p.key].*kWeightFields[p.index] = std::min(1.0f, std::max(0.0f, value));
-        float loss = anchor_loss(score_copy(weapons, cfg), *anchors);
+        float loss = anchor_loss(score_copy(weapons, cfg), anchors);
         return std::pair{std::move(cfg), loss};
       };
       auto [up, l_up] = trial(p.value + kStep);
@@ -198,34 +187,70 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
       break;
     }
   }
+  return current;
+}
 
-  // The final scoring consumes the list. after_score takes the first weapon with an id,
-  // while the loss and evaluate_anchors take the last.
-  auto final_scoring = score_weapons_with_weights(std::move(weapons), current);
-  const float after_loss = anchor_loss(final_scoring, *anchors);
-  auto results = evaluate_anchors(final_scoring, *anchors);
+// The anchors' results under the final weights, their before scores from the first
+// scoring. after_score takes the first weapon with an id, while the loss and
+// evaluate_anchors take the last.
+std::vector<AnchorResult> final_results(const std::vector<WeaponWithScore>& final_scoring,
+                                        const std::vector<Anchor>& anchors,
+                                        const std::vector<AnchorResult>& first_results) {
+  auto results = evaluate_anchors(final_scoring, anchors);
   std::unordered_map<std::string, float> first_total;
   for (const auto& item : final_scoring) first_total.try_emplace(item.weapon.id, item.score.total);
-  size_t hits = 0;
   for (auto& r : results) {
     auto before = std::find_if(first_results.begin(), first_results.end(),
                                [&](const AnchorResult& f) { return f.id == r.id; });
     if (before != first_results.end()) r.before_score = before->before_score;
     r.after_score = first_total.at(r.id);
     r.hit = r.tol >= std::fabs(r.after_score - r.target);
-    if (r.hit) ++hits;
   }
+  return results;
+}
+
+std::string summary_message(float before_loss, float after_loss,
+                            const std::vector<AnchorResult>& results) {
+  const size_t hits = static_cast<size_t>(
+      std::count_if(results.begin(), results.end(), [](const AnchorResult& r) { return r.hit; }));
   const size_t n = results.size();
-
-  if (auto w = write_weights_config(configs_dir, current); !w) return fail(w.error());
-  common::log_line("[tuner] 已更新 weights_config.json");
-
   float percent =
       static_cast<float>(hits) / static_cast<float>(std::max<size_t>(n, 1)) * 100.0f;
-  std::string message = "调参完成：Loss " + common::format_fixed(before_loss, 2) + " → " +
-                        common::format_fixed(after_loss, 2) + "，锚点命中 " +
-                        std::to_string(hits) + "/" + std::to_string(n) + "（" +
-                        common::format_fixed(percent, 0) + "%）";
+  return "调参完成：Loss " + common::format_fixed(before_loss, 2) + " → " +
+         common::format_fixed(after_loss, 2) + "，锚点命中 " + std::to_string(hits) + "/" +
+         std::to_string(n) + "（" + common::format_fixed(percent, 0) + "%）";
+}
+
+}  // namespace
+
+Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
+                                       std::vector<Weapon> weapons) {
+  auto anchors = load_anchors(configs_dir);
+  if (!anchors) return fail(anchors.error());
+  auto loaded = load_weights_config(configs_dir);
+  if (!loaded) return fail(loaded.error());
+
+  auto first_scoring = score_copy(weapons, *loaded);
+  const float before_loss = anchor_loss(first_scoring, *anchors);
+  auto first_results = evaluate_anchors(first_scoring, *anchors);
+  first_scoring.clear();
+  common::log_line("[tuner] 初始 Loss = " + common::format_fixed(before_loss, 4) + ", 匹配 " +
+                   std::to_string(first_results.size()) + "/" +
+                   std::to_string(anchors->size()) + " 锚点");
+  if (before_loss < 0.0001f) {
+    return TuneReport{before_loss, before_loss, 0, std::move(first_results), false,
+                      "初始损失已极小，无需调参。"};
+  }
+
+  WeightsConfig tuned = coordinate_search(weapons, *anchors, std::move(*loaded), before_loss);
+  // The final scoring consumes the list.
+  auto final_scoring = score_weapons_with_weights(std::move(weapons), tuned);
+  const float after_loss = anchor_loss(final_scoring, *anchors);
+  auto results = final_results(final_scoring, *anchors, first_results);
+
+  if (auto w = write_weights_config(configs_dir, tuned); !w) return fail(w.error());
+  common::log_line("[tuner] 已更新 weights_config.json");
+  std::string message = summary_message(before_loss, after_loss, results);
   common::log_line("[tuner] " + message);
   return TuneReport{before_loss, after_loss, static_cast<uint64_t>(kMaxIterations),
                     std::move(results), true, std::move(message)};

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -62,6 +63,38 @@ bool from_own_page(const httplib::Request& req, const std::string& authority) {
   return origins == 0 || (origins == 1 && req.get_header_value("Origin") == "http://" + authority);
 }
 
+// httplib compresses a body set with set_content on the fly whenever the client accepts it,
+// which costs seconds for the chart library in every page load. A sized content provider
+// goes out as it is: the stored bytes, never compressed a second time.
+void send_as_is(httplib::Response& res, std::string bytes, std::string_view type,
+                std::string_view encoding = {}) {
+  auto body = std::make_shared<const std::string>(std::move(bytes));
+  if (!encoding.empty()) res.set_header("Content-Encoding", std::string(encoding));
+  res.set_header("Vary", "Accept-Encoding");
+  res.set_content_provider(body->size(), std::string(type),
+                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
+}
+
+// Whether the request's Accept-Encoding lists "br" with a weight above zero.
+bool accepts_brotli(const httplib::Request& req) {
+  std::string header;
+  for (const char c : req.get_header_value("Accept-Encoding"))
+    if (c != ' ' && c != '\t') header += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view rest = header;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (item == "br") return true;
+    if (!item.starts_with("br;q=")) continue;
+    const std::string_view weight = item.substr(5);
+    if (weight.find_first_not_of("0.") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 int usage() {
   std::fputs("usage: page_test_host [--port N]\n", stderr);
   return 2;
@@ -94,7 +127,7 @@ int main(int argc, char** argv) {
   httplib::Server server;
 
   server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(bridge, "text/javascript");
+    send_as_is(res, bridge, "text/javascript");
   });
 
   server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
@@ -104,14 +137,22 @@ int main(int argc, char** argv) {
       res.set_content("not found: " + req.path, kText);
       return;
     }
+    const std::string_view type = platform::page_mime_type(entry->path);
+    // index.html changes on the way (the bridge's script element), so it goes out unpacked.
+    const bool is_index = entry->path == "/index.html";
+    if (!is_index && accepts_brotli(req)) {
+      const auto* data = reinterpret_cast<const char*>(entry->brotli.data());
+      send_as_is(res, std::string(data, entry->brotli.size()), type, "br");
+      return;
+    }
     auto bytes = platform::unpack_page_file(*entry);
     if (!bytes) {
       res.status = 500;
       res.set_content(bytes.error().message, kText);
       return;
     }
-    if (entry->path == "/index.html") *bytes = with_bridge(std::move(*bytes));
-    res.set_content(std::move(*bytes), std::string(platform::page_mime_type(entry->path)));
+    if (is_index) *bytes = with_bridge(std::move(*bytes));
+    send_as_is(res, std::move(*bytes), type);
   });
 
   server.Post(R"(/invoke/(.+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -141,7 +182,7 @@ int main(int argc, char** argv) {
     try {
       commands::Reply reply = answer.get();
       res.status = reply.ok ? 200 : 422;
-      res.set_content(std::move(reply.body), reply.ok ? kJson : kText);
+      send_as_is(res, std::move(reply.body), reply.ok ? kJson : kText);
     } catch (const std::future_error&) {
       res.status = 500;
       res.set_content("the command " + name + " ended without an answer", kText);

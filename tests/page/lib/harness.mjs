@@ -211,12 +211,72 @@ export async function waitForStatus(page, text, timeout = 5000) {
 export const dialogOpens = (host) =>
   host.log.filter((l) => l.startsWith('[page_test_host] dialog.open ')).map((l) => l.slice('[page_test_host] dialog.open '.length));
 
+// Stand-ins for the ships and fighters halves of the controller (ships.js, fighters.js), so
+// that weapons tests see only the weapons tab and controller tests can watch the calls.
+// Each call is logged in window.__halves.log; a test may set window.__halves.fightersLoad /
+// shipsLoad (functions returning a promise) in an init script to control the loads.
+// Keep the exports in step with what main.js imports from the two modules.
+const fakeHalf = (kind, { load, init, complete, revisit, text, loadingText }) => `
+const halves = (window.__halves ??= { log: [] });
+export const ${text} = ${JSON.stringify(loadingText)};
+export function ${load}() {
+  halves.log.push('${kind}.load');
+  return halves.${kind}Load ? halves.${kind}Load() : Promise.resolve(true);
+}
+export function ${init}() { halves.log.push('${kind}.init'); }
+export function ${complete}(answered) { halves.log.push('${kind}.complete:' + answered); }
+${revisit ? `export function ${revisit}() { halves.log.push('${kind}.revisit'); }` : ''}
+`;
+const FAKE_HALVES = {
+  'fighters.js': fakeHalf('fighters', {
+    load: 'loadFighters', init: 'initFighterTab', complete: 'completeFighterFirstVisit',
+    text: 'FIGHTERS_LOADING_TEXT', loadingText: '正在加载战机数据…',
+  }),
+  'ships.js': fakeHalf('ships', {
+    load: 'loadShips', init: 'initShipTab', complete: 'completeShipFirstVisit', revisit: 'revisitShipTab',
+    text: 'SHIPS_LOADING_TEXT', loadingText: '正在加载舰船数据…',
+  }),
+};
+
 // A new page life: routes of earlier tests dropped, `answers` ({command: reply}) installed
-// as by answerCommand, and the page loaded again. `initScript` runs before the page's scripts.
-export async function restart(app, answers = {}, { initScript } = {}) {
+// as by answerCommand, with `fakeHalves` the ships and fighters halves replaced by stand-ins,
+// and the page loaded again. `initScript` runs before the page's scripts.
+export async function restart(app, answers = {}, { initScript, fakeHalves = false } = {}) {
   await app.page.unrouteAll({ behavior: 'ignoreErrors' });
   app.calls = {};
   for (const [command, reply] of Object.entries(answers)) await answerCommand(app, command, reply);
-  if (initScript) await app.page.addInitScript(initScript);
+  if (fakeHalves) {
+    for (const [file, body] of Object.entries(FAKE_HALVES)) {
+      await app.page.route(`**/${file}`, (route) => route.fulfill({ status: 200, contentType: 'text/javascript', body }));
+    }
+  }
+  // Init scripts stay registered for the page's whole life in the browser, so each one runs
+  // only in the page life it was given for.
+  app.life = (app.life ?? 0) + 1;
+  await app.page.evaluate((life) => sessionStorage.setItem('__life', String(life)), app.life);
+  if (initScript) {
+    await app.page.addInitScript({ content: `if (sessionStorage.getItem('__life') === '${app.life}') (${initScript})();` });
+  }
   await app.page.reload({ waitUntil: 'load' });
+}
+
+// Starts a page life whose cache answers `items` (weapon items) and whose meta record names
+// `gameDir`, and waits for the count text. Further answers may be given in `answers`. The
+// ships and fighters halves are stand-ins unless `fakeHalves` is false.
+export async function startWith(app, items, { gameDir = '/games/voidfarer', answers = {}, initScript,
+                                              fakeHalves = true } = {}) {
+  await restart(app, {
+    load_data: () => ({ json: { weapons: items } }),
+    get_cached_meta: () => ({ json: gameDir ? { env_hash: 'h', game_dir: gameDir, updated_at: 1 } : { exists: false } }),
+    ...answers,
+  }, { initScript, fakeHalves });
+  await waitForStatus(app.page, `共 ${items.length} 条；支持筛选/导出`);
+}
+
+// openApp, once its first page life has met the empty data folder and the dialog (nothing
+// queued) answered as cancelled: `({ app, page } = await openSettledApp())`.
+export async function openSettledApp(options) {
+  const app = await openApp(options);
+  await waitForStatus(app.page, '已取消选择。');
+  return { app, page: app.page };
 }

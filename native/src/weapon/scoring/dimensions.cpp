@@ -38,11 +38,11 @@ constexpr float kEps = 0.000001f;
 SlotReference slot_reference(SlotClass slot) {
   switch (slot) {
     case SlotClass::Small:
-      return {400.0f, 600.0f, 100.0f, 4.0f, 300.0f};
+      return {400.0f, 600.0f, 100.0f, 4.0f};
     case SlotClass::Large:
-      return {1600.0f, 3000.0f, 400.0f, 20.0f, 1200.0f};
+      return {1600.0f, 3000.0f, 400.0f, 20.0f};
     default:
-      return {800.0f, 1500.0f, 200.0f, 10.0f, 700.0f};
+      return {800.0f, 1500.0f, 200.0f, 10.0f};
   }
 }
 

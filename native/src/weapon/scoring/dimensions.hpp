@@ -25,7 +25,6 @@ struct SlotReference {
   float burst;
   float flux;
   float ordnance;
-  float damage_threshold;
 };
 SlotReference slot_reference(SlotClass slot);
 

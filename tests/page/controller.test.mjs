@@ -1,0 +1,249 @@
+// The page controller: start-up with and without a cache, the folder dialog, refresh, clearing
+// the cache, export, and when the ships and fighters halves load.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { dialogOpens, openSettledApp, restart, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+
+const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
+const META = { env_hash: 'h', game_dir: '/games/voidfarer', updated_at: 1 };
+
+const items = [
+  weaponItem({ weapon: { id: 'a', name: 'Alpha Cannon' }, score: { total: 20 } }),
+  weaponItem({ weapon: { id: 'b', name: 'Beta Laser', weapon_type: 'ENERGY' }, score: { total: 90 } }),
+  weaponItem({ weapon: { id: 'c', name: 'Gamma Rocket', weapon_type: 'MISSILE' }, score: { total: 50 } }),
+];
+
+const rowNames = (page) => page.$$eval('#table-root tbody tr', (trs) => trs.map((tr) => tr.textContent.trim()));
+const names = (page) =>
+  page.$$eval('#table-root tbody tr:not(.empty) td.col-name', (tds) => tds.map((td) => td.textContent));
+const statusText = (page) => page.textContent('#status');
+const halvesLog = (page) => page.evaluate(() => window.__halves?.log ?? []);
+
+describe('page controller', () => {
+  let app;
+  let page;
+  // The first page life meets an empty data folder and asks once (answered as cancelled).
+  before(async () => ({ app, page } = await openSettledApp()));
+  after(() => app?.close());
+
+  describe('start-up', () => {
+    it('with a usable cache fills the table, learns the folder and opens no dialog', async () => {
+      const opens = dialogOpens(app.host).length;
+      await startWith(app, items);
+      assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser', 'Gamma Rocket']);
+      assert.equal(app.calls.load_data.length, 1);
+      assert.deepEqual(app.calls.get_cached_meta, [{}]);
+      assert.equal(dialogOpens(app.host).length, opens);
+      assert.equal(await page.inputValue('#weapon-search'), '');
+    });
+
+    it('without a cache opens the dialog once with its options; cancelling empties the view', async () => {
+      const opens = dialogOpens(app.host).length;
+      await app.host.queueDialog(null);
+      const texts = [];
+      await restart(app, { load_data: () => ({ error: 'NEED_GAME_DIR' }) }, {
+        fakeHalves: true,
+        initScript: () => {
+          window.__texts = [];
+          new MutationObserver(() => window.__texts.push(document.getElementById('status').textContent))
+            .observe(document, { subtree: true, childList: true, characterData: true });
+        },
+      });
+      await waitForStatus(page, '已取消选择。');
+      texts.push(...(await page.evaluate(() => [...new Set(window.__texts)])));
+      assert.deepEqual(texts.filter((t) => t !== ''), ['正在加载/分析...', '尚未设置游戏目录，将打开选择对话框…', '已取消选择。']);
+      assert.deepEqual(dialogOpens(app.host).slice(opens), [DIALOG]);
+      assert.deepEqual(await rowNames(page), ['暂无数据']);
+      // The start-up dialog is opened once; a refresh meeting the same text opens none.
+      await page.click('#btn-refresh');
+      await waitForStatus(page, /^尚未设置游戏目录，请点击“设置游戏目录”/);
+      assert.equal(dialogOpens(app.host).length, opens + 1);
+    });
+
+    it('imports the chosen folder and learns it from the meta record', async () => {
+      await app.host.queueDialog('/games/其他 folder');
+      await restart(app, {
+        load_data: () => ({ error: 'NEED_GAME_DIR' }),
+        load_from_dir: () => ({ json: { weapons: items.slice(0, 2) } }),
+        get_cached_meta: () => ({ json: { ...META, game_dir: '/games/其他 folder' } }),
+      }, { fakeHalves: true });
+      assert.equal(await waitForStatus(page, /^导入完成/), '导入完成，共 2 条；你可以使用筛选或导出');
+      assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/其他 folder' } }]);
+      assert.equal(app.calls.get_cached_meta.length, 1);
+      assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser']);
+      // An import starts no background load.
+      assert.deepEqual(await halvesLog(page), []);
+    });
+
+    it('a failed import says so and empties the view', async () => {
+      await app.host.queueDialog('/nowhere');
+      await restart(app, {
+        load_data: () => ({ error: 'NEED_GAME_DIR' }),
+        load_from_dir: () => ({ error: '扫描游戏目录失败: /nowhere' }),
+      }, { fakeHalves: true });
+      await waitForStatus(page, '导入失败：扫描游戏目录失败: /nowhere');
+      assert.deepEqual(await rowNames(page), ['暂无数据']);
+    });
+
+    it('takes the no-folder path for the text inside a longer error, and no other', async () => {
+      const cases = [
+        ['load: NEED_GAME_DIR (no cache)', /^已取消选择。$/],
+        ['mods folder cannot be listed: Permission denied', /^加载失败：mods folder cannot be listed: Permission denied$/],
+      ];
+      for (const [error, want] of cases) {
+        const opens = dialogOpens(app.host).length;
+        const asks = want.source.includes('取消');
+        if (asks) await app.host.queueDialog(null);
+        await restart(app, { load_data: () => ({ error }) }, { fakeHalves: true });
+        await waitForStatus(page, want);
+        assert.equal(dialogOpens(app.host).length - opens, asks ? 1 : 0, error);
+      }
+    });
+
+    it('treats a rejected meta call, or a meta without a text folder, as no folder', async () => {
+      for (const meta of [{ error: 'meta unreadable' }, { json: { game_dir: 42 } }, { json: { game_dir: '' } }]) {
+        await restart(app, {
+          load_data: () => ({ json: { weapons: items } }),
+          get_cached_meta: () => meta,
+          read_weapon_sprite: () => ({ json: 'data:image/png;base64,' }),
+        }, { fakeHalves: true });
+        await waitForStatus(page, '共 3 条；支持筛选/导出');
+        await page.click('#table-root tbody tr');
+        await page.waitForTimeout(50);
+        assert.equal(app.calls.read_weapon_sprite.length, 0, JSON.stringify(meta));
+      }
+    });
+
+    it('normalises the answer: a missing score, colour or weapons member', async () => {
+      await restart(app, {
+        load_data: () => ({ json: { weapons: [{ id: 'x', name: 'Bare', source: 'vanilla' }] } }),
+        get_cached_meta: () => ({ json: META }),
+      }, { fakeHalves: true });
+      await waitForStatus(page, '共 1 条；支持筛选/导出');
+      const cell = await page.$eval('td.col-name span', (s) => [s.textContent, s.getAttribute('title'), s.style.color]);
+      assert.deepEqual(cell, ['Bare', '#95a5a6', 'rgb(149, 165, 166)']);
+      assert.equal(await page.textContent('td.col-total'), '0.0');
+      await restart(app, { load_data: () => ({ json: {} }), get_cached_meta: () => ({ json: META }) }, { fakeHalves: true });
+      await waitForStatus(page, '共 0 条；支持筛选/导出');
+    });
+  });
+
+  describe('buttons', () => {
+    it('refresh loads from the cache again without a dialog', async () => {
+      await startWith(app, items);
+      await page.click('#btn-refresh');
+      await waitForStatus(page, '共 3 条；支持筛选/导出');
+      assert.equal(app.calls.load_data.length, 2);
+    });
+
+    it('clearing the cache empties the view and asks for the folder again', async () => {
+      await startWith(app, items, { answers: { clear_cache: () => ({ json: null }) } });
+      const opens = dialogOpens(app.host).length;
+      await app.host.queueDialog(null);
+      await page.click('#btn-clear-cache');
+      await waitForStatus(page, '已取消选择。');
+      assert.equal(app.calls.clear_cache.length, 1);
+      assert.deepEqual(dialogOpens(app.host).slice(opens), [DIALOG]);
+      assert.deepEqual(await rowNames(page), ['暂无数据']);
+      assert.equal(await page.$('.filter-group[data-kind="sources"]'), null);
+    });
+
+    it('a failed clearing keeps the list and opens no dialog', async () => {
+      await startWith(app, items, { answers: { clear_cache: () => ({ error: 'Permission denied' }) } });
+      const opens = dialogOpens(app.host).length;
+      await page.click('#btn-clear-cache');
+      await waitForStatus(page, '清除缓存失败：Permission denied');
+      assert.equal(dialogOpens(app.host).length, opens);
+      assert.equal((await names(page)).length, 3);
+    });
+
+    it('exports the visible items whole, in list order, from any tab', async () => {
+      await startWith(app, items, { answers: { export_csv: () => ({ json: null }) } });
+      // Sorted by total descending, filtered to two: the export keeps the list order.
+      await page.click('th[data-key="score_total"]');
+      await page.click('th[data-key="score_total"]');
+      await page.click('.filter-group[data-kind="weaponTypes"] .chip[data-value="ENERGY"]');
+      await page.click('.filter-group[data-kind="weaponTypes"] .chip[data-value="MISSILE"]');
+      assert.deepEqual(await names(page), ['Beta Laser', 'Gamma Rocket']);
+      await page.click('#tab-fighters');
+      await page.click('#btn-export');
+      await waitForStatus(page, '已导出 2 条');
+      assert.deepEqual(app.calls.export_csv, [{ rows: [items[1], items[2]] }]);
+    });
+
+    it('export with nothing visible calls nothing; a failed export says why', async () => {
+      await startWith(app, items, { answers: { export_csv: () => ({ error: 'disk full' }) } });
+      await page.fill('#weapon-search', 'zzzz');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('#table-root tbody tr.empty'));
+      await page.click('#btn-export');
+      assert.equal(await statusText(page), '无筛选结果可导出');
+      assert.equal(app.calls.export_csv.length, 0);
+      await page.press('#weapon-search', 'Escape');
+      await page.click('#btn-export');
+      await waitForStatus(page, '导出失败：disk full');
+      assert.equal(app.calls.export_csv.length, 1);
+    });
+
+    it('"设置游戏目录" imports through the dialog', async () => {
+      await startWith(app, items, {
+        answers: { load_from_dir: () => ({ json: { weapons: [items[2]] } }) },
+      });
+      await app.host.queueDialog('/games/second');
+      await page.click('#btn-set-game-dir');
+      await waitForStatus(page, '导入完成，共 1 条；你可以使用筛选或导出');
+      assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/second' } }]);
+    });
+  });
+
+  describe('ships and fighters halves', () => {
+    it('start both loads after a load from the cache, fighters first, and wait for them at the first visit', async () => {
+      await startWith(app, items, {
+        initScript: () => {
+          window.__halves = { log: [] };
+          window.__halves.fightersLoad = () => new Promise((done) => (window.__finishFighters = done));
+          window.__halves.shipsLoad = () => Promise.resolve(true);
+        },
+      });
+      assert.deepEqual(await halvesLog(page), ['fighters.load', 'ships.load']);
+      await page.click('#tab-fighters');
+      assert.equal(await statusText(page), '正在加载战机数据…');
+      await page.click('#tab-weapons');
+      await page.click('#tab-fighters');
+      await page.evaluate(() => window.__finishFighters(true));
+      await page.waitForFunction(() => window.__halves.log.includes('fighters.complete:true'));
+      await page.click('#tab-ships');
+      await page.waitForFunction(() => window.__halves.log.includes('ships.complete:true'));
+      // A refresh loads neither again; later visits set nothing up again.
+      await page.click('#btn-refresh');
+      await waitForStatus(page, '共 3 条；支持筛选/导出');
+      await page.click('#tab-ships');
+      await page.click('#tab-fighters');
+      assert.deepEqual((await halvesLog(page)).filter((l) => !l.endsWith('.revisit')), [
+        'fighters.load', 'ships.load', 'fighters.init', 'fighters.complete:true', 'ships.init', 'ships.complete:true',
+      ]);
+    });
+
+    it('load at the first visit when no background load ran, and warn about a rejected background load', async () => {
+      await app.host.queueDialog(null);
+      await restart(app, { load_data: () => ({ error: 'NEED_GAME_DIR' }) }, { fakeHalves: true });
+      await waitForStatus(page, '已取消选择。');
+      await page.click('#tab-ships');
+      await page.waitForFunction(() => window.__halves.log.includes('ships.complete:true'));
+      assert.deepEqual(await halvesLog(page), ['ships.init', 'ships.load', 'ships.complete:true']);
+
+      const warnings = [];
+      const listen = (m) => m.type() === 'warning' && warnings.push(m.text());
+      page.on('console', listen);
+      await startWith(app, items, {
+        initScript: () => {
+          window.__halves = { log: [], fightersLoad: () => Promise.reject('boom') };
+        },
+      });
+      await page.click('#tab-fighters');
+      await page.waitForFunction(() => window.__halves.log.includes('fighters.complete:false'));
+      page.off('console', listen);
+      assert.ok(warnings.some((w) => w.startsWith('[preload] fighters failed:') && w.includes('boom')), warnings.join('\n'));
+    });
+  });
+});

@@ -1,0 +1,226 @@
+// The weapons table: rows and cells, the three-state sort, column widths and the row menu.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+
+const items = [
+  weaponItem({ weapon: { id: 'a', name: 'Bolter', slot_size: 'small', weapon_type: 'HYBRID', damage_type: 'kinetic',
+                          file_path: '/g/a.wpn', csv_path: '/g/weapon_data.csv' }, score: { total: 12 } }),
+  weaponItem({ weapon: { id: 'a', name: 'Arc', source: 'arc-mod', source_display: 'Arc Armory',
+                          file_path: '/g/mods/arc/a.wpn', csv_path: '' }, score: { total: 50 } }),
+  weaponItem({ weapon: { id: 'c', name: 'Cinder', source: 'VANILLA', source_display: '', slot_size: null,
+                          weapon_type: undefined, damage_type: 'ENERGY' }, score: { total: 12 } }),
+  { weapon: { id: 'd', name: 'Dart', source: 'vanilla', source_display: '原版' }, score: { total: null }, color: '#123456' },
+];
+
+const cells = (page) =>
+  page.$$eval('#table-root tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+const header = (page) => page.$$eval('#table-root thead th .th-content', (ths) => ths.map((th) => th.textContent));
+const colWidths = (page) => page.$$eval('#table-root col', (cols) => cols.map((c) => parseFloat(c.style.width)));
+const firstCells = async (page) => (await cells(page)).map((r) => r[0]);
+
+describe('weapons table', () => {
+  let app;
+  let page;
+  before(async () => ({ app, page } = await openSettledApp()));
+  after(() => app?.close());
+
+  it('shows the header and one "暂无数据" row for an empty list', async () => {
+    await startWith(app, []);
+    assert.deepEqual(await header(page), ['名称', '来源', '总评分', '槽位', '武器类型', '伤害类型']);
+    const empty = await page.$eval('#table-root tbody tr', (tr) =>
+      [tr.className, tr.cells.length, tr.cells[0].colSpan, tr.cells[0].getAttribute('style'), tr.textContent]);
+    assert.deepEqual(empty, ['empty', 1, 6, 'padding:16px;color:#777;', '暂无数据']);
+    const tooltips = await page.$$eval('.col-resizer', (rs) => rs.map((r) => r.title));
+    assert.deepEqual(tooltips, Array(6).fill('拖动调整列宽'));
+  });
+
+  it('shows labels, unknown values as they are, source names and totals with one decimal', async () => {
+    await startWith(app, items);
+    assert.deepEqual(await cells(page), [
+      ['Bolter', '原版', '12.0', '小型', 'HYBRID', '动能'],
+      ['Arc', 'Arc Armory', '50.0', '小型', '弹道', '动能'],
+      ['Cinder', '原版', '12.0', '', '', '能量'],
+      ['Dart', '原版', '0.0', '', '', ''],
+    ]);
+  });
+
+  it('sorts in three states that survive filtering, stably, and never on a resize handle', async () => {
+    await startWith(app, items);
+    const click = (key) => page.click(`th[data-key="${key}"] .th-content`);
+    await click('score_total');
+    assert.equal((await header(page))[2], '总评分 ▲');
+    assert.deepEqual(await firstCells(page), ['Dart', 'Bolter', 'Cinder', 'Arc']);
+    await click('score_total');
+    assert.equal((await header(page))[2], '总评分 ▼');
+    // Equal totals keep the list's order in both directions.
+    assert.deepEqual(await firstCells(page), ['Arc', 'Bolter', 'Cinder', 'Dart']);
+    await page.fill('#weapon-search', 'r');
+    await page.waitForTimeout(250);
+    assert.equal((await header(page))[2], '总评分 ▼');
+    assert.deepEqual(await firstCells(page), ['Arc', 'Bolter', 'Cinder', 'Dart']);
+    await page.fill('#weapon-search', '');
+    await page.waitForTimeout(250);
+    await click('score_total');
+    assert.equal((await header(page))[2], '总评分');
+    assert.deepEqual(await firstCells(page), ['Bolter', 'Arc', 'Cinder', 'Dart']);
+    await click('name');
+    assert.deepEqual(await firstCells(page), ['Arc', 'Bolter', 'Cinder', 'Dart']);
+    await page.click('th[data-key="source"] .col-resizer');
+    assert.deepEqual(await header(page), ['名称 ▲', '来源', '总评分', '槽位', '武器类型', '伤害类型']);
+    // A reload of the list keeps the sort.
+    await page.click('#btn-refresh');
+    await waitForStatus(page, '共 4 条；支持筛选/导出');
+    assert.equal((await header(page))[0], '名称 ▲');
+  });
+
+  it('maps rows to their own items, also for one id from two sources, and marks none selected', async () => {
+    await startWith(app, items);
+    await page.click('th[data-key="name"] .th-content');
+    await page.click('#table-root tbody tr:nth-child(2)');
+    assert.equal(await page.textContent('#details-root h3.panel-title'), 'Bolter');
+    await page.click('#table-root tbody tr:nth-child(1)');
+    assert.equal(await page.textContent('#details-root h3.panel-title'), 'Arc');
+    assert.equal(await page.$$eval('#table-root tr.selected, #table-root tr.active', (r) => r.length), 0);
+  });
+
+  it('sizes the columns: minimums, 2 : 1 split of the rest, refit until the first drag', async () => {
+    await page.setViewportSize({ width: 1200, height: 675 });
+    await startWith(app, items);
+    const split = async () => {
+      const widths = await colWidths(page);
+      const inner = await page.$eval('#table-root .table-scroll', (s) => s.clientWidth);
+      const remain = Math.max(0, inner - widths.slice(2).reduce((a, b) => a + b, 0));
+      const name = Math.floor((remain * 2) / 3);
+      return { widths, want: [Math.max(180, name), Math.max(120, remain - name)] };
+    };
+    let { widths, want } = await split();
+    assert.ok(widths.slice(2).every((x) => x >= 80), String(widths));
+    // At 1200 the centre column is too narrow: both take their minimums.
+    assert.deepEqual(widths.slice(0, 2), [180, 120]);
+    assert.deepEqual(widths.slice(0, 2), want);
+
+    await page.setViewportSize({ width: 1700, height: 675 });
+    await page.waitForTimeout(50);
+    ({ widths, want } = await split());
+    assert.deepEqual(widths.slice(0, 2), want);
+    assert.ok(widths[0] > 180 && widths[1] > 120, String(widths));
+
+    // Drag the name border 40 px left, then far left (stops at 180), the total far left (80).
+    const drag = async (key, dx) => {
+      const box = await page.$eval(`th[data-key="${key}"] .col-resizer`, (r) => {
+        const b = r.getBoundingClientRect();
+        return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+      });
+      await page.mouse.move(box.x, box.y);
+      await page.mouse.down();
+      assert.ok(await page.evaluate(() => document.body.classList.contains('col-resize-active')));
+      await page.mouse.move(box.x + dx, box.y, { steps: 4 });
+      await page.mouse.up();
+      assert.ok(!(await page.evaluate(() => document.body.classList.contains('col-resize-active'))));
+    };
+    const before = await colWidths(page);
+    await drag('name', -40);
+    assert.equal((await colWidths(page))[0], before[0] - 40);
+    await drag('name', -1000);
+    await drag('score_total', -1000);
+    const dragged = await colWidths(page);
+    assert.deepEqual([dragged[0], dragged[2]], [180, 80]);
+    assert.deepEqual(await header(page), ['名称', '来源', '总评分', '槽位', '武器类型', '伤害类型']);
+
+    // From now on neither a window resize nor a render changes a width.
+    await page.setViewportSize({ width: 1300, height: 675 });
+    await page.waitForTimeout(50);
+    await page.click('th[data-key="name"] .th-content');
+    assert.deepEqual(await colWidths(page), dragged);
+    await page.setViewportSize({ width: 1200, height: 675 });
+  });
+
+  it('fits its height to the centre pane', async () => {
+    await startWith(app, items);
+    const fit = await page.evaluate(() => {
+      const scroll = document.querySelector('#table-root .table-scroll');
+      const pane = scroll.closest('.pane-center');
+      return [parseFloat(scroll.style.height), Math.round(pane.getBoundingClientRect().bottom - scroll.getBoundingClientRect().top)];
+    });
+    assert.equal(fit[0], Math.max(100, fit[1]));
+  });
+
+  describe('row menu', () => {
+    const menu = (page) => page.evaluate(() => {
+      const m = document.querySelectorAll('.ctx-menu');
+      if (m.length === 0) return null;
+      // Layout box, not the drawn one: the menu scales in.
+      const x = m[0].offsetLeft + m[0].offsetWidth;
+      const y = m[0].offsetTop + m[0].offsetHeight;
+      return { count: m.length, items: [...m[0].querySelectorAll('.ctx-menu-item')].map((i) => i.textContent),
+               shown: m[0].classList.contains('show'), right: innerWidth - x, bottom: innerHeight - y };
+    });
+    const rightClick = async (row, position) => {
+      await page.click(`#table-root tbody tr:nth-child(${row}) td:nth-child(2)`, { button: 'right', position });
+      await page.waitForFunction(() => document.querySelector('.ctx-menu.show') || !document.querySelector('.ctx-menu'));
+    };
+
+    it('lists one entry per file path and reveals that row\'s file', async () => {
+      await startWith(app, items, { answers: { reveal_file: () => ({ json: null }) } });
+      await rightClick(1);
+      assert.deepEqual((await menu(page)).items, ['\u{1F4C2} 打开 .wpn 所在文件夹', '\u{1F4CB} 打开 CSV 所在文件夹']);
+      // A right-click on a second row closes the first menu and opens its own.
+      await page.waitForTimeout(60);
+      await rightClick(2);
+      assert.deepEqual(await menu(page).then((m) => [m.count, m.items]), [1, ['\u{1F4C2} 打开 .wpn 所在文件夹']]);
+      await page.click('.ctx-menu-item');
+      assert.equal(await menu(page), null);
+      await page.waitForFunction(() => true);
+      await page.waitForTimeout(50);
+      assert.deepEqual(app.calls.reveal_file, [{ path: '/g/mods/arc/a.wpn' }]);
+      assert.equal(await page.$$eval('style[data-ctx-menu="true"]', (s) => s.length), 1);
+    });
+
+    it('opens nothing for a row without paths and leaves the event to the web view', async () => {
+      await startWith(app, items);
+      const prevented = await page.evaluate(() => new Promise((done) => {
+        window.addEventListener('contextmenu', (e) => done(e.defaultPrevented), { once: true });
+        const cell = document.querySelector('#table-root tbody tr:nth-child(4) td');
+        cell.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 10, clientY: 10 }));
+      }));
+      assert.equal(prevented, false);
+      assert.equal(await menu(page), null);
+    });
+
+    it('stays 4 px inside the window edges', async () => {
+      await startWith(app, items);
+      await page.evaluate(() => {
+        const cell = document.querySelector('#table-root tbody tr td');
+        cell.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true,
+                                                           clientX: innerWidth - 2, clientY: innerHeight - 2 }));
+      });
+      await page.waitForFunction(() => document.querySelector('.ctx-menu.show'));
+      const m = await menu(page);
+      assert.deepEqual([m.right, m.bottom], [4, 4]);
+    });
+
+    it('ignores clicks in its first 50 ms, then closes on a click, a right-click outside or a blur', async () => {
+      await startWith(app, items);
+      const open = () => page.evaluate(() => {
+        document.querySelector('#table-root tbody tr td')
+          .dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 50, clientY: 200 }));
+        document.body.click();
+        return document.querySelectorAll('.ctx-menu').length;
+      });
+      const closes = {
+        click: () => page.evaluate(() => document.getElementById('status').click()),
+        'right-click outside': () => page.evaluate(() => document.getElementById('status')
+          .dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))),
+        blur: () => page.evaluate(() => window.dispatchEvent(new Event('blur'))),
+      };
+      for (const [what, close] of Object.entries(closes)) {
+        assert.equal(await open(), 1, what);
+        await page.waitForTimeout(70);
+        assert.notEqual(await menu(page), null, what);
+        await close();
+        assert.equal(await menu(page), null, what);
+      }
+    });
+  });
+});
