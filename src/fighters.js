@@ -11,6 +11,7 @@
 //   completeFighterFirstVisit(answered)
 //                               at the end of that first visit, once the load (background or
 //                               fresh) has settled; `answered` as loadFighters resolved.
+//   revisitFighterTab()         at every later visit of the tab.
 //   FIGHTERS_LOADING_TEXT       shown while the first visit waits for the background load.
 //
 // Until a list has been loaded once, every later visit of the tab tries the load again (a
@@ -35,6 +36,7 @@ import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
 import { setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts } from './utils/source.js';
+import { normalizeItems } from './utils/items.js';
 
 export const FIGHTERS_LOADING_TEXT = '正在加载战机数据…';
 const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
@@ -47,18 +49,12 @@ let gFighterListLoaded = false;
 // The text the last load ended with, so that the first visit can put a failure back.
 let gLastLoadText = '';
 let gFirstVisitDone = false;
-let gRetry = null;
+let gLoadRunning = false;
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 
-function normalizeFighters(list) {
-  if (!Array.isArray(list)) return [];
-  return list.map((element) => ({
-    fighter: element && element.fighter !== undefined ? element.fighter : element,
-    score: element && element.score !== undefined ? element.score : { total: 0 },
-  }));
-}
+const normalizeFighters = (list) => normalizeItems(list, 'fighter');
 
 const sourceChips = () => sourceChipTexts(gFighters, (item) => fighterChipSource(item.fighter));
 
@@ -80,6 +76,7 @@ function endLoad(statusText) {
 const countText = () => `共 ${gFighters.length} 条战机；支持筛选/导出`;
 
 export async function loadFighters() {
+  gLoadRunning = true;
   setStatus(FIGHTERS_LOADING_TEXT);
   try {
     const dir = await fetchCachedGameDir();
@@ -101,14 +98,14 @@ export async function loadFighters() {
     console.error('[loadFighters] failed:', error);
     endLoad(`fighters load failed: ${toMessage(error)}`);
     return false;
+  } finally {
+    gLoadRunning = false;
   }
 }
 
-function retryOnVisit(event) {
-  if (event.detail?.tab !== 'fighters' || !gFirstVisitDone || gFighterListLoaded || gRetry) return;
-  gRetry = loadFighters().finally(() => {
-    gRetry = null;
-  });
+export function revisitFighterTab() {
+  if (!gFirstVisitDone || gFighterListLoaded || gLoadRunning) return;
+  loadFighters();
 }
 
 export function initFighterTab() {
@@ -118,7 +115,6 @@ export function initFighterTab() {
     gFighterSearchQuery = query;
     applyFighterFilterAndRender();
   });
-  window.addEventListener('tab:changed', retryOnVisit);
 }
 
 // Drawing the bar dropped any chips a background load had put in, so they go in again. A
