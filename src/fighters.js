@@ -11,6 +11,7 @@
 //   completeFighterFirstVisit(answered)
 //                               at the end of that first visit, once the load (background or
 //                               fresh) has settled; `answered` as loadFighters resolved.
+//   revisitFighterTab()         at every later visit of the tab.
 //   FIGHTERS_LOADING_TEXT       shown while the first visit waits for the background load.
 //
 // Until a list has been loaded once, every later visit of the tab tries the load again (a
@@ -47,7 +48,7 @@ let gFighterListLoaded = false;
 // The text the last load ended with, so that the first visit can put a failure back.
 let gLastLoadText = '';
 let gFirstVisitDone = false;
-let gRetry = null;
+let gLoadRunning = false;
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
 const text = (v) => (v === null || v === undefined ? '' : String(v));
@@ -80,6 +81,7 @@ function endLoad(statusText) {
 const countText = () => `共 ${gFighters.length} 条战机；支持筛选/导出`;
 
 export async function loadFighters() {
+  gLoadRunning = true;
   setStatus(FIGHTERS_LOADING_TEXT);
   try {
     const dir = await fetchCachedGameDir();
@@ -101,14 +103,14 @@ export async function loadFighters() {
     console.error('[loadFighters] failed:', error);
     endLoad(`fighters load failed: ${toMessage(error)}`);
     return false;
+  } finally {
+    gLoadRunning = false;
   }
 }
 
-function retryOnVisit(event) {
-  if (event.detail?.tab !== 'fighters' || !gFirstVisitDone || gFighterListLoaded || gRetry) return;
-  gRetry = loadFighters().finally(() => {
-    gRetry = null;
-  });
+export function revisitFighterTab() {
+  if (!gFirstVisitDone || gFighterListLoaded || gLoadRunning) return;
+  loadFighters();
 }
 
 export function initFighterTab() {
@@ -118,7 +120,6 @@ export function initFighterTab() {
     gFighterSearchQuery = query;
     applyFighterFilterAndRender();
   });
-  window.addEventListener('tab:changed', retryOnVisit);
 }
 
 // Drawing the bar dropped any chips a background load had put in, so they go in again. A

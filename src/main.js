@@ -224,6 +224,8 @@ function onTabChanged(event) {
     firstVisit(SHIPS, gShipLoadPromise);
   } else if (tab === 'ships') {
     ships.revisitShipTab();
+  } else if (tab === 'fighters') {
+    fighters.revisitFighterTab();
   }
 }
 

@@ -153,8 +153,9 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
     EXPECT_FALSE(common::replace_interrupted(cache));
   }
   EXPECT_GT(hits, 0);
-  // A later write removes what the killed runs left behind.
+  // A later write removes what the killed runs left behind (one of the two loads writes).
   ASSERT_TRUE(quiet_load(a.string()));
+  ASSERT_TRUE(quiet_load(b.string()));
   for (const auto& e : fs::directory_iterator(cache))
     EXPECT_FALSE(common::temporary_owner(e.path().filename().string())) << e.path();
 }

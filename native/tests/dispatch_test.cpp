@@ -29,6 +29,7 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
       {"export_csv", true}, {"clear_cache", true}, {"tune_weights", true},
       {"read_weapon_sprite", true}, {"reveal_file", true},
       {"load_ships", true}, {"load_ships_from_dir", true}, {"read_ship_sprite", true},
+      {"load_fighters", true}, {"load_fighters_from_dir", true}, {"read_fighter_sprite", true},
       // No folding, trimming, prefixes or suffixes.
       {"Load_data", false}, {"load_data ", false}, {"load-data", false}, {" load_data", false},
       {"LOAD_DATA", false}, {"load_dat", false}, {"load_datax", false},
@@ -36,8 +37,6 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
       // Lengths no command has, and beyond the longest.
       {"load_from_dirs", false}, {"read_weapon_sprit", false}, {"read_fighter_sprites", false},
       {"load_fighters_from_di", false}, {"load_fighters_from_dirs", false},
-      // Fighter commands are not in the table yet.
-      {"load_fighters", false}, {"load_fighters_from_dir", false}, {"read_fighter_sprite", false},
   };
   for (const auto& c : cases) {
     auto f = call(c.name, "{}");

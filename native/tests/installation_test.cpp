@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "common/fs.hpp"
 #include "scratch_dir.hpp"
 
 using namespace hullscope::common;
@@ -117,6 +119,30 @@ TEST(ScanModNames, NonUtf8FolderNameTurnsLossyButItsFileIsRead) {
   auto hash = compute_env_hash(game);
   ASSERT_TRUE(hash.has_value());
   EXPECT_EQ(*hash, sha256_hex(game + "|mod\uFFFD|plain"));
+}
+
+TEST(InstallationSources, FoldersWhoseNamesAreNotUtf8AreEachReadThroughTheirOwnPath) {
+  ScratchDir dir;
+  for (const char* raw : {"mod\xff", "mod\xfe"}) {
+    dir.write(fs::path("G/mods") / raw / "mod_info.json", std::string("{\"name\": \"") +
+                                                               (raw[3] == '\xff' ? "FF" : "FE") + "\"}");
+    dir.write(fs::path("G/mods") / raw / "data/marker", raw);
+  }
+  auto inst = open_installation((dir.path() / "G").string());
+  ASSERT_TRUE(inst.has_value()) << inst.error().message;
+  std::vector<Source> sources = installation_sources(*inst);
+  ASSERT_EQ(sources.size(), 3u);
+  EXPECT_EQ(sources[0].name, "vanilla");
+  std::multiset<std::string> displays, markers;
+  for (size_t i = 1; i < sources.size(); ++i) {
+    EXPECT_EQ(sources[i].name, "mod\uFFFD");  // the texts take the lossy form
+    EXPECT_EQ(source_mod_dir(sources[i]), "");
+    displays.insert(sources[i].display);
+    auto marker = hullscope::common::read_file_bytes(sources[i].dir / "data/marker");
+    markers.insert(marker ? *marker : "<unread>");
+  }
+  EXPECT_EQ(displays, (std::multiset<std::string>{"FE", "FF"}));
+  EXPECT_EQ(markers, (std::multiset<std::string>{"mod\xfe", "mod\xff"}));
 }
 
 TEST(ScanModNames, SampleGame) {

@@ -146,9 +146,12 @@ TEST(WeightTuning, AnchorsAlreadyMetSkipTheSearch) {
 
 TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   TempCwd cwd;
-  write("configs/weights_config.json",
-        "{\"DEFAULT\": {\"dps\": 0.2, \"burst\": 0.2, \"flux_eff\": 0.2, \"range\": 0.15, "
-        "\"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, \"efficiency\": 0.1}}");
+  const std::string users_file =
+      "{\"DEFAULT\": {\"_note\": \"tuned by hand\", \"dps\": 0.2, \"burst\": 0.2, "
+      "\"flux_eff\": 0.2, \"range\": 0.15, \"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, "
+      "\"efficiency\": 0.1}}";
+  write("configs/weights_config.json", users_file);
+  write("configs/weights_config.json.bak", "an older backup");
   auto weapons = sample_weapons();
   ::testing::internal::CaptureStdout();
   auto scored = weapon::score_weapons("configs", weapons);
@@ -179,6 +182,10 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   EXPECT_THAT(rep.message, ::testing::StartsWith("调参完成：Loss "));
   EXPECT_THAT(rep.message, HasSubstr("，锚点命中 "));
 
+  // What the user wrote, "_note" included, is kept in the backup.
+  EXPECT_EQ(slurp("configs/weights_config.json.bak"), users_file);
+  for (const auto& e : fs::directory_iterator("configs"))
+    EXPECT_FALSE(common::temporary_owner(e.path().filename().string())) << e.path();
   auto rewritten = weapon::parse_weights_config(slurp("configs/weights_config.json"));
   ASSERT_TRUE(rewritten);
   ASSERT_EQ(rewritten->size(), 1u);

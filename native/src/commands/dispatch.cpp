@@ -5,6 +5,7 @@
 
 #include "commands/cache.hpp"
 #include "commands/encoding.hpp"
+#include "commands/fighter.hpp"
 #include "commands/reveal.hpp"
 #include "commands/ship.hpp"
 #include "commands/tuning.hpp"
@@ -21,8 +22,6 @@ struct Command {
   Body body;
 };
 
-// The fighter commands join with their own bodies; until then their names are
-// unknown like any other.
 constexpr std::array kCommands{
     Command{"load_data", load_data},
     Command{"load_from_dir", load_from_dir},
@@ -35,6 +34,9 @@ constexpr std::array kCommands{
     Command{"load_ships", load_ships},
     Command{"load_ships_from_dir", load_ships_from_dir},
     Command{"read_ship_sprite", read_ship_sprite},
+    Command{"load_fighters", load_fighters},
+    Command{"load_fighters_from_dir", load_fighters_from_dir},
+    Command{"read_fighter_sprite", read_fighter_sprite},
 };
 
 Body find_command(std::string_view name) {

@@ -179,9 +179,7 @@ Result<Paths> paths_for(const AppPaths& paths, std::string_view kind) {
 // Written from the bytes that failed, by rename like every other file of the store, so two
 // checks meeting the same bad file never leave a torn backup. A failed copy is ignored.
 void back_up_list(const fs::path& list, std::string_view bytes) {
-  fs::path backup = list;
-  backup += ".bak";
-  (void)write_file_with_parent(backup, bytes);
+  (void)write_backup_of(list, bytes);
 }
 
 std::shared_lock<std::shared_mutex> lock_for_reading(const AppPaths& paths) {

@@ -194,6 +194,12 @@ Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes
   return {};
 }
 
+Result<void> write_backup_of(const fs::path& path, std::string_view bytes) {
+  fs::path backup = path;
+  backup += ".bak";
+  return write_file_with_parent(backup, bytes);
+}
+
 Result<void> write_new_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;
   auto tmp = write_temporary_beside(path, bytes);
@@ -210,6 +216,11 @@ bool path_exists(const fs::path& path) {
   std::error_code ec;
   auto st = fs::status(path, ec);
   return !ec && st.type() != fs::file_type::not_found;
+}
+
+bool names_file_inside(std::string_view id) {
+  return id.find('/') == std::string_view::npos && id.find('\\') == std::string_view::npos &&
+         id.find("..") == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }

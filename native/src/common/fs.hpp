@@ -66,6 +66,10 @@ Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap 
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
+// does: the copy a file's previous content is kept in.
+Result<void> write_backup_of(const fs::path& path, std::string_view bytes);
+
 // Like write_file_with_parent, but never replaces an existing file: fails with the OS
 // text for EEXIST when `path` is already there.
 Result<void> write_new_file_with_parent(const fs::path& path, std::string_view bytes);
@@ -87,6 +91,10 @@ void set_write_fault_for_testing(std::function<int(const fs::path& target)> faul
 
 // True when the metadata of `path` can be read (links followed); any error means absent.
 bool path_exists(const fs::path& path);
+
+// Ids from game tables and game files become file names: they may only name a file right
+// inside the folder they are joined to (no "/", "\\", ".." or NUL in them).
+bool names_file_inside(std::string_view id);
 
 // The path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path);

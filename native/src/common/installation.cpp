@@ -84,14 +84,16 @@ ModNameMap mod_names(const Installation& inst) {
 }  // namespace
 
 std::vector<Source> installation_sources(const Installation& inst) {
-  const ModNameMap names = mod_names(inst);
   std::vector<Source> out;
-  out.reserve(names.size() + 1);
+  out.reserve(inst.mods.size() + 1);
   out.push_back({"vanilla", "原版", base_game_dir(inst.game_dir), false});
-  const fs::path mods = mods_dir(inst.game_dir);
-  // The mods in the map's order. Each folder is found again from its name as text, so a
-  // name that is not UTF-8 does not lead to its files (ModFolder::path would).
-  for (const auto& [name, display] : names) out.push_back({name, display, mods / name, true});
+  // Keyed like scan_mod_names, so the mods come in its order. Every folder is read through
+  // its own path: a name that is not UTF-8 reads the same as text as another such name, yet
+  // each folder is its own source with its own files.
+  std::unordered_map<std::string, std::vector<const ModFolder*>> by_name;
+  for (const auto& m : inst.mods) by_name[m.name].push_back(&m);
+  for (const auto& [name, folders] : by_name)
+    for (const ModFolder* m : folders) out.push_back({name, display_name(*m), m->path, true});
   return out;
 }
 

@@ -40,9 +40,9 @@ struct Source {
 // cannot be read.
 Result<Installation> open_installation(std::string_view game_dir);
 
-// The base game, then every mod once with the "name" of its mod_info.json (read
-// leniently) or else its folder name, in the order of scan_mod_names. Reads one small file
-// per mod.
+// The base game, then every mod folder in the order of scan_mod_names with the "name" of
+// its mod_info.json (read leniently) or else its folder name; each read through the
+// folder's own path, whatever its name's text. Reads one small file per mod.
 std::vector<Source> installation_sources(const Installation& inst);
 
 // The mod folder's path as text for a record's `mod_dir`; "" for the base game and for a

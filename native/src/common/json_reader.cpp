@@ -347,16 +347,6 @@ Result<int64_t> JsonReader::read_i64() {
   return v;
 }
 
-Result<float> JsonReader::read_f32_or_nan() {
-  auto k = peek();
-  if (!k) return fail(k.error());
-  if (*k == JsonKind::Null) {
-    if (auto n = read_null(); !n) return fail(n.error());
-    return std::numeric_limits<float>::quiet_NaN();
-  }
-  return read_f32();
-}
-
 Result<int32_t> JsonReader::read_i32() {
   auto k = peek();
   if (!k) return fail(k.error());

@@ -32,9 +32,6 @@ class JsonReader {
   // As read_f32, and null (how the writer spells a non-finite float) reads as NaN.
   Result<float> read_f32_or_null();
   Result<int64_t> read_i64();   // an integer token in the i64 range
-  // A float field of a record file, where the writer puts null for a non-finite value:
-  // null reads as NaN, so such a file still reads back.
-  Result<float> read_f32_or_nan();
   Result<int32_t> read_i32();   // an integer token in the i32 range (no point, no exponent)
   Result<bool> read_bool();
   Result<void> read_null();

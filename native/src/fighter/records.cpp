@@ -167,10 +167,10 @@ Result<Fighter> deserialize_fighter(JsonReader& r) {
   auto field = [&](size_t i) -> Result<void> {
     if (i < std::size(texts)) return assign(r.read_string(), *texts[i]);
     switch (i) {
-      case 9: return assign(r.read_f32_or_nan(), v.op_cost);
+      case 9: return assign(r.read_f32_or_null(), v.op_cost);
       case 10: return assign(r.read_i32(), v.num);
-      case 11: return assign(r.read_f32_or_nan(), v.refit_time);
-      case 12: return assign(r.read_f32_or_nan(), v.range);
+      case 11: return assign(r.read_f32_or_null(), v.refit_time);
+      case 12: return assign(r.read_f32_or_null(), v.range);
       case 13: return assign(r.read_i32(), v.tier);
       case 14: return assign(r.read_string(), v.formation);
       case 15: return assign(r.read_string(), v.variant_id);
@@ -194,7 +194,7 @@ Result<FighterScoreBreakdown> deserialize_fighter_score(JsonReader& r) {
                      &v.projection_score, &v.uptime_score, &v.utility_score,
                      &v.efficiency_score, &v.total};
   auto field = [&](size_t i) -> Result<void> {
-    if (i < std::size(floats)) return assign(r.read_f32_or_nan(), *floats[i]);
+    if (i < std::size(floats)) return assign(r.read_f32_or_null(), *floats[i]);
     return assign(r.read_string(), v.comment);
   };
   if (auto ok = common::read_json_record(r, "struct FighterScoreBreakdown", kScoreFields, field,

@@ -12,13 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using common::JsonDocument;
 
-// Hull ids come from game tables and skin files; they may only name a file right inside
-// a hulls folder.
-bool names_file_inside(std::string_view id) {
-  return id.find('/') == std::string_view::npos && id.find('\\') == std::string_view::npos &&
-         id.find("..") == std::string_view::npos && id.find('\0') == std::string_view::npos;
-}
-
 std::string string_member(const JsonDocument& doc, std::string_view name) {
   if (!doc.is_object()) return {};
   auto it = doc.find(name);
@@ -80,7 +73,7 @@ std::optional<HullFileData> read_hull_file(const fs::path& path, std::string_vie
 
 std::optional<HullMatch> find_hull(const fs::path& hulls_dir, const fs::path& game_dir,
                                    std::string_view hull_id, std::string_view name_member) {
-  if (!names_file_inside(hull_id)) return std::nullopt;
+  if (!common::names_file_inside(hull_id)) return std::nullopt;
   const std::array<fs::path, 2> dirs{hulls_dir, base_hulls_dir(game_dir)};
   const std::string id(hull_id);
   if (auto ship = find_ship_file(dirs, id, name_member)) return ship;
@@ -91,7 +84,7 @@ std::optional<HullMatch> find_hull(const fs::path& hulls_dir, const fs::path& ga
     auto skin = common::read_json_lenient(skin_path);
     if (!skin) continue;
     auto base_id = base_hull_id(*skin);
-    if (!base_id || !names_file_inside(*base_id)) continue;
+    if (!base_id || !common::names_file_inside(*base_id)) continue;
     auto base = find_ship_file(dirs, *base_id, name_member);
     if (!base) continue;
     HullFileData merged = std::move(base->data);

@@ -139,8 +139,15 @@ common::Result<WeightsConfig> load_weights_config(const std::filesystem::path& c
 
 common::Result<void> write_weights_config(const std::filesystem::path& configs_dir,
                                           const WeightsConfig& config) {
-  return common::write_file_with_parent(weights_config_path(configs_dir),
-                                        weights_config_pretty_json(config));
+  const common::fs::path path = weights_config_path(configs_dir);
+  // The rewrite keeps only the rows; what else the user wrote there (notes, other members)
+  // survives in the backup. Without a backup the file is not replaced.
+  if (common::path_exists(path)) {
+    auto previous = common::read_file_bytes(path);
+    if (!previous) return common::fail(previous.error());
+    if (auto kept = common::write_backup_of(path, *previous); !kept) return kept;
+  }
+  return common::write_file_with_parent(path, weights_config_pretty_json(config));
 }
 
 }  // namespace hullscope::weapon

@@ -51,7 +51,8 @@ std::string weights_config_pretty_json(const WeightsConfig& config);
 // as it is and reported.
 common::Result<WeightsConfig> load_weights_config(const std::filesystem::path& configs_dir);
 
-// Replaces the whole file (temporary file + rename), creating the folder when missing.
+// Replaces the whole file (temporary file + rename), creating the folder when missing; the
+// previous file, when there is one, is first copied to weights_config.json.bak.
 common::Result<void> write_weights_config(const std::filesystem::path& configs_dir,
                                           const WeightsConfig& config);
 

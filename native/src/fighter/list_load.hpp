@@ -1,0 +1,30 @@
+#pragma once
+// The fighters list on the shared list road: from the cache alone without a folder, else a
+// scan of every source's wing table for that folder, scored, cached and answered.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/app_paths.hpp"
+#include "common/error.hpp"
+#include "common/installation.hpp"
+#include "common/list_road.hpp"
+#include "fighter/records.hpp"
+
+namespace hullscope::fighter {
+
+using FighterListKind = common::ListKind<Fighter, FightersPayload>;
+extern const FighterListKind kFighterList;
+
+// One source's wings with its "[fighter][scan]" lines. A base game without a hulls folder,
+// and a mod without a hulls folder or without "wing_data.csv" in it, give no wings and no
+// line.
+common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installation& inst,
+                                                         const common::Source& source);
+
+// The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
+// answer).
+common::Result<FightersPayload> load_fighter_list(const common::AppPaths& paths,
+                                                  const std::optional<std::string>& game_dir);
+
+}  // namespace hullscope::fighter

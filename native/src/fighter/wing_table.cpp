@@ -1,0 +1,141 @@
+#include "fighter/wing_table.hpp"
+
+#include <optional>
+
+#include "common/csv.hpp"
+#include "common/float32.hpp"
+#include "common/fs.hpp"
+#include "common/game_table.hpp"
+#include "common/log.hpp"
+#include "common/number.hpp"
+#include "common/text.hpp"
+#include "fighter/variants.hpp"
+
+namespace hullscope::fighter {
+namespace {
+
+namespace fs = std::filesystem;
+using common::CsvRow;
+
+float number_of(const CsvRow& row, std::string_view column) {
+  auto it = row.find(std::string(column));
+  if (it == row.end()) return 0.0f;
+  return common::parse_f32_number(common::trim_view(it->second)).value_or(0.0f);
+}
+
+int32_t whole_number_of(const CsvRow& row, std::string_view column) {
+  return common::saturating_i32(number_of(row, column));
+}
+
+std::optional<size_t> first_column(const std::vector<std::string>& headers, std::string_view name) {
+  for (size_t i = 0; i < headers.size(); ++i)
+    if (headers[i] == name) return i;
+  return std::nullopt;
+}
+
+std::string cell_at(const std::vector<std::string>& fields, size_t i) {
+  return i < fields.size() ? common::trim(fields[i]) : std::string();
+}
+
+}  // namespace
+
+std::string trim_lower_headers(std::string_view header) {
+  return common::to_lower(common::trim_view(header));
+}
+
+HullNameMap load_hull_name_map(const fs::path& hulls_dir) {
+  const fs::path table = hulls_dir / "ship_data.csv";
+  HullNameMap names;
+  auto text = common::read_game_table_text(table);
+  if (!text || !*text) return names;
+  auto reader = common::CsvReader::from_text(std::move(**text), common::CsvMode::Ragged);
+  auto header = reader.header();
+  if (!header) return names;
+  std::vector<std::string> headers;
+  headers.reserve(header->size());
+  for (const auto& h : *header) headers.push_back(trim_lower_headers(h));
+  const auto name_col = first_column(headers, "name");
+  const auto id_col = first_column(headers, "id");
+  if (!name_col || !id_col) return names;
+  for (;;) {
+    auto next = reader.next();
+    if (!next || next->status == common::CsvStatus::End) break;
+    if (next->status == common::CsvStatus::Faulty) continue;
+    std::string id = cell_at(next->fields, *id_col);
+    std::string name = cell_at(next->fields, *name_col);
+    if (!id.empty() && !name.empty()) names.insert_or_assign(std::move(id), std::move(name));
+  }
+  common::log_line("[fighter] ship_data.csv 映射: " + std::to_string(names.size()) + " 条(" +
+                   common::path_text(table) + ")");
+  return names;
+}
+
+std::string name_from_wing_id(std::string_view id) {
+  std::string out;
+  out.reserve(id.size());
+  size_t pos = 0;
+  for (size_t at; (at = id.find("_wing", pos)) != std::string_view::npos; pos = at + 5)
+    out.append(id.substr(pos, at - pos));
+  out.append(id.substr(pos));
+  for (char& c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
+common::Error with_wing_csv_context(const fs::path& table, common::Error cause) {
+  return common::fail_wrapping("读取 wing_data.csv 失败: " + common::path_text(table),
+                               std::move(cause))
+      .error();
+}
+
+common::Result<std::vector<Fighter>> load_fighter_source(
+    const fs::path& hulls_dir, const fs::path& variants_dir, const fs::path& game_dir,
+    std::string_view source, std::string_view source_display, const HullNameMap& names,
+    std::string_view mod_dir) {
+  const fs::path table = hulls_dir / "wing_data.csv";
+  auto text = common::read_game_table_text(table);
+  if (!text) return common::fail(with_wing_csv_context(table, text.error()));
+  std::vector<Fighter> wings;
+  if (!*text) return wings;
+  const std::string csv_path = common::path_text(table);
+
+  auto reader = common::CsvReader::from_text(std::move(**text), common::CsvMode::Ragged);
+  auto header = reader.header();
+  if (!header) return wings;
+  const std::vector<std::string> headers = common::trim_headers(*header);
+  for (;;) {
+    auto next = reader.next();
+    if (!next || next->status == common::CsvStatus::End) break;
+    if (next->status == common::CsvStatus::Faulty) continue;
+    CsvRow row = common::build_csv_row(headers, next->fields);
+    Fighter f;
+    f.id = common::row_get(row, "id");
+    if (f.id.empty()) continue;
+    f.variant_id = common::row_get(row, "variant");
+    f.role = common::row_get(row, "role");
+    f.role_desc = common::row_get(row, "role desc");
+    f.op_cost = number_of(row, "op cost");
+    f.num = whole_number_of(row, "num");
+    f.refit_time = number_of(row, "refit");
+    f.range = number_of(row, "range");
+    f.tier = whole_number_of(row, "tier");
+    f.formation = common::row_get(row, "formation");
+
+    WingHull hull = resolve_wing_hull(hulls_dir, variants_dir, game_dir, f.variant_id);
+    f.name = hull.hull_name.empty() ? name_from_wing_id(f.id) : std::move(hull.hull_name);
+    if (auto it = names.find(hull.hull_id); it != names.end()) f.name_cn = it->second;
+    f.source = source;
+    f.source_display = source_display;
+    f.file_path = std::move(hull.variant_path);
+    f.csv_path = csv_path;
+    f.hull_id = std::move(hull.hull_id);
+    f.sprite_path = std::move(hull.sprite_path);
+    f.mod_dir = mod_dir;
+    f.raw_ship = std::move(hull.raw_ship);
+    f.raw_csv = std::move(row);
+    wings.push_back(std::move(f));
+  }
+  return wings;
+}
+
+}  // namespace hullscope::fighter
