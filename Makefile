@@ -44,7 +44,7 @@ test-page:
 
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHULLSCOPE_GUI=OFF \
-	  -DHULLSCOPE_TESTS=OFF >/dev/null
+	  -DHULLSCOPE_TESTS=OFF -DHULLSCOPE_PAGE_HOST=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@bash bench/run.sh $(BENCH_BUILD)
 

@@ -8,3 +8,8 @@ for b in "$build"/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done
+# The page benchmark (headless Chromium through the page test host of the same build).
+if [ -x "$build/page_test_host" ]; then
+  echo "== page_bench"
+  HULLSCOPE_BUILD="$(cd "$build" && pwd)" node bench/page_bench.mjs
+fi

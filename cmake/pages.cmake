@@ -46,7 +46,9 @@ embed_text(${GENERATED_DIR}/bridge_core_script.cpp hullscope::platform::bridge_c
 target_sources(hullscope_platform PRIVATE ${GENERATED_DIR}/page_table.cpp
                ${GENERATED_DIR}/bridge_core_script.cpp)
 
-if(HULLSCOPE_TESTS)
+# The page benchmark drives the page through the host too, in the Release build.
+option(HULLSCOPE_PAGE_HOST "Build the page test host without the test suites" OFF)
+if(HULLSCOPE_TESTS OR HULLSCOPE_PAGE_HOST)
   find_package(Threads REQUIRED)
   # Debian builds cpp-httplib as a shared library; its pkg-config file carries the matching
   # feature definitions, which must agree with the library's.

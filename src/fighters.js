@@ -36,6 +36,7 @@ import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
 import { setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts } from './utils/source.js';
+import { normalizeItems } from './utils/items.js';
 
 export const FIGHTERS_LOADING_TEXT = '正在加载战机数据…';
 const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
@@ -53,13 +54,7 @@ let gLoadRunning = false;
 const filtersRoot = () => document.getElementById('fighter-filters-root');
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 
-function normalizeFighters(list) {
-  if (!Array.isArray(list)) return [];
-  return list.map((element) => ({
-    fighter: element && element.fighter !== undefined ? element.fighter : element,
-    score: element && element.score !== undefined ? element.score : { total: 0 },
-  }));
-}
+const normalizeFighters = (list) => normalizeItems(list, 'fighter');
 
 const sourceChips = () => sourceChipTexts(gFighters, (item) => fighterChipSource(item.fighter));
 

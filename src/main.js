@@ -11,6 +11,7 @@ import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating
 import { showDetails } from './ui/detailsPanel.js';
 import { invoke, openDialog } from './utils/bridge.js';
 import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
+import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
 import { setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
@@ -36,12 +37,11 @@ let gShipLoadPromise = null;
 
 // --- weapons list --------------------------------------------------------------------------
 
+// Weapon items also carry the colour of their name.
 function normalizeWeapons(list) {
-  if (!Array.isArray(list)) return [];
-  return list.map((element) => ({
-    weapon: element && element.weapon !== undefined ? element.weapon : element,
-    score: element && element.score !== undefined ? element.score : { total: 0 },
-    color: element && element.color !== undefined ? element.color : DEFAULT_COLOR,
+  return normalizeItems(list, 'weapon').map((item, i) => ({
+    ...item,
+    color: list[i] && list[i].color !== undefined ? list[i].color : DEFAULT_COLOR,
   }));
 }
 

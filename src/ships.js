@@ -28,6 +28,7 @@ import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
 import { setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts, sourceDisplay } from './utils/source.js';
+import { normalizeItems } from './utils/items.js';
 
 export const SHIPS_LOADING_TEXT = '正在加载舰船数据…';
 
@@ -39,13 +40,7 @@ let gShipSearchQuery = '';
 let gShipListLoaded = false;
 let gShipLoadRunning = false;
 
-function normalizeShips(list) {
-  if (!Array.isArray(list)) return [];
-  return list.map((element) => ({
-    ship: element && element.ship !== undefined ? element.ship : element,
-    score: element && element.score !== undefined ? element.score : { total: 0 },
-  }));
-}
+const normalizeShips = (list) => normalizeItems(list, 'ship');
 
 const shipSourceChips = () => sourceChipTexts(gShips, (item) => sourceDisplay(item.ship));
 const countText = () => `共 ${gShips.length} 条舰船；支持筛选/导出`;

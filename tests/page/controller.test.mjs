@@ -2,7 +2,7 @@
 // the cache, export, and when the ships and fighters halves load.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { dialogOpens, openApp, restart, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { dialogOpens, openSettledApp, restart, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
 
 const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
 const META = { env_hash: 'h', game_dir: '/games/voidfarer', updated_at: 1 };
@@ -22,12 +22,8 @@ const halvesLog = (page) => page.evaluate(() => window.__halves?.log ?? []);
 describe('page controller', () => {
   let app;
   let page;
-  before(async () => {
-    app = await openApp();
-    page = app.page;
-    // The first page life meets an empty data folder and asks once (answered as cancelled).
-    await waitForStatus(page, '已取消选择。');
-  });
+  // The first page life meets an empty data folder and asks once (answered as cancelled).
+  before(async () => ({ app, page } = await openSettledApp()));
   after(() => app?.close());
 
   describe('start-up', () => {

@@ -2,7 +2,7 @@
 // chips, the debounced search box and the Control+F shortcut.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
 
 const w = (name, weapon = {}) => weaponItem({ weapon: { id: name, name, ...weapon } });
 const items = [
@@ -22,11 +22,7 @@ const chip = (kind, value) => `.filter-group[data-kind="${kind}"] .chip[data-val
 describe('chips and search', () => {
   let app;
   let page;
-  before(async () => {
-    app = await openApp();
-    page = app.page;
-    await waitForStatus(page, '已取消选择。');
-  });
+  before(async () => ({ app, page } = await openSettledApp()));
   after(() => app?.close());
 
   it('draws the fixed groups and the source chips, escaped, sorted and without blanks', async () => {

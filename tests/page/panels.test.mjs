@@ -2,7 +2,7 @@
 // data texts built to look like markup, which every view must show literally.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
 
 const GAME = '/games/voidfarer';
 
@@ -68,11 +68,7 @@ const pointDefenceWord = weaponItem({ weapon: { id: 'pdw', name: 'Word', raw_csv
 describe('details and rating panels', () => {
   let app;
   let page;
-  before(async () => {
-    app = await openApp();
-    page = app.page;
-    await waitForStatus(page, '已取消选择。');
-  });
+  before(async () => ({ app, page } = await openSettledApp()));
   after(() => app?.close());
 
   it('shows the base rows and the table and item-file fields in the record\'s order', async () => {

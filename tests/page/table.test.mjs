@@ -1,7 +1,7 @@
 // The weapons table: rows and cells, the three-state sort, column widths and the row menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
 
 const items = [
   weaponItem({ weapon: { id: 'a', name: 'Bolter', slot_size: 'small', weapon_type: 'HYBRID', damage_type: 'kinetic',
@@ -22,11 +22,7 @@ const firstCells = async (page) => (await cells(page)).map((r) => r[0]);
 describe('weapons table', () => {
   let app;
   let page;
-  before(async () => {
-    app = await openApp();
-    page = app.page;
-    await waitForStatus(page, '已取消选择。');
-  });
+  before(async () => ({ app, page } = await openSettledApp()));
   after(() => app?.close());
 
   it('shows the header and one "暂无数据" row for an empty list', async () => {

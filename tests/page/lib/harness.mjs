@@ -272,3 +272,11 @@ export async function startWith(app, items, { gameDir = '/games/voidfarer', answ
   }, { initScript, fakeHalves });
   await waitForStatus(app.page, `共 ${items.length} 条；支持筛选/导出`);
 }
+
+// openApp, once its first page life has met the empty data folder and the dialog (nothing
+// queued) answered as cancelled: `({ app, page } = await openSettledApp())`.
+export async function openSettledApp(options) {
+  const app = await openApp(options);
+  await waitForStatus(app.page, '已取消选择。');
+  return { app, page: app.page };
+}
