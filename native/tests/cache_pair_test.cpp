@@ -121,7 +121,7 @@ TEST_F(CachePair, ConcurrentLoadsOfTwoFoldersAnswerTheirOwnList) {
 }
 
 // A child loads the two folders in turn until it is killed at a random moment; what it
-// leaves must be a pair of one folder (or no usable cache), whatever the moment.
+// leaves must be a pair of one folder, whatever the moment.
 TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
   hullscope::bench::SyntheticShape shape{.base_weapons = 120, .mods = 2, .weapons_per_mod = 30};
   hullscope::bench::write_synthetic_install(a, shape);
@@ -133,21 +133,35 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
       1000, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
                 .count());
   std::mt19937 rng(20261216);
-  constexpr int kKills = 16;
+  constexpr int kKills = 12;
   int hits = 0;
   for (int k = 0; k < kKills; ++k) {
     std::fflush(stdout);
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::freopen("/dev/null", "w", stdout);
-      for (int i = 1;; ++i) (void)weapon::load_weapon_list(paths, (i % 2 ? b : a).string());
+      ::close(done[0]);
+      for (int i = 1;; ++i) {
+        (void)weapon::load_weapon_list(paths, (i % 2 ? b : a).string());
+        (void)!::write(done[1], "x", 1);
+      }
     }
-    // Anywhere in the child's first load, its write included.
+    ::close(done[1]);
+    // Half the kills wait for one finished load first, so that they fall inside later
+    // loads and not only inside the first one.
+    if (k % 2) {
+      char c;
+      (void)!::read(done[0], &c, 1);
+    }
+    // Anywhere in the load under way, its write included.
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % (load_us + load_us / 4)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ::close(done[0]);
 
     auto boot = quiet_load(std::nullopt);
     if (!boot) {

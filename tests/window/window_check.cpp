@@ -4,8 +4,8 @@
 // start, with a cache of the sample game, shows the window "main" with the versioned title and
 // an inner size of 1200 × 675; the page loads from the embedded files, answers through the
 // bridge and shows the cached weapons in its table with the count on the status line (the
-// program's probe line, HULLSCOPE_SHELL_PROBE), and its fighters tab the wings with a radar and
-// a sprite; closing the window ends the process at once;
+// script probe.js, which the program runs when HULLSCOPE_SHELL_PROBE names it), and its
+// fighters tab the wings with a radar and a sprite; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
 #include <X11/Xatom.h>
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   // then just fails (Xlib's default handler would end the test).
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EnvChanges env = base;
-  env.push_back({"HULLSCOPE_SHELL_PROBE", "1"});
+  env.push_back({"HULLSCOPE_SHELL_PROBE", HULLSCOPE_WINDOW_PROBE});
   Child c = spawn(exe, {"--display=:4242", "--name=other"}, env, work);
 
   std::optional<Window> window;
@@ -311,6 +311,7 @@ int main(int argc, char** argv) {
       "module": true,
       "weapons": {"rows": )" + std::to_string(weapon_count) + R"(, "status": "共 )" +
                                             std::to_string(weapon_count) + R"( 条；支持筛选/导出"},
+      "ships": {"rows": 9, "sprite": true, "radar": true},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
       "stays": "hullscope://app/index.html"
