@@ -3,8 +3,8 @@
 // It checks from outside, as an X client: a start without a display exits with 101; a normal
 // start, with a cache of the sample game, shows the window "main" with the versioned title and
 // an inner size of 1200 × 675; the page loads from the embedded files, answers through the
-// bridge and shows the cached weapons in its table with the count on the status line (the
-// program's probe line, HULLSCOPE_SHELL_PROBE); closing the window ends the process at once;
+// bridge and shows the cached weapons in its table with the count on the status line, and a
+// row click fills the panels (the program's probe line, HULLSCOPE_SHELL_PROBE); closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
 #include <X11/Xatom.h>
@@ -309,7 +309,8 @@ int main(int argc, char** argv) {
       "resizerSelect": "none",
       "module": true,
       "weapons": {"rows": )" + std::to_string(weapon_count) + R"(, "status": "共 )" +
-                                            std::to_string(weapon_count) + R"( 条；支持筛选/导出"},
+                                            std::to_string(weapon_count) + R"( 条；支持筛选/导出",
+                  "details": true, "chart": true, "sprite": true, "menu": 2},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
       "stays": "hullscope://app/index.html"
