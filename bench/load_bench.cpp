@@ -3,13 +3,13 @@
 // merely reading the same files, and a start-up load from the cache against parsing the
 // cache file. Log lines go to /dev/null while a load runs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
+#include "quiet_stdout.hpp"
 #include "synthetic_install.hpp"
 #include "weapon/list_load.hpp"
 #include "weapon/models.hpp"
@@ -41,22 +41,7 @@ World& world() {
   return w;
 }
 
-// Sends standard output to /dev/null for the scope's life.
-struct Quiet {
-  int saved;
-  Quiet() {
-    std::fflush(stdout);
-    saved = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-  }
-};
+using hullscope::bench::Quiet;
 
 void clear_cache() {
   Quiet q;

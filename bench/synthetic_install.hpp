@@ -1,7 +1,8 @@
 #pragma once
 // Writes a large synthetic game installation of our own in the game's formats: a base game
 // and many mods, each with a weapon table, a damage-type table and one item file per weapon
-// (with "#" and "//" comments and trailing commas, as the game writes them).
+// (with "#" and "//" comments and trailing commas, as the game writes them), and, when asked
+// for, a hull table with ".ship" and ".skin" files per source.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@ struct SyntheticShape {
   int base_weapons = 600;
   int mods = 100;
   int weapons_per_mod = 60;
+  int base_hulls = 0;      // e.g. 400
+  int hulls_per_mod = 0;   // e.g. 40
 };
 
 namespace detail {
@@ -131,6 +134,90 @@ inline void write_weapons(const std::filesystem::path& dir, const std::string& p
   write_file(dir / "weapons.csv", types);
 }
 
+inline const char* kHullSizes[] = {"FRIGATE", "DESTROYER", "CRUISER", "CAPITAL_SHIP"};
+inline const char* kShields[] = {"FRONT", "OMNI", "NONE", "PHASE"};
+
+inline std::string hull_file(const std::string& id, const char* size, uint32_t& s) {
+  auto num = [&](uint32_t lo, uint32_t span) { return std::to_string(lo + next_rand(s) % span); };
+  std::string slots;
+  for (int k = 0; k < 6; ++k) {
+    slots += "\t\t{\"id\":\"WS " + std::to_string(k) + "\",\"size\":\"" +
+             kSizes[next_rand(s) % 3] + "\",\"type\":\"" + kTypes[next_rand(s) % 7] +
+             "\",\"mount\":\"TURRET\",\"arc\":" + num(5, 355) + ",\"angle\":" + num(0, 90) +
+             ",\"locations\":[" + num(0, 40) + ",-" + num(0, 40) + "]},\n";
+  }
+  return "{\n"
+         "\t\"hullName\":\"Synthetic " + id + "\",\n"
+         "\t\"hullId\":\"" + id + "\",  # the hull's id\n"
+         "\t\"hullSize\":\"" + size + "\",\n"
+         "\t\"style\":\"SYNTHETIC\",\n"
+         "\t\"spriteName\":\"graphics/ships/" + id + ".png\",\n"
+         "\t\"width\":" + num(20, 200) + ",\n"
+         "\t\"height\":" + num(20, 300) + ",\n"
+         "\t\"center\":[" + num(10, 100) + "," + num(10, 150) + "],\n"
+         "\t\"collisionRadius\":" + num(10, 200) + ".5,\n"
+         "\t\"shieldCenter\":[0,0],\n"
+         "\t\"shieldRadius\":" + num(10, 200) + ", // around the hull\n"
+         "\t\"weaponSlots\":[\n" + slots + "\t],\n"
+         "\t\"builtInMods\":[\"synthetic_mod_a\",\"synthetic_mod_b\"],\n"
+         "}\n";
+}
+
+inline std::string skin_file(const std::string& id, const std::string& base) {
+  return "# a skin over " + base + "\n{\n"
+         "\t\"baseHullId\":\"" + base + "\",\n"
+         "\t\"skinHullId\":\"" + id + "\",\n"
+         "\t\"hullName\":\"Synthetic " + id + "\",\n"
+         "\t\"spriteName\":\"graphics/ships/" + id + ".png\",\n"
+         "\t\"removeWeaponSlots\":[\"WS 5\"],\n"
+         "}\n";
+}
+
+// The base game's hull `i`: every seventh a skin over the hull three before it, some
+// fighter hulls (which the ships list leaves out), the rest plain hull files.
+inline std::string core_hull_id(int i) { return "core_h" + std::to_string(i); }
+
+// One source's hull table and files. A mod (base_count > 0) also has skins over base-game
+// hulls and rows whose hull file only the base game has.
+inline void write_hulls(const std::filesystem::path& dir, const std::string& prefix, int count,
+                        int base_count, uint32_t seed) {
+  std::string table =
+      "name,id,designation,tech/mfg,fleet pts,hitpoints,armor rating,max flux,8/6/4,"
+      "flux dissipation,max speed,shield type,shield arc\n# synthetic hulls\n";
+  uint32_t s = seed | 1u;
+  auto num = [&](uint32_t lo, uint32_t span) { return std::to_string(lo + next_rand(s) % span); };
+  // A base-game hull that is a plain hull file.
+  auto base_ship = [&](int k) { return core_hull_id((k % base_count) / 7 * 7); };
+  for (int i = 0; i < count; ++i) {
+    std::string id;
+    if (base_count == 0) {
+      id = core_hull_id(i);
+      if (i % 7 == 3)
+        write_file(dir / (id + ".skin"), skin_file(id, core_hull_id(i - 3)));
+      else
+        write_file(dir / (id + ".ship"),
+                   hull_file(id, i % 20 == 18 ? "FIGHTER" : kHullSizes[next_rand(s) % 4], s));
+    } else {
+      int r = i % 8;
+      if (r == 7) {
+        id = base_ship(static_cast<int>(next_rand(s) % 100000));
+      } else {
+        id = prefix + "_h" + std::to_string(i);
+        if (r >= 5)
+          write_file(dir / (id + ".skin"),
+                     skin_file(id, base_ship(static_cast<int>(next_rand(s) % 100000))));
+        else
+          write_file(dir / (id + ".ship"), hull_file(id, kHullSizes[next_rand(s) % 4], s));
+      }
+    }
+    table += "\"Synthetic " + id + "\"," + id + ",Line,Synthetic Works," + num(1, 40) + "," +
+             num(500, 20000) + "," + num(50, 1500) + "," + num(1000, 20000) + "," +
+             (next_rand(s) % 3 == 0 ? "0" : num(100, 900)) + "," + num(100, 900) + "," +
+             num(40, 200) + "," + kShields[next_rand(s) % 4] + "," + num(0, 360) + "\n";
+  }
+  write_file(dir / "ship_data.csv", table);
+}
+
 }  // namespace detail
 
 // Fills `root` (created when missing) with the installation; returns `root`.
@@ -138,6 +225,9 @@ inline std::filesystem::path write_synthetic_install(const std::filesystem::path
                                                      SyntheticShape shape = {}) {
   detail::write_weapons(root / "voidfarer-core" / "data" / "weapons", "core", shape.base_weapons,
                         12345);
+  if (shape.base_hulls > 0)
+    detail::write_hulls(root / "voidfarer-core" / "data" / "hulls", "core", shape.base_hulls, 0,
+                        777);
   for (int m = 0; m < shape.mods; ++m) {
     std::string mod = "synthetic_mod_" + std::to_string(m);
     auto dir = root / "mods" / mod;
@@ -146,6 +236,9 @@ inline std::filesystem::path write_synthetic_install(const std::filesystem::path
                        "Mod " + std::to_string(m) + "\", // shown name\n  \"version\": \"1.0\",\n}\n");
     detail::write_weapons(dir / "data" / "weapons", "m" + std::to_string(m), shape.weapons_per_mod,
                           1000u + static_cast<uint32_t>(m));
+    if (shape.hulls_per_mod > 0 && shape.base_hulls > 0)
+      detail::write_hulls(dir / "data" / "hulls", "m" + std::to_string(m), shape.hulls_per_mod,
+                          shape.base_hulls, 5000u + static_cast<uint32_t>(m));
   }
   std::filesystem::create_directories(root / "mods");
   return root;

@@ -240,3 +240,16 @@ TEST(ShipJson, DefaultsAndNumberReading) {
   EXPECT_EQ(a->ships[0].score.firepower_score, 1.5f);
   EXPECT_EQ(a->ships[0].score.defense_score, 0.0f);
 }
+
+// Long lists are written in slices on several threads; the joined text is one pass's.
+TEST(ShipJson, LongListPrettyTextEqualsOnePass) {
+  ShipsPayload p;
+  for (int i = 0; i < 1100; ++i) {
+    p.ships.push_back(sample_ship());
+    p.ships.back().ship.id = "s" + std::to_string(i);
+  }
+  std::string one_pass;
+  common::JsonWriter w(one_pass, true);
+  serialize_ships_payload(w, p);
+  EXPECT_EQ(serialize_ships_payload(p), one_pass);
+}

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "commands/encoding.hpp"
@@ -48,6 +51,68 @@ Run tune(std::vector<weapon::Weapon> weapons) {
   ::testing::internal::CaptureStdout();
   auto r = weapon::tune_weights_search("configs", std::move(weapons));
   return {std::move(r), ::testing::internal::GetCapturedStdout()};
+}
+
+// The search skips each trial's scoring because a trial's loss and lines equal those of a
+// whole scoring under the trial's weights, whatever the weights: that is checked here.
+TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
+  TempCwd cwd;
+  auto weapons = sample_weapons();
+  ::testing::internal::CaptureStdout();
+  auto mod = weapon::scan_weapon_dir(
+      fs::path(HULLSCOPE_SAMPLE_GAME) / "mods/arclight-armory/data/weapons", "arclight-armory", "A");
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(mod);
+  weapons.insert(weapons.end(), mod->begin(), mod->end());
+  ASSERT_GE(weapons.size(), 4u);
+  weapon::Weapon twin = weapons[1];
+  twin.id = weapons[0].id;  // the loss reads the last weapon of an id
+  weapons.push_back(twin);
+
+  std::vector<weapon::Anchor> anchors;
+  for (size_t i = 0; i < weapons.size(); i += 2)
+    anchors.push_back({weapons[i].id, 10.0f + static_cast<float>(i % 7) * 9.0f, 2.0f, 1.0f, "", ""});
+  anchors.push_back(anchors.front());  // an anchor given twice counts twice
+  anchors.push_back({"no-such-weapon", 50.0f, 5.0f, 1.0f, "", ""});
+
+  std::mt19937 rng(7);
+  auto random_config = [&] {
+    weapon::WeightsConfig cfg;
+    for (const char* key : {"DEFAULT", "PD", "BALLISTIC", "ENERGY", "MISSILE"}) {
+      if (rng() % 3 == 0) continue;  // rows come and go: the row choice changes too
+      weapon::Weights w;
+      for (float* f : {&w.dps_weight, &w.burst_weight, &w.flux_eff_weight, &w.range_weight,
+                       &w.hit_eff_weight, &w.utility_weight, &w.pd_weight, &w.efficiency_weight})
+        *f = static_cast<float>(rng() % 51) * 0.02f;
+      cfg[key] = w;
+    }
+    return cfg;
+  };
+  std::vector<weapon::WeightsConfig> configs{weapon::default_weights_config(), {}};
+  for (int i = 0; i < 20; ++i) configs.push_back(random_config());
+
+  weapon::TrialScoring trials;
+  ::testing::internal::CaptureStdout();
+  auto first = weapon::score_for_trials(weapons, configs[0], anchors, trials);
+  const std::string first_out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::CaptureStdout();
+  auto whole = weapon::score_weapons_with_weights(weapons, configs[0]);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), first_out);
+  ASSERT_EQ(first.size(), whole.size());
+
+  for (const auto& anchor_set : {anchors, std::vector<weapon::Anchor>{anchors.back()}}) {
+    for (size_t c = 0; c < configs.size(); ++c) {
+      ::testing::internal::CaptureStdout();
+      const float expected = weapon::anchor_loss(
+          weapon::score_weapons_with_weights(weapons, configs[c]), anchor_set);
+      const std::string expected_out = ::testing::internal::GetCapturedStdout();
+      ::testing::internal::CaptureStdout();
+      const float got = trials.loss(configs[c], anchor_set);
+      const std::string got_out = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << "config " << c;
+      EXPECT_EQ(got_out, expected_out) << "config " << c;
+    }
+  }
 }
 
 TEST(WeightTuning, WithoutAnchorsNothingIsTouched) {

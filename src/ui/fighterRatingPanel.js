@@ -2,7 +2,7 @@
 import { invoke } from '../utils/bridge.js';
 import { el, kvTable } from '../utils/dom.js';
 import { formatScore } from '../utils/formatters.js';
-import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
+import { createRadarChart } from '../utils/radarChart.js';
 import { fighterDisplayName } from './fighterLabels.js';
 
 const BODY_ID = 'fighter-rating-body';
@@ -65,24 +65,7 @@ function scoreTable(score) {
 }
 
 function drawRadar(chartArea, name, score) {
-  const values = radarValues(SCORE_ROWS.map(([, key]) => score[key]));
-  const max = radarAxisMax(values);
-  radar.draw(chartArea, {
-    tooltip: { trigger: 'item', appendTo: 'body', confine: false },
-    radar: {
-      indicator: SCORE_ROWS.map(([label]) => ({ name: label, max })),
-      splitNumber: 4,
-      axisName: { color: '#333' },
-    },
-    series: [
-      {
-        type: 'radar',
-        name: name || '当前战机',
-        data: [{ value: values, name: '战机评分' }],
-        areaStyle: {},
-      },
-    ],
-  });
+  radar.drawScores(chartArea, SCORE_ROWS, score, name || '当前战机', '战机评分');
 }
 
 function showSprite(token, wrap, fighter) {

@@ -1,4 +1,5 @@
 // The ship details column: base fields, the table row and the hull file, as key/value tables.
+import { el } from '../utils/dom.js';
 import { sourceDisplay } from '../utils/source.js';
 import { hullSizeLabel, shieldLabel } from './shipLabels.js';
 
@@ -11,30 +12,18 @@ const shown = (v) => (v === null || v === undefined ? '' : String(v));
 const spacedKey = (key) => String(key).replace(/([a-z])(?=[A-Z])/g, '$1 ');
 
 function kvPanel(title, rows) {
-  const panel = document.createElement('div');
-  panel.className = 'panel';
-  const head = document.createElement('div');
-  head.className = 'panel-head';
-  head.textContent = title;
-  const body = document.createElement('div');
-  body.className = 'panel-body';
-  const table = document.createElement('table');
-  table.className = 'kv-table';
-  const tbody = document.createElement('tbody');
+  const tbody = el('tbody');
   for (const [key, value] of rows) {
-    const tr = document.createElement('tr');
-    const k = document.createElement('td');
-    k.className = 'kv-key';
-    k.textContent = key;
-    const v = document.createElement('td');
-    v.className = 'kv-val';
-    v.textContent = value;
-    tr.append(k, v);
+    const tr = el('tr');
+    tr.append(el('td', 'kv-key', key), el('td', 'kv-val', value));
     tbody.appendChild(tr);
   }
+  const table = el('table', 'kv-table');
   table.appendChild(tbody);
+  const body = el('div', 'panel-body');
   body.appendChild(table);
-  panel.append(head, body);
+  const panel = el('div', 'panel');
+  panel.append(el('div', 'panel-head', title), body);
   return panel;
 }
 
@@ -72,8 +61,5 @@ export function showShipDetails(item) {
 export function resetShipDetails() {
   const root = document.getElementById(ROOT_ID);
   if (!root) return;
-  const p = document.createElement('p');
-  p.className = 'muted';
-  p.textContent = '点击舰船查看详情';
-  root.replaceChildren(p);
+  root.replaceChildren(el('p', 'muted', '点击舰船查看详情'));
 }

@@ -1,7 +1,8 @@
 // The ship rating box: score rows, the ship's sprite and a radar of the six dimensions.
 import { invoke } from '../utils/bridge.js';
+import { el, kvTable } from '../utils/dom.js';
 import { formatScore } from '../utils/formatters.js';
-import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
+import { createRadarChart } from '../utils/radarChart.js';
 
 const ROOT_ID = 'ship-rating-root';
 const BODY_ID = 'ship-rating-body';
@@ -23,23 +24,15 @@ let gGameDir = '';
 // newer token and leaves the panel (image and radar) to the later one.
 let gRequestToken = 0;
 
-function promptParagraph() {
-  const p = document.createElement('p');
-  p.className = 'muted';
-  p.textContent = PROMPT;
-  return p;
-}
+const promptParagraph = () => el('p', 'muted', PROMPT);
 
 export function renderShipRatingPanel(container) {
   const root = container || document.getElementById(ROOT_ID);
   if (!root) return;
-  const title = document.createElement('h3');
-  title.textContent = '舰船评分信息';
-  const body = document.createElement('div');
+  const body = el('div', 'scroll');
   body.id = BODY_ID;
-  body.className = 'scroll';
   body.appendChild(promptParagraph());
-  root.replaceChildren(title, body);
+  root.replaceChildren(el('h3', '', '舰船评分信息'), body);
 }
 
 export function setShipGameDir(dir) {
@@ -54,29 +47,10 @@ export function resetShipRatingPanel() {
 }
 
 function scoreTable(score) {
-  const table = document.createElement('table');
-  table.className = 'kv-table';
-  const tbody = document.createElement('tbody');
-  const row = (label, value, bold) => {
-    const tr = document.createElement('tr');
-    const th = document.createElement('th');
-    th.textContent = label;
-    const td = document.createElement('td');
-    if (bold) {
-      const b = document.createElement('b');
-      b.textContent = value;
-      td.appendChild(b);
-    } else {
-      td.textContent = value;
-    }
-    tr.append(th, td);
-    tbody.appendChild(tr);
-  };
-  for (const [label, key] of DIMENSIONS) row(label, formatScore(score[key]));
-  row('总分', formatScore(score.total), true);
-  if (score.comment) row('评语', String(score.comment));
-  table.appendChild(tbody);
-  return table;
+  const rows = DIMENSIONS.map(([label, key]) => [label, formatScore(score[key])]);
+  rows.push(['总分', el('b', '', formatScore(score.total))]);
+  if (score.comment) rows.push(['评语', String(score.comment)]);
+  return kvTable(rows);
 }
 
 export async function showShipRating(item) {
@@ -91,28 +65,18 @@ export async function showShipRating(item) {
   const score = (item.score && typeof item.score === 'object') ? item.score : {};
   const name = ship.name ? String(ship.name) : '未知舰船';
 
-  const heading = document.createElement('h4');
-  heading.textContent = name;
-  const spriteWrap = document.createElement('div');
-  spriteWrap.className = 'ship-sprite-wrap';
-  const placeholder = document.createElement('div');
-  placeholder.className = 'ship-sprite-placeholder';
+  const placeholder = el('div', 'ship-sprite-placeholder');
   placeholder.hidden = true;
-  const img = document.createElement('img');
-  img.className = 'ship-sprite-img';
+  const img = el('img', 'ship-sprite-img');
   img.alt = '舰船贴图';
   img.hidden = true;
+  const spriteWrap = el('div', 'ship-sprite-wrap');
   spriteWrap.append(placeholder, img);
-  const chartArea = document.createElement('div');
+  const chartArea = el('div', 'echart');
   chartArea.id = CHART_ID;
-  chartArea.className = 'echart';
-  const note = document.createElement('div');
-  note.style.textAlign = 'center';
-  note.style.margin = '8px 0';
-  note.style.color = '#999';
-  note.style.fontSize = '12px';
-  note.textContent = '（舰船评分开发中，敬请期待）';
-  body.replaceChildren(heading, spriteWrap, chartArea, scoreTable(score), note);
+  const note = el('div', '', '（舰船评分开发中，敬请期待）');
+  note.style.cssText = 'text-align:center;margin:8px 0;color:#999;font-size:12px;';
+  body.replaceChildren(el('h4', '', name), spriteWrap, chartArea, scoreTable(score), note);
 
   const spritePath = ship.sprite_path ? String(ship.sprite_path) : '';
   if (spritePath && gGameDir) {
@@ -134,16 +98,5 @@ export async function showShipRating(item) {
 }
 
 function drawRadar(area, name, score) {
-  if (!area.isConnected) return;
-  const values = radarValues(DIMENSIONS.map(([, key]) => score[key]));
-  const max = radarAxisMax(values);
-  radar.draw(area, {
-    tooltip: { trigger: 'item', appendTo: 'body', confine: false },
-    radar: {
-      indicator: DIMENSIONS.map(([label]) => ({ name: label, max })),
-      splitNumber: 4,
-      axisName: { color: '#333' },
-    },
-    series: [{ type: 'radar', name, data: [{ value: values, name: '舰船评分' }], areaStyle: {} }],
-  });
+  if (area.isConnected) radar.drawScores(area, DIMENSIONS, score, name, '舰船评分');
 }

@@ -49,7 +49,22 @@ export function createRadarChart(tab) {
     });
   }
 
-  return { draw, dispose };
+  // One series of one item: `rows` are [label, score key] pairs, read from `score`.
+  function drawScores(element, rows, score, seriesName, itemName) {
+    const values = radarValues(rows.map(([, key]) => score[key]));
+    const max = radarAxisMax(values);
+    draw(element, {
+      tooltip: { trigger: 'item', appendTo: 'body', confine: false },
+      radar: {
+        indicator: rows.map(([label]) => ({ name: label, max })),
+        splitNumber: 4,
+        axisName: { color: '#333' },
+      },
+      series: [{ type: 'radar', name: seriesName, data: [{ value: values, name: itemName }], areaStyle: {} }],
+    });
+  }
+
+  return { draw, drawScores, dispose };
 }
 
 // Scores as the rows show them (one decimal); a value that is not a finite number stays

@@ -94,10 +94,11 @@ body.col-resize-active, body.col-resize-active * { cursor: col-resize !important
       document.removeEventListener('mousemove', onMove);
       document.removeEventListener('mouseup', onUp);
       document.body.classList.remove('col-resize-active');
-      // The release may still produce a click on the header cell: it is not a sort request.
+      // The release may still produce a click on the header cell, not always in the same task:
+      // it is not a sort request.
       setTimeout(() => {
         suppressHeaderClick = false;
-      }, 0);
+      }, 200);
     };
     document.addEventListener('mousemove', onMove);
     document.addEventListener('mouseup', onUp);

@@ -228,6 +228,7 @@ describe('ship table', () => {
   });
 
   it('drags column widths, never below 180 px for the name and 80 px for the others', async () => {
+    await showPane(page);
     await render(LIST);
     const drag = async (index, dx) => {
       const box = await page.locator('#ship-table-root th .col-resizer').nth(index).boundingBox();
@@ -241,16 +242,17 @@ describe('ship table', () => {
       await page.mouse.up();
       return during;
     };
+    const third = parseInt((await widths())[2], 10);
     assert.equal(await drag(0, -100), true);
     await drag(1, -50);
     await drag(2, 40);
     const w = await widths();
-    assert.deepEqual(w.slice(0, 3), ['180px', '80px', '126px']);
+    assert.deepEqual(w.slice(0, 3), ['180px', '80px', `${third + 40}px`]);
     assert.equal(await page.evaluate(() => document.body.classList.contains('col-resize-active')), false);
     // A drag is no sort request, and the widths survive a render.
     assert.deepEqual(await headers(), ['名称', '来源', '尺寸', '总评分', '用途', '装甲', '生命值', '速度']);
     await render(LIST);
-    assert.deepEqual((await widths()).slice(0, 3), ['180px', '80px', '126px']);
+    assert.deepEqual((await widths()).slice(0, 3), ['180px', '80px', `${third + 40}px`]);
   });
 
   it('fits the scrolling area to the bottom of the centre pane', async () => {

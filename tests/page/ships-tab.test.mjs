@@ -43,12 +43,13 @@ const SHIPS = [
 ];
 const COUNT = `共 ${SHIPS.length} 条舰船；支持筛选/导出`;
 
-// A start from a usable cache; the ships answer comes 300 ms after the fighters one.
+// A start from a usable cache. The fighters load never answers, so that its count text never
+// takes the status line from the ships.
 const answers = (over = {}) => ({
   load_data: () => ({ json: { weapons: [weaponItem()] } }),
   get_cached_meta: () => ({ json: { game_dir: GAME, env_hash: 'h', updated_at: 1 } }),
-  load_fighters_from_dir: () => ({ json: { fighters: [] } }),
-  load_ships_from_dir: async () => (await delay(300), { json: { ships: SHIPS } }),
+  load_fighters_from_dir: () => new Promise(() => {}),
+  load_ships_from_dir: async () => (await delay(100), { json: { ships: SHIPS } }),
   read_ship_sprite: () => ({ json: PIXEL }),
   ...over,
 });
@@ -90,7 +91,7 @@ describe('ships list loading', () => {
     // Neither later visits nor the weapons' refresh load the ships again.
     await visit(page, 'weapons');
     await page.click('#btn-refresh');
-    await waitForStatus(page, /^共 1 条；|^共 0 条战机/);
+    await waitForStatus(page, '共 1 条；支持筛选/导出');
     await visit(page, 'ships');
     await delay(400);
     assert.equal(shipLoads(app).length, 1);
@@ -119,7 +120,7 @@ describe('ships list loading', () => {
     await visit(page, 'ships');
     await waitForStatus(page, COUNT);
     weapons.release();
-    await waitForStatus(page, /^共 1 条；|^共 0 条战机/);
+    await waitForStatus(page, '正在加载战机数据…');
     await delay(300);
     assert.equal(shipLoads(app).length, 1);
   });

@@ -3,8 +3,9 @@
 // It checks from outside, as an X client: a start without a display exits with 101; a normal
 // start, with a cache of the sample game, shows the window "main" with the versioned title and
 // an inner size of 1200 × 675; the page loads from the embedded files, answers through the
-// bridge and shows the cached weapons in its table with the count on the status line, and a
-// row click fills the panels (the program's probe line, HULLSCOPE_SHELL_PROBE); closing the window ends the process at once;
+// bridge and shows the cached weapons in its table with the count on the status line, a row
+// click fills the weapon panels (the program's probe line, HULLSCOPE_SHELL_PROBE), and its
+// fighters tab the wings with a radar and a sprite; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
 #include <X11/Xatom.h>
@@ -319,6 +320,11 @@ int main(int argc, char** argv) {
       const bool same = got.is_object() && got.contains(key) && got[key] == value;
       check(same, "page: " + key, same ? "" : "got " + (got.is_object() && got.contains(key) ? got[key].dump() : *probe));
     }
+    const auto fighters = got.is_object() && got.contains("fighters") ? got["fighters"] : nlohmann::json();
+    const int wings = fighters.is_object() ? fighters.value("rows", 0) : 0;
+    check(wings > 0 && fighters.value("status", "") == "共 " + std::to_string(wings) + " 条战机；支持筛选/导出" &&
+              fighters.value("sprite", false) && fighters.value("chart", false),
+          "page: the fighters tab shows its wings, a radar and a sprite", fighters.dump());
     const auto meta = got.is_object() ? got.value("/meta/resolved/game_dir"_json_pointer, std::string()) : "";
     check(meta == HULLSCOPE_SAMPLE_GAME, "page: meta names the cached game folder", meta);
   }

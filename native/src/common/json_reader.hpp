@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.hpp"
 
@@ -97,6 +98,41 @@ Result<void> read_json_record(JsonReader& r, std::string_view record,
                               std::span<const JsonField> fields,
                               const std::function<Result<void>(size_t)>& read_field,
                               const std::function<void(size_t)>& set_default);
+
+// Moves a field's value read by the reader into `dst`, passing on the reader's error.
+template <class T>
+Result<void> assign_field(Result<T> value, T& dst) {
+  if (!value) return std::unexpected(std::move(value.error()));
+  dst = std::move(*value);
+  return {};
+}
+
+// The `set_default` of a record whose defaults are already in place when it is built.
+inline void keep_defaults(size_t) {}
+
+// An array of records, each read by `read_element(r)`.
+template <class T, class ReadElement>
+Result<std::vector<T>> read_record_array(JsonReader& r, ReadElement read_element) {
+  std::vector<T> list;
+  auto ok = r.read_array("a sequence", [&]() -> Result<void> {
+    auto e = read_element(r);
+    if (!e) return std::unexpected(std::move(e.error()));
+    list.push_back(std::move(*e));
+    return {};
+  });
+  if (!ok) return std::unexpected(std::move(ok.error()));
+  return list;
+}
+
+// A whole document holding one record read by `read(r)`: only white space may follow it.
+template <class T, class Read>
+Result<T> read_whole_document(std::string_view text, Read read) {
+  JsonReader r(text);
+  Result<T> v = read(r);
+  if (!v) return v;
+  if (auto end = r.finish(); !end) return std::unexpected(std::move(end.error()));
+  return v;
+}
 
 // "struct Weapon with 11 elements" / "struct WeaponsPayload with 1 element".
 std::string json_array_text(std::string_view record, size_t n);

@@ -2,11 +2,15 @@
 
 #include <array>
 
+#include "common/list_document.hpp"
+
 namespace hullscope::ship {
 
+using common::assign_field;
 using common::JsonField;
 using common::JsonReader;
 using common::JsonWriter;
+using common::keep_defaults;
 using common::Result;
 
 void serialize_ship(JsonWriter& w, const Ship& v) {
@@ -87,21 +91,11 @@ void serialize_ship_with_score(JsonWriter& w, const ShipWithScore& v) {
 }
 
 void serialize_ships_payload(JsonWriter& w, const ShipsPayload& p) {
-  w.begin_object();
-  w.key("ships");
-  w.begin_array();
-  for (const auto& e : p.ships) serialize_ship_with_score(w, e);
-  w.end_array();
-  w.end_object();
+  common::write_list_object(w, "ships", p.ships, serialize_ship_with_score);
 }
 
 std::string serialize_ships_payload(const ShipsPayload& p) {
-  std::string out;
-  // About 2 KiB a ship in the pretty layout; one allocation for the common case.
-  out.reserve(64 + p.ships.size() * 2048);
-  JsonWriter w(out, true);
-  serialize_ships_payload(w, p);
-  return out;
+  return common::pretty_list_document("ships", p.ships, 4352, serialize_ship_with_score);
 }
 
 void append_ships_payload_compact(std::string& out, const ShipsPayload& p) {
@@ -110,15 +104,6 @@ void append_ships_payload_compact(std::string& out, const ShipsPayload& p) {
 }
 
 namespace {
-
-template <class T>
-Result<void> assign(Result<T> value, T& dst) {
-  if (!value) return common::fail(value.error());
-  dst = std::move(*value);
-  return {};
-}
-
-void keep_default(size_t) {}
 
 // Only mod_dir and the two maps may be left off the end of the array form: the optional
 // texts before them are followed by required fields.
@@ -158,7 +143,6 @@ constexpr std::array<JsonField, 8> kScoreFields{{
 }};
 
 constexpr std::array<JsonField, 2> kWithScoreFields{{{"ship"}, {"score"}}};
-constexpr std::array<JsonField, 1> kPayloadFields{{{"ships"}}};
 
 }  // namespace
 
@@ -169,26 +153,26 @@ Result<Ship> deserialize_ship(JsonReader& r) {
                           &v.tech_mfg};
   float* stats[] = {&v.hitpoints, &v.armor_rating, &v.max_flux, &v.flux_dissipation, &v.max_speed};
   auto field = [&](size_t i) -> Result<void> {
-    if (i < 9) return assign(r.read_string(), *texts[i]);
-    if (i < 14) return assign(r.read_f32_or_null(), *stats[i - 9]);
+    if (i < 9) return assign_field(r.read_string(), *texts[i]);
+    if (i < 14) return assign_field(r.read_f32_or_null(), *stats[i - 9]);
     switch (i) {
       case 14:
-        return assign(r.read_string(), v.shield_type);
+        return assign_field(r.read_string(), v.shield_type);
       case 15:
-        return assign(r.read_f32_or_null(), v.shield_arc);
+        return assign_field(r.read_f32_or_null(), v.shield_arc);
       case 16:
-        return assign(r.read_f32_or_null(), v.fleet_pts);
+        return assign_field(r.read_f32_or_null(), v.fleet_pts);
       case 17:
-        return assign(r.read_string(), v.sprite_path);
+        return assign_field(r.read_string(), v.sprite_path);
       case 18:
-        return assign(r.read_string(), v.mod_dir);
+        return assign_field(r.read_string(), v.mod_dir);
       case 19:
-        return assign(r.read_string_map(), v.raw_csv);
+        return assign_field(r.read_string_map(), v.raw_csv);
       default:
-        return assign(r.read_string_map(), v.raw_ship);
+        return assign_field(r.read_string_map(), v.raw_ship);
     }
   };
-  if (auto ok = common::read_json_record(r, "struct Ship", kShipFields, field, keep_default); !ok)
+  if (auto ok = common::read_json_record(r, "struct Ship", kShipFields, field, keep_defaults); !ok)
     return common::fail(ok.error());
   return v;
 }
@@ -198,11 +182,11 @@ Result<ShipScoreBreakdown> deserialize_ship_score(JsonReader& r) {
   float* floats[] = {&v.firepower_score, &v.defense_score,    &v.mobility_score, &v.flux_score,
                      &v.utility_score,   &v.efficiency_score, &v.total};
   auto field = [&](size_t i) -> Result<void> {
-    if (i < std::size(floats)) return assign(r.read_f32_or_null(), *floats[i]);
-    return assign(r.read_string(), v.comment);
+    if (i < std::size(floats)) return assign_field(r.read_f32_or_null(), *floats[i]);
+    return assign_field(r.read_string(), v.comment);
   };
   if (auto ok = common::read_json_record(r, "struct ShipScoreBreakdown", kScoreFields, field,
-                                         keep_default);
+                                         keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -211,44 +195,30 @@ Result<ShipScoreBreakdown> deserialize_ship_score(JsonReader& r) {
 Result<ShipWithScore> deserialize_ship_with_score(JsonReader& r) {
   ShipWithScore v;
   auto field = [&](size_t i) -> Result<void> {
-    if (i == 0) return assign(deserialize_ship(r), v.ship);
-    return assign(deserialize_ship_score(r), v.score);
+    if (i == 0) return assign_field(deserialize_ship(r), v.ship);
+    return assign_field(deserialize_ship_score(r), v.score);
   };
   if (auto ok = common::read_json_record(r, "struct ShipWithScore", kWithScoreFields, field,
-                                         keep_default);
+                                         keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
 }
 
 Result<std::vector<ShipWithScore>> deserialize_ship_list(JsonReader& r) {
-  std::vector<ShipWithScore> list;
-  auto ok = r.read_array("a sequence", [&]() -> Result<void> {
-    auto e = deserialize_ship_with_score(r);
-    if (!e) return common::fail(e.error());
-    list.push_back(std::move(*e));
-    return {};
-  });
-  if (!ok) return common::fail(ok.error());
-  return list;
+  return common::read_record_array<ShipWithScore>(r, deserialize_ship_with_score);
 }
 
 Result<ShipsPayload> deserialize_ships_payload(JsonReader& r) {
-  ShipsPayload v;
-  auto field = [&](size_t) { return assign(deserialize_ship_list(r), v.ships); };
-  if (auto ok =
-          common::read_json_record(r, "struct ShipsPayload", kPayloadFields, field, keep_default);
-      !ok)
-    return common::fail(ok.error());
-  return v;
+  auto ships = common::read_list_object<ShipWithScore>(r, "struct ShipsPayload", "ships",
+                                                       deserialize_ship_with_score);
+  if (!ships) return common::fail(ships.error());
+  return ShipsPayload{std::move(*ships)};
 }
 
 Result<ShipsPayload> deserialize_ships_payload(std::string_view text) {
-  JsonReader r(text);
-  auto p = deserialize_ships_payload(r);
-  if (!p) return p;
-  if (auto end = r.finish(); !end) return common::fail(end.error());
-  return p;
+  return common::read_whole_document<ShipsPayload>(
+      text, [](JsonReader& r) { return deserialize_ships_payload(r); });
 }
 
 }  // namespace hullscope::ship

@@ -2,13 +2,15 @@
 
 #include <array>
 
-#include "common/parallel.hpp"
+#include "common/list_document.hpp"
 
 namespace hullscope::weapon {
 
+using common::assign_field;
 using common::JsonField;
 using common::JsonReader;
 using common::JsonWriter;
+using common::keep_defaults;
 using common::Result;
 
 void serialize_weapon(JsonWriter& w, const Weapon& v) {
@@ -75,34 +77,11 @@ void serialize_weapon_with_score(JsonWriter& w, const WeaponWithScore& v) {
 }
 
 void serialize_weapons_payload(JsonWriter& w, const WeaponsPayload& p) {
-  w.begin_object();
-  w.key("weapons");
-  w.begin_array();
-  for (const auto& e : p.weapons) serialize_weapon_with_score(w, e);
-  w.end_array();
-  w.end_object();
+  common::write_list_object(w, "weapons", p.weapons, serialize_weapon_with_score);
 }
 
 std::string serialize_weapons_payload(const WeaponsPayload& p) {
-  // A large list is written in slices on several threads and joined; each slice continues
-  // the array where the one before it stopped, so the text is the same as one pass writes.
-  constexpr size_t kSlice = 512;
-  const size_t n = p.weapons.size();
-  std::vector<std::string> slices((n + kSlice - 1) / kSlice);
-  auto lines = common::parallel_for_captured(slices.size(), 1, [&](size_t s) {
-    const size_t begin = s * kSlice, end = std::min(n, begin + kSlice);
-    slices[s].reserve((end - begin) * 3584);
-    JsonWriter w(slices[s], true, 2, static_cast<int>(begin));
-    for (size_t i = begin; i < end; ++i) serialize_weapon_with_score(w, p.weapons[i]);
-  });
-  size_t total = 64;
-  for (const auto& s : slices) total += s.size();
-  std::string out;
-  out.reserve(total);
-  out.append(n == 0 ? "{\n  \"weapons\": []" : "{\n  \"weapons\": [");
-  for (const auto& s : slices) out.append(s);
-  out.append(n == 0 ? "\n}" : "\n  ]\n}");
-  return out;
+  return common::pretty_list_document("weapons", p.weapons, 3584, serialize_weapon_with_score);
 }
 
 void append_weapons_payload_compact(std::string& out, const WeaponsPayload& p) {
@@ -111,16 +90,6 @@ void append_weapons_payload_compact(std::string& out, const WeaponsPayload& p) {
 }
 
 namespace {
-
-// Reads a field's value into `dst`, passing on the reader's error.
-template <class T>
-Result<void> assign(Result<T> value, T& dst) {
-  if (!value) return common::fail(value.error());
-  dst = std::move(*value);
-  return {};
-}
-
-void keep_default(size_t) {}
 
 // In the array form the three optional texts must be present (null allowed); the texts
 // and maps after `source` may be left off.
@@ -152,7 +121,6 @@ constexpr std::array<JsonField, 10> kScoreFields{{
 }};
 
 constexpr std::array<JsonField, 3> kWithScoreFields{{{"weapon"}, {"score"}, {"color"}}};
-constexpr std::array<JsonField, 1> kPayloadFields{{{"weapons"}}};
 
 }  // namespace
 
@@ -160,20 +128,20 @@ Result<Weapon> deserialize_weapon(JsonReader& r) {
   Weapon v;
   auto field = [&](size_t i) -> Result<void> {
     switch (i) {
-      case 0: return assign(r.read_string(), v.id);
-      case 1: return assign(r.read_string(), v.name);
-      case 2: return assign(r.read_string(), v.source);
-      case 3: return assign(r.read_string(), v.source_display);
-      case 4: return assign(r.read_string(), v.file_path);
-      case 5: return assign(r.read_string(), v.csv_path);
-      case 6: return assign(r.read_optional_string(), v.slot_size);
-      case 7: return assign(r.read_optional_string(), v.weapon_type);
-      case 8: return assign(r.read_optional_string(), v.damage_type);
-      case 9: return assign(r.read_string_map(), v.raw_csv);
-      default: return assign(r.read_string_map(), v.raw_wpn);
+      case 0: return assign_field(r.read_string(), v.id);
+      case 1: return assign_field(r.read_string(), v.name);
+      case 2: return assign_field(r.read_string(), v.source);
+      case 3: return assign_field(r.read_string(), v.source_display);
+      case 4: return assign_field(r.read_string(), v.file_path);
+      case 5: return assign_field(r.read_string(), v.csv_path);
+      case 6: return assign_field(r.read_optional_string(), v.slot_size);
+      case 7: return assign_field(r.read_optional_string(), v.weapon_type);
+      case 8: return assign_field(r.read_optional_string(), v.damage_type);
+      case 9: return assign_field(r.read_string_map(), v.raw_csv);
+      default: return assign_field(r.read_string_map(), v.raw_wpn);
     }
   };
-  if (auto ok = common::read_json_record(r, "struct Weapon", kWeaponFields, field, keep_default);
+  if (auto ok = common::read_json_record(r, "struct Weapon", kWeaponFields, field, keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -185,11 +153,11 @@ Result<ScoreBreakdown> deserialize_weapon_score(JsonReader& r) {
                      &v.range_score,   &v.hit_eff_score, &v.pd_score,
                      &v.utility_score, &v.efficiency_score, &v.total};
   auto field = [&](size_t i) -> Result<void> {
-    if (i < std::size(floats)) return assign(r.read_f32(), *floats[i]);
-    return assign(r.read_string(), v.comment);
+    if (i < std::size(floats)) return assign_field(r.read_f32(), *floats[i]);
+    return assign_field(r.read_string(), v.comment);
   };
   if (auto ok = common::read_json_record(r, "struct ScoreBreakdown", kScoreFields, field,
-                                         keep_default);
+                                         keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -199,46 +167,32 @@ Result<WeaponWithScore> deserialize_weapon_with_score(JsonReader& r) {
   WeaponWithScore v;
   auto field = [&](size_t i) -> Result<void> {
     switch (i) {
-      case 0: return assign(deserialize_weapon(r), v.weapon);
-      case 1: return assign(deserialize_weapon_score(r), v.score);
-      default: return assign(r.read_string(), v.color);
+      case 0: return assign_field(deserialize_weapon(r), v.weapon);
+      case 1: return assign_field(deserialize_weapon_score(r), v.score);
+      default: return assign_field(r.read_string(), v.color);
     }
   };
   if (auto ok = common::read_json_record(r, "struct WeaponWithScore", kWithScoreFields, field,
-                                         keep_default);
+                                         keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
 }
 
 Result<std::vector<WeaponWithScore>> deserialize_weapon_list(JsonReader& r) {
-  std::vector<WeaponWithScore> list;
-  auto ok = r.read_array("a sequence", [&]() -> Result<void> {
-    auto e = deserialize_weapon_with_score(r);
-    if (!e) return common::fail(e.error());
-    list.push_back(std::move(*e));
-    return {};
-  });
-  if (!ok) return common::fail(ok.error());
-  return list;
+  return common::read_record_array<WeaponWithScore>(r, deserialize_weapon_with_score);
 }
 
 Result<WeaponsPayload> deserialize_weapons_payload(JsonReader& r) {
-  WeaponsPayload v;
-  auto field = [&](size_t) { return assign(deserialize_weapon_list(r), v.weapons); };
-  if (auto ok = common::read_json_record(r, "struct WeaponsPayload", kPayloadFields, field,
-                                         keep_default);
-      !ok)
-    return common::fail(ok.error());
-  return v;
+  auto weapons = common::read_list_object<WeaponWithScore>(r, "struct WeaponsPayload", "weapons",
+                                                           deserialize_weapon_with_score);
+  if (!weapons) return common::fail(weapons.error());
+  return WeaponsPayload{std::move(*weapons)};
 }
 
 Result<WeaponsPayload> deserialize_weapons_payload(std::string_view text) {
-  JsonReader r(text);
-  auto p = deserialize_weapons_payload(r);
-  if (!p) return p;
-  if (auto end = r.finish(); !end) return common::fail(end.error());
-  return p;
+  return common::read_whole_document<WeaponsPayload>(
+      text, [](JsonReader& r) { return deserialize_weapons_payload(r); });
 }
 
 }  // namespace hullscope::weapon

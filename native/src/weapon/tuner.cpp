@@ -71,9 +71,23 @@ Result<Anchor> read_anchor(common::JsonReader& r) {
   return a;
 }
 
-std::vector<WeaponWithScore> score_copy(const std::vector<Weapon>& weapons,
-                                        const WeightsConfig& config) {
-  return score_weapons_with_weights(weapons, config);
+// Mean over the matched anchors; `totals` needs to hold only the anchors' ids.
+float loss_of(const std::unordered_map<std::string, float>& totals,
+              const std::vector<Anchor>& anchors) {
+  float sum = 0.0f;
+  int count = 0;
+  if (!anchors.empty() && !totals.empty()) {
+    for (const auto& a : anchors) {
+      auto it = totals.find(a.id);
+      if (it == totals.end()) continue;
+      float d = std::max(0.0f, std::fabs(it->second - a.target) - a.tol);
+      sum += a.weight * d * d;
+      ++count;
+    }
+  }
+  if (count > 0) return sum / static_cast<float>(count);
+  common::log_line("[tuner][warn] 没有匹配到任何锚点武器");
+  return FLT_MAX;
 }
 
 }  // namespace
@@ -101,21 +115,7 @@ std::unordered_map<std::string, float> build_score_map(
 
 float anchor_loss(const std::vector<WeaponWithScore>& scored,
                   const std::vector<Anchor>& anchors) {
-  auto map = build_score_map(scored);
-  float sum = 0.0f;
-  int count = 0;
-  if (!anchors.empty() && !map.empty()) {
-    for (const auto& a : anchors) {
-      auto it = map.find(a.id);
-      if (it == map.end()) continue;
-      float d = std::max(0.0f, std::fabs(it->second - a.target) - a.tol);
-      sum += a.weight * d * d;
-      ++count;
-    }
-  }
-  if (count > 0) return sum / static_cast<float>(count);
-  common::log_line("[tuner][warn] 没有匹配到任何锚点武器");
-  return FLT_MAX;
+  return loss_of(build_score_map(scored), anchors);
 }
 
 std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
@@ -129,6 +129,37 @@ std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& s
     results.push_back({a.id, a.target, a.tol, s, s, a.tol >= std::fabs(s - a.target)});
   }
   return results;
+}
+
+float TrialScoring::loss(const WeightsConfig& config, const std::vector<Anchor>& anchors) const {
+  common::log_raw(lines);
+  std::unordered_map<std::string, float> totals;
+  for (const auto& a : anchored)
+    totals.insert_or_assign(
+        a.weapon.id, round_score(weighted_total(a.dimensions, weights_row_for(a.weapon, config))));
+  return loss_of(totals, anchors);
+}
+
+std::vector<WeaponWithScore> score_for_trials(const std::vector<Weapon>& weapons,
+                                              const WeightsConfig& config,
+                                              const std::vector<Anchor>& anchors,
+                                              TrialScoring& trials) {
+  std::vector<DimensionScores> dimensions;
+  std::vector<WeaponWithScore> scored;
+  {
+    common::LogCapture capture(trials.lines);
+    scored = score_weapons_with_dimensions(weapons, config, dimensions);
+  }
+  common::log_raw(trials.lines);
+  std::unordered_map<std::string, size_t> last;
+  for (size_t i = 0; i < weapons.size(); ++i) last.insert_or_assign(weapons[i].id, i);
+  std::unordered_map<std::string, bool> taken;
+  for (const auto& a : anchors) {
+    auto it = last.find(a.id);
+    if (it == last.end() || !taken.emplace(a.id, true).second) continue;
+    trials.anchored.push_back({weapons[it->second], dimensions[it->second]});
+  }
+  return scored;
 }
 
 namespace {
@@ -146,9 +177,8 @@ Result<std::vector<Anchor>> load_anchors(const std::filesystem::path& configs_di
 
 // Greedy coordinate search: each round tries every weight of every row one step up and
 // down, keeping a trial that lowers the loss; it stops after a round without gain.
-WeightsConfig coordinate_search(const std::vector<Weapon>& weapons,
-                                const std::vector<Anchor>& anchors, WeightsConfig current,
-                                float best) {
+WeightsConfig coordinate_search(const TrialScoring& trials, const std::vector<Anchor>& anchors,
+                                WeightsConfig current, float best) {
   for (int k = 1; k <= kMaxIterations; ++k) {
     bool improved = false;
     struct Param {
@@ -165,7 +195,7 @@ WeightsConfig coordinate_search(const std::vector<Weapon>& weapons,
       auto trial = [&](float value) {
         WeightsConfig cfg = current;
         cfg[p.key].*kWeightFields[p.index] = std::min(1.0f, std::max(0.0f, value));
-        float loss = anchor_loss(score_copy(weapons, cfg), anchors);
+        float loss = trials.loss(cfg, anchors);
         return std::pair{std::move(cfg), loss};
       };
       auto [up, l_up] = trial(p.value + kStep);
@@ -230,10 +260,11 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
   auto loaded = load_weights_config(configs_dir);
   if (!loaded) return fail(loaded.error());
 
-  auto first_scoring = score_copy(weapons, *loaded);
-  const float before_loss = anchor_loss(first_scoring, *anchors);
-  auto first_results = evaluate_anchors(first_scoring, *anchors);
-  first_scoring.clear();
+  TrialScoring trials;
+  auto first = score_for_trials(weapons, *loaded, *anchors, trials);
+  const float before_loss = anchor_loss(first, *anchors);
+  auto first_results = evaluate_anchors(first, *anchors);
+  first.clear();
   common::log_line("[tuner] 初始 Loss = " + common::format_fixed(before_loss, 4) + ", 匹配 " +
                    std::to_string(first_results.size()) + "/" +
                    std::to_string(anchors->size()) + " 锚点");
@@ -242,7 +273,7 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
                       "初始损失已极小，无需调参。"};
   }
 
-  WeightsConfig tuned = coordinate_search(weapons, *anchors, std::move(*loaded), before_loss);
+  WeightsConfig tuned = coordinate_search(trials, *anchors, std::move(*loaded), before_loss);
   // The final scoring consumes the list.
   auto final_scoring = score_weapons_with_weights(std::move(weapons), tuned);
   const float after_loss = anchor_loss(final_scoring, *anchors);

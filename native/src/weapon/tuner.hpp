@@ -12,6 +12,8 @@
 #include "common/error.hpp"
 #include "common/json_parser.hpp"
 #include "weapon/models.hpp"
+#include "weapon/scoring/score.hpp"
+#include "weapon/weights.hpp"
 
 namespace hullscope::weapon {
 
@@ -55,6 +57,30 @@ float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<
 
 std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
                                            const std::vector<Anchor>& anchors);
+
+// A trial of the search changes only weights, and weights enter only the totals: what a
+// scoring of the list prints, and the dimension scores of the weapons the anchors read, are
+// the same in every trial. So a trial prints the first scoring's lines and computes the
+// anchors' totals alone, bit for bit as a whole scoring would.
+struct TrialScoring {
+  std::string lines;  // every line one scoring of the list prints
+  struct Anchored {
+    Weapon weapon;  // the last weapon of the list with an anchor's id, as the loss reads
+    DimensionScores dimensions;
+  };
+  std::vector<Anchored> anchored;  // one per anchored id the list holds
+
+  // anchor_loss of a whole scoring under `config`, with the lines that scoring and the loss
+  // would print.
+  float loss(const WeightsConfig& config, const std::vector<Anchor>& anchors) const;
+};
+
+// Scores a copy of the list (printing its lines) and keeps in `trials` what the search's
+// trials need.
+std::vector<WeaponWithScore> score_for_trials(const std::vector<Weapon>& weapons,
+                                              const WeightsConfig& config,
+                                              const std::vector<Anchor>& anchors,
+                                              TrialScoring& trials);
 
 // The whole tuning run over the configuration folder's anchors and weights; rewrites the
 // weights file unless the search is skipped.

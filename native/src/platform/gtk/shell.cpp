@@ -83,6 +83,26 @@ return JSON.stringify({
       menu: document.querySelectorAll('.ctx-menu.show .ctx-menu-item').length,
     };
   })(),
+  // The fighters tab in this engine: its first visit shows the wings of the background load,
+  // and a row click draws the radar and the sprite. The weapons tab is shown again after.
+  fighters: await (async () => {
+    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+    const status = document.getElementById('status');
+    const rows = () => document.querySelectorAll('#fighter-table-root tbody tr:not(.empty)');
+    document.getElementById('tab-fighters').click();
+    for (let i = 0; i < 200 && !/^共 \d+ 条战机/.test(status.textContent); i++) await sleep(50);
+    const shown = { rows: rows().length, status: status.textContent };
+    rows()[0]?.click();
+    const sprite = () => document.querySelector('#fighter-sprite-wrap img');
+    for (let i = 0; i < 100 && !sprite(); i++) await sleep(50);
+    shown.sprite = (sprite()?.src ?? '').startsWith('data:image/png;base64,');
+    // The chart paints at an animation frame (lazy update).
+    const canvas = () => document.querySelector('#fighter-score-chart canvas');
+    for (let i = 0; i < 100 && !canvas(); i++) await sleep(50);
+    shown.chart = !!canvas();
+    document.getElementById('tab-weapons').click();
+    return shown;
+  })(),
   meta: await settle(bridge.core.invoke('get_cached_meta')),
   unknown: await settle(bridge.core.invoke('no_such_command', {})),
   fileManager: await settle(bridge.fileManager.revealItemInDir('/')),

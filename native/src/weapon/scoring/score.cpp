@@ -75,54 +75,56 @@ std::vector<CalibSample> calibration_samples(const std::vector<ScoringEntry>& en
   return samples;
 }
 
-// Scores, total, comment, rounding and colour of one weapon.
-WeaponWithScore score_one(ScoringEntry& e, const WeaponScales& sc) {
-  const float s_dps = dimension_score(e.raw.dps, sc.dps);
-  const float s_burst = dimension_score(e.raw.burst, sc.burst);
-  const float s_flux = dimension_score(e.raw.flux_eff, sc.flux_eff);
-  const float s_range = dimension_score(e.raw.range, sc.range);
-  const float s_hit = dimension_score(e.raw.hit_eff, sc.hit_eff);
-  const float s_pd = e.flags.is_pd ? dimension_score(e.raw.pd, sc.pd) : 0.0f;
-  const float s_util = dimension_score(e.raw.utility, sc.utility);
-  const float s_eff = dimension_score(e.raw.efficiency, sc.efficiency);
+DimensionScores dimension_scores(const ScoringEntry& e, const WeaponScales& sc) {
+  return DimensionScores{
+      .dps = dimension_score(e.raw.dps, sc.dps),
+      .burst = dimension_score(e.raw.burst, sc.burst),
+      .flux_eff = dimension_score(e.raw.flux_eff, sc.flux_eff),
+      .range = dimension_score(e.raw.range, sc.range),
+      .hit_eff = dimension_score(e.raw.hit_eff, sc.hit_eff),
+      .pd = e.flags.is_pd ? dimension_score(e.raw.pd, sc.pd) : 0.0f,
+      .utility = dimension_score(e.raw.utility, sc.utility),
+      .efficiency = dimension_score(e.raw.efficiency, sc.efficiency),
+      .is_missile = e.flags.is_missile,
+  };
+}
 
-  const Weights& w = e.weights;
-  float total;
-  if (e.flags.is_missile) {
-    // A missile's total is driven by its hit efficiency.
-    float sum = w.dps_weight * s_dps;
-    sum = sum + w.burst_weight * s_burst;
-    sum = sum + w.flux_eff_weight * s_flux;
-    sum = sum + w.range_weight * s_range;
-    sum = sum + w.utility_weight * s_util;
-    sum = sum + w.pd_weight * s_pd;
-    sum = sum + w.efficiency_weight * s_eff;
-    total = sum / std::max(1.0f - w.hit_eff_weight, 0.01f) *
-            std::pow(std::max(s_hit / 100.0f, 0.01f), 1.1f);
-  } else {
-    total = w.dps_weight * s_dps;
-    total = total + w.burst_weight * s_burst;
-    total = total + w.flux_eff_weight * s_flux;
-    total = total + w.range_weight * s_range;
-    total = total + w.hit_eff_weight * s_hit;
-    total = total + w.utility_weight * s_util;
-    total = total + w.pd_weight * s_pd;
-    total = total + w.efficiency_weight * s_eff;
-  }
-
+// Total, comment, rounding and colour of one weapon.
+WeaponWithScore score_one(ScoringEntry& e, const DimensionScores& d) {
+  const float total = weighted_total(d, e.weights);
   ScoreBreakdown score;
-  score.comment = build_weapon_comment(total, s_burst, e.metrics, e.flags.slot_text);
-  score.dps_score = round_score(s_dps);
-  score.burst_score = round_score(s_burst);
-  score.flux_eff_score = round_score(s_flux);
-  score.range_score = round_score(s_range);
-  score.hit_eff_score = round_score(s_hit);
-  score.pd_score = round_score(s_pd);
-  score.utility_score = round_score(s_util);
-  score.efficiency_score = round_score(s_eff);
+  score.comment = build_weapon_comment(total, d.burst, e.metrics, e.flags.slot_text);
+  score.dps_score = round_score(d.dps);
+  score.burst_score = round_score(d.burst);
+  score.flux_eff_score = round_score(d.flux_eff);
+  score.range_score = round_score(d.range);
+  score.hit_eff_score = round_score(d.hit_eff);
+  score.pd_score = round_score(d.pd);
+  score.utility_score = round_score(d.utility);
+  score.efficiency_score = round_score(d.efficiency);
   score.total = round_score(total);
   std::string colour = weapon_name_colour(score.total, e.flags.is_vanilla);
   return WeaponWithScore{std::move(e.weapon), std::move(score), std::move(colour)};
+}
+
+// The whole run; `dimensions`, when given, receives every weapon's dimension scores.
+std::vector<WeaponWithScore> score_run(std::vector<Weapon> weapons, const WeightsConfig& weights,
+                                       std::vector<DimensionScores>* dimensions) {
+  std::vector<ScoringEntry> entries = measure_weapons(std::move(weapons), weights);
+  size_t excluded = 0;
+  const CalibMap calib = calibrate(calibration_samples(entries, excluded));
+  common::log_line("[scoring] 三层分组标定完成，共 " + std::to_string(calib.size()) +
+                   " 个分组（排除 " + std::to_string(excluded) +
+                   " 把 Threat/Unknown/System 武器）");
+  std::vector<WeaponWithScore> out;
+  out.reserve(entries.size());
+  if (dimensions) dimensions->reserve(entries.size());
+  for (ScoringEntry& e : entries) {
+    const DimensionScores d = dimension_scores(e, scales_for(calib, e.key));
+    out.push_back(score_one(e, d));
+    if (dimensions) dimensions->push_back(d);
+  }
+  return out;
 }
 
 }  // namespace
@@ -173,18 +175,42 @@ std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_
   return score_weapons_with_weights(std::move(weapons), *config);
 }
 
+float weighted_total(const DimensionScores& d, const Weights& w) {
+  float total;
+  if (d.is_missile) {
+    // A missile's total is driven by its hit efficiency.
+    float sum = w.dps_weight * d.dps;
+    sum = sum + w.burst_weight * d.burst;
+    sum = sum + w.flux_eff_weight * d.flux_eff;
+    sum = sum + w.range_weight * d.range;
+    sum = sum + w.utility_weight * d.utility;
+    sum = sum + w.pd_weight * d.pd;
+    sum = sum + w.efficiency_weight * d.efficiency;
+    total = sum / std::max(1.0f - w.hit_eff_weight, 0.01f) *
+            std::pow(std::max(d.hit_eff / 100.0f, 0.01f), 1.1f);
+  } else {
+    total = w.dps_weight * d.dps;
+    total = total + w.burst_weight * d.burst;
+    total = total + w.flux_eff_weight * d.flux_eff;
+    total = total + w.range_weight * d.range;
+    total = total + w.hit_eff_weight * d.hit_eff;
+    total = total + w.utility_weight * d.utility;
+    total = total + w.pd_weight * d.pd;
+    total = total + w.efficiency_weight * d.efficiency;
+  }
+  return total;
+}
+
 std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weapons,
                                                         const WeightsConfig& weights) {
-  std::vector<ScoringEntry> entries = measure_weapons(std::move(weapons), weights);
-  size_t excluded = 0;
-  const CalibMap calib = calibrate(calibration_samples(entries, excluded));
-  common::log_line("[scoring] 三层分组标定完成，共 " + std::to_string(calib.size()) +
-                   " 个分组（排除 " + std::to_string(excluded) +
-                   " 把 Threat/Unknown/System 武器）");
-  std::vector<WeaponWithScore> out;
-  out.reserve(entries.size());
-  for (ScoringEntry& e : entries) out.push_back(score_one(e, scales_for(calib, e.key)));
-  return out;
+  return score_run(std::move(weapons), weights, nullptr);
+}
+
+std::vector<WeaponWithScore> score_weapons_with_dimensions(
+    std::vector<Weapon> weapons, const WeightsConfig& weights,
+    std::vector<DimensionScores>& dimensions) {
+  dimensions.clear();
+  return score_run(std::move(weapons), weights, &dimensions);
 }
 
 }  // namespace hullscope::weapon

@@ -13,6 +13,17 @@
 
 namespace hullscope::weapon {
 
+// A weapon's eight dimension scores before rounding, and whether its total takes the missile
+// form: everything of its score that the weights do not change.
+struct DimensionScores {
+  float dps = 0, burst = 0, flux_eff = 0, range = 0, hit_eff = 0, pd = 0, utility = 0,
+        efficiency = 0;
+  bool is_missile = false;
+};
+
+// The total before rounding under one weights row.
+float weighted_total(const DimensionScores& scores, const Weights& weights);
+
 // The weights row of one weapon: "PD" for point defence (never "DEFAULT"), else its
 // upper-cased type, else "DEFAULT", else the built-in rows.
 Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config);
@@ -30,5 +41,11 @@ std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_
 // The scoring proper: one item per weapon, in input order. Never fails.
 std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weapons,
                                                         const WeightsConfig& weights);
+
+// The same scoring, with every weapon's dimension scores in `dimensions` (in input order),
+// so that its totals under other weights follow without scoring again.
+std::vector<WeaponWithScore> score_weapons_with_dimensions(std::vector<Weapon> weapons,
+                                                           const WeightsConfig& weights,
+                                                           std::vector<DimensionScores>& dimensions);
 
 }  // namespace hullscope::weapon

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "fighter/variants.hpp"
+#include "scratch_dir.hpp"
+
+using namespace hullscope::fighter;
+using hullscope::testing_support::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Game {
+  ScratchDir dir;
+  fs::path game() const { return dir.path() / "game"; }
+  fs::path base() const { return game() / "voidfarer-core/data"; }
+  fs::path mod() const { return game() / "mods/m/data"; }
+  void put(const fs::path& p, const std::string& text) const {
+    dir.write(fs::relative(p, dir.path()), text);
+  }
+  static std::string variant(const std::string& hull) { return "{\"hullId\": \"" + hull + "\"}"; }
+  VariantHullId find(const fs::path& data, const std::string& id) const {
+    return find_variant_hull_id(data / "variants/fighters", data / "hulls", id);
+  }
+};
+
+}  // namespace
+
+TEST(VariantSearch, CandidateFoldersInOrder) {
+  Game g;
+  const fs::path d = g.base();
+  g.put(d / "variants/fighters/both.variant", Game::variant("from_fighters"));
+  g.put(d / "hulls/both.variant", Game::variant("from_hulls"));
+  g.put(d / "hulls/hulls_only.variant", Game::variant("h"));
+  g.put(d / "variants/other/sibling.variant", Game::variant("s"));
+  g.put(d / "variants/parent.variant", Game::variant("p"));
+  g.put(d / "variants/other/deep/deep.variant", Game::variant("d"));
+  g.put(d / "variants/fighters/skip.variant", R"({"hullId": ""})");
+  g.put(d / "hulls/skip.variant", R"({"hullId": 5})");
+  g.put(d / "variants/other/skip.variant", Game::variant("third"));
+  g.put(d / "variants/fighters/lenient.variant",
+        "# c\n{\n  \"hullId\": \"ok\", // c\n  \"weapons\": [1, 2,],\n}\n");
+  g.put(d / "variants/fighters/nested.variant", R"({"x": {"hullId": "no"}})");
+  // Ids that would step out of the variants folders name nothing.
+  g.put(d / "variants/x.variant", Game::variant("outside"));
+  g.put(d / "variants/fighters/a/b.variant", Game::variant("inside_a"));
+  g.put(d / "variants/fighters/a\\b.variant", Game::variant("backslash"));
+  fs::create_directories(g.dir.path() / "elsewhere");
+  g.put(g.dir.path() / "elsewhere/linked.variant", Game::variant("l"));
+  fs::create_directory_symlink(g.dir.path() / "elsewhere", d / "variants/link");
+
+  struct Case {
+    const char* id;
+    const char* hull;
+    fs::path file;
+  } cases[] = {
+      {"both", "from_fighters", d / "variants/fighters/both.variant"},
+      {"hulls_only", "h", d / "hulls/hulls_only.variant"},
+      {"sibling", "s", d / "variants/other/sibling.variant"},
+      {"parent", "", {}},
+      {"deep", "", {}},
+      {"skip", "third", d / "variants/other/skip.variant"},
+      {"lenient", "ok", d / "variants/fighters/lenient.variant"},
+      {"nested", "", {}},
+      {"linked", "l", d / "variants/link/linked.variant"},
+      {"", "", {}},
+      {"../x", "", {}},
+      {"a/b", "", {}},
+      {"a\\b", "", {}},
+      {"missing", "", {}},
+  };
+  for (const auto& c : cases) {
+    VariantHullId got = g.find(d, c.id);
+    EXPECT_EQ(got.hull_id, c.hull) << c.id;
+    EXPECT_EQ(got.variant_path, c.file.native()) << c.id;
+  }
+}
+
+TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
+  Game g;
+  g.put(g.base() / "variants/fighters/shared.variant", Game::variant("shared_hull"));
+  g.put(g.base() / "variants/support/far.variant", Game::variant("base_only"));
+  g.put(g.base() / "hulls/shared_hull.ship", R"({"hullName": "Base", "spriteName": "b.png"})");
+  g.put(g.mod() / "hulls/shared_hull.ship", R"({"hullName": "Mod", "spriteName": "m.png", "hp": 1})");
+  g.put(g.base() / "hulls/base_only.ship", R"({"hullName": 7, "hitpoints": 300})");
+  g.put(g.mod() / "variants/fighters/lost.variant", Game::variant("no_such_hull"));
+  g.put(g.mod() / "hulls/skinned.skin",
+        R"({"baseHullId": "base_only", "hullName": "  ", "spriteName": "s.png"})");
+  g.put(g.mod() / "variants/fighters/skin.variant", Game::variant("skinned"));
+
+  auto resolve = [&](const std::string& id, std::string* out) {
+    testing::internal::CaptureStdout();
+    WingHull h = resolve_wing_hull(g.mod() / "hulls", g.mod() / "variants/fighters", g.game(), id);
+    *out = testing::internal::GetCapturedStdout();
+    return h;
+  };
+  std::string out;
+  WingHull shared = resolve("shared", &out);
+  EXPECT_EQ(shared.hull_id, "shared_hull");
+  EXPECT_EQ(shared.variant_path, (g.base() / "variants/fighters/shared.variant").native());
+  EXPECT_EQ(shared.hull_name, "Mod");  // the mod's hulls folder comes first
+  EXPECT_EQ(shared.sprite_path, "m.png");
+  EXPECT_EQ(shared.raw_ship.at("hp"), "1");
+  EXPECT_EQ(out, "");
+
+  WingHull far = resolve("far", &out);
+  EXPECT_EQ(far.variant_path, (g.base() / "variants/support/far.variant").native());
+  EXPECT_EQ(far.hull_name, "");  // a number is no name
+  EXPECT_EQ(far.raw_ship.at("hullName"), "7");
+
+  WingHull skin = resolve("skin", &out);
+  EXPECT_EQ(skin.hull_name, "");  // blanks keep the base hull's (none here) ...
+  EXPECT_EQ(skin.raw_ship.at("hullName"), "  ");  // ... while the skin's entries come last
+  EXPECT_EQ(skin.raw_ship.at("hitpoints"), "300");
+  EXPECT_EQ(skin.sprite_path, "s.png");
+
+  WingHull lost = resolve("lost", &out);
+  EXPECT_EQ(lost.hull_id, "no_such_hull");
+  EXPECT_EQ(lost.variant_path, (g.mod() / "variants/fighters/lost.variant").native());
+  EXPECT_TRUE(lost.raw_ship.empty());
+  EXPECT_EQ(out, "[fighter][resolve_ship] .ship/.skin file not found: hull_id=no_such_hull\n");
+
+  for (const char* id : {"", "nothing_anywhere"}) {
+    WingHull none = resolve(id, &out);
+    EXPECT_EQ(none.hull_id, "") << id;
+    EXPECT_EQ(none.variant_path, "") << id;
+    EXPECT_EQ(out, "") << id;
+  }
+}
