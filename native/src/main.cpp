@@ -10,6 +10,7 @@
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "platform/app_config.hpp"
+#include "platform/app_identity.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/shell.hpp"
 
@@ -47,7 +48,7 @@ common::Result<void> setup_window_title(platform::ShellApp& app) {
   const std::string version = platform::version_text(platform::shell_context(app).version);
   platform::ShellWindow* window = platform::find_window(app, "main");
   if (!window) return common::fail("the window \"main\" does not exist");
-  return platform::set_window_title(*window, "Voidfarer武器/舰船/战机分析工具 v" + version);
+  return platform::set_window_title(*window, std::string(platform::kWindowTitle) + " v" + version);
 }
 
 void app_main() {

@@ -130,16 +130,30 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
   int hits = 0;
   for (int k = 0; k < kKills; ++k) {
     std::fflush(stdout);
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::freopen("/dev/null", "w", stdout);
-      for (int i = 0;; ++i) (void)weapon::load_weapon_list(paths, (i % 2 ? b : a).string());
+      ::close(done[0]);
+      for (int i = 0;; ++i) {
+        (void)weapon::load_weapon_list(paths, (i % 2 ? b : a).string());
+        (void)!::write(done[1], "x", 1);
+      }
+    }
+    ::close(done[1]);
+    // Half the kills wait for one finished load first, so that a slow build (sanitizers)
+    // still kills inside later loads and not only inside the first one.
+    if (k % 2) {
+      char c;
+      (void)!::read(done[0], &c, 1);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 120));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ::close(done[0]);
 
     auto boot = quiet_load(std::nullopt);
     if (!boot) {

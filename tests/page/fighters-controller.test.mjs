@@ -92,6 +92,9 @@ describe('fighters tab controller', () => {
     assert.equal((await v.rows()).length, 5);
     assert.equal(await v.page.locator('#fighter-filters-root .filters').count(), 0);
     assert.equal(await v.page.locator('#fighter-rating-body').count(), 0);
+    // A hidden pane has no width: the columns share 800 px, the name taking a double share.
+    const widths = await v.page.evaluate(() => [...document.querySelectorAll('#fighter-table-root col')].map((c) => c.style.width));
+    assert.deepEqual(widths, ['228px', ...Array(6).fill('95px')]);
 
     await v.showTab('fighters');
     await v.waitStatus('共 5 条战机；支持筛选/导出');

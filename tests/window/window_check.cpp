@@ -4,7 +4,8 @@
 // start, with a cache of the sample game, shows the window "main" with the versioned title and
 // an inner size of 1200 × 675; the page loads from the embedded files, answers through the
 // bridge and shows the cached weapons in its table with the count on the status line, a row
-// click fills the weapon panels (the program's probe line, HULLSCOPE_SHELL_PROBE), and its
+// click fills the weapon panels (the script probe.js, which the program runs when
+// HULLSCOPE_SHELL_PROBE names it), and its
 // fighters tab the wings with a radar and a sprite; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
   // then just fails (Xlib's default handler would end the test).
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EnvChanges env = base;
-  env.push_back({"HULLSCOPE_SHELL_PROBE", "1"});
+  env.push_back({"HULLSCOPE_SHELL_PROBE", HULLSCOPE_WINDOW_PROBE});
   Child c = spawn(exe, {"--display=:4242", "--name=other"}, env, work);
 
   std::optional<Window> window;

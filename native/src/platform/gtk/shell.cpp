@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/fs.hpp"
 #include "common/log.hpp"
 #include "platform/gtk/shell_internal.hpp"
 #include "platform/host_bridge.hpp"
@@ -22,98 +23,10 @@ constexpr const char* kOrigin = "hullscope://app/";
 constexpr const char* kInvokeHandler = "hullscopeInvoke";
 constexpr const char* kDialogHandler = "hullscopeDialog";
 
-// Used by the window test only: once the page has loaded, a fixed script calls through the
-// bridge and the outcome is logged as one "[probe] " line on standard output.
+// Used by the window test only: when this names a script file, the shell runs it once the
+// page has loaded (as the body of an async function) and logs its outcome as one "[probe] "
+// line on standard output.
 constexpr const char* kProbeVariable = "HULLSCOPE_SHELL_PROBE";
-constexpr const char* kProbeScript = R"JS(
-// The view may report the load finished before the page's own start-up has run.
-if (document.readyState !== 'complete')
-  await new Promise((done) => window.addEventListener('load', done, { once: true }));
-const bridge = window.__HULLSCOPE__;
-const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
-return JSON.stringify({
-  title: document.title,
-  inner: [window.innerWidth, window.innerHeight],
-  tab: document.body.getAttribute('data-tab'),
-  echarts: typeof echarts,
-  columns: getComputedStyle(document.querySelector('#pane-weapons .layout-3col')).gridTemplateColumns,
-  resizerSelect: (() => {
-    const handle = document.body.appendChild(document.createElement('div'));
-    handle.className = 'col-resizer';
-    const value = getComputedStyle(handle).getPropertyValue('-webkit-user-select');
-    handle.remove();
-    return value;
-  })(),
-  module: await import(new URL('./main.js', location.href).href).then(() => true, (e) => String(e)),
-  // The weapons table as the start-up load from the cache fills it, and the count text. Later
-  // texts (the background loads) may replace that text at once, so it is caught as it is
-  // written; when it came before this script ran, the refresh button writes it again.
-  weapons: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const status = document.getElementById('status');
-    const isCount = () => /^共 \d+ 条；支持筛选\/导出$/.test(status.textContent);
-    let count = null;
-    const observer = new MutationObserver(() => { if (count === null && isCount()) count = status.textContent; });
-    observer.observe(status, { childList: true, characterData: true, subtree: true });
-    const rows = () => document.querySelectorAll('#table-root tbody tr:not(.empty)').length;
-    for (let i = 0; i < 200 && rows() === 0; i++) await sleep(50);
-    if (count === null) {
-      document.getElementById('btn-refresh').click();
-      for (let i = 0; i < 200 && count === null; i++) await sleep(50);
-    }
-    observer.disconnect();
-    // A row click fills both panels (radar and sprite included); a right-click opens its menu.
-    // Frames can be slow under a virtual display: wait for each, up to 5 s.
-    const until = async (ok) => {
-      for (let i = 0; i < 100 && !ok(); i++) await sleep(50);
-      return ok();
-    };
-    const row = document.querySelector('#table-root tbody tr');
-    row.click();
-    const sprite = await until(() => document.querySelector('#rating-body .weapon-sprite-img')?.style.display === 'inline-block');
-    const chart = await until(() => !!document.querySelector('#weapon-chart canvas'));
-    row.cells[1].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 }));
-    await until(() => !!document.querySelector('.ctx-menu.show'));
-    return {
-      rows: rows(),
-      status: count,
-      details: document.querySelector('#details-root h3')?.textContent === row.cells[0].textContent,
-      chart,
-      sprite,
-      menu: document.querySelectorAll('.ctx-menu.show .ctx-menu-item').length,
-    };
-  })(),
-  // The fighters tab in this engine: its first visit shows the wings of the background load,
-  // and a row click draws the radar and the sprite. The weapons tab is shown again after.
-  fighters: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const status = document.getElementById('status');
-    const rows = () => document.querySelectorAll('#fighter-table-root tbody tr:not(.empty)');
-    document.getElementById('tab-fighters').click();
-    for (let i = 0; i < 200 && !/^共 \d+ 条战机/.test(status.textContent); i++) await sleep(50);
-    const shown = { rows: rows().length, status: status.textContent };
-    rows()[0]?.click();
-    const sprite = () => document.querySelector('#fighter-sprite-wrap img');
-    for (let i = 0; i < 100 && !sprite(); i++) await sleep(50);
-    shown.sprite = (sprite()?.src ?? '').startsWith('data:image/png;base64,');
-    // The chart paints at an animation frame (lazy update).
-    const canvas = () => document.querySelector('#fighter-score-chart canvas');
-    for (let i = 0; i < 100 && !canvas(); i++) await sleep(50);
-    shown.chart = !!canvas();
-    document.getElementById('tab-weapons').click();
-    return shown;
-  })(),
-  meta: await settle(bridge.core.invoke('get_cached_meta')),
-  unknown: await settle(bridge.core.invoke('no_such_command', {})),
-  fileManager: await settle(bridge.fileManager.revealItemInDir('/')),
-  // Last, as it would end this document if it were allowed: the window leaves its page for
-  // no other origin.
-  stays: await new Promise((resolve) => {
-    location.assign('hullscope://elsewhere/index.html');
-    setTimeout(() => resolve(location.href), 1000);
-  }),
-});
-)JS";
 
 // The program's own page, and nothing else: a page of another origin (a link, a dropped
 // file) would otherwise get the bridge and call the commands.
@@ -230,11 +143,12 @@ void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
   g_object_unref(value);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer script) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-  webkit_web_view_call_async_javascript_function(view, kProbeScript, -1, nullptr, nullptr, nullptr,
-                                                 nullptr, on_probe_finished, nullptr);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), script);
+  webkit_web_view_call_async_javascript_function(view, static_cast<const std::string*>(script)->c_str(),
+                                                 -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_probe_finished, nullptr);
 }
 
 common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& config) {
@@ -256,7 +170,8 @@ common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& co
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  if (app.probe) g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  if (app.probe_script)
+    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &*app.probe_script);
 
   const std::string uri = std::string(kOrigin) + config.page;
   webkit_web_view_load_uri(window->view, uri.c_str());
@@ -284,7 +199,11 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   auto* app = new ShellApp{};  // lives until the process ends
   app->builder = std::move(builder);
   app->context = std::move(context);
-  app->probe = std::getenv(kProbeVariable) != nullptr;
+  if (const char* probe = std::getenv(kProbeVariable)) {
+    auto script = common::read_text_file(probe);
+    if (!script) return common::fail("cannot read the probe script " + std::string(probe) + ": " + script.error().message);
+    app->probe_script = std::move(*script);
+  }
   if (app->builder.file_manager) {
     app->services.reveal_file = app->builder.file_manager->reveal;
   } else {
