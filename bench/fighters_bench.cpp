@@ -12,6 +12,7 @@
 #include "fighter/list_load.hpp"
 #include "fighter/records.hpp"
 #include "quiet_stdout.hpp"
+#include "read_floor.hpp"
 #include "synthetic_install.hpp"
 #include "synthetic_wings.hpp"
 
@@ -49,17 +50,9 @@ World& world() {
 
 void BM_FighterReadFloor(benchmark::State& state) {
   auto& w = world();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const auto& e : fs::recursive_directory_iterator(w.game)) {
-      if (!e.is_regular_file()) continue;
-      auto b = common::read_file_bytes(e.path());
-      bytes += b->size();
-      benchmark::DoNotOptimize(b);
-    }
-  }
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  hullscope::bench::FloorRead read;
+  for (auto _ : state) read = hullscope::bench::read_every_file(w.game);
+  state.counters["MB"] = static_cast<double>(read.bytes) / 1e6;
 }
 BENCHMARK(BM_FighterReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 

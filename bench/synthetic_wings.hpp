@@ -24,20 +24,46 @@ inline const char* kFormations[] = {"V", "CLAW", "BOX", "DIAMOND"};
 inline std::string wing_hull_file(const std::string& id, uint32_t& s) {
   auto num = [&](uint32_t lo, uint32_t span) { return std::to_string(lo + next_rand(s) % span); };
   return "# synthetic fighter hull\n{\n"
-         "\t\"hullName\":\"Synthetic " + id + "\",\n"
-         "\t\"hullId\":\"" + id + "\",\n"
+         "\t\"hullName\":\"Synthetic " +
+         id +
+         "\",\n"
+         "\t\"hullId\":\"" +
+         id +
+         "\",\n"
          "\t\"hullSize\":\"FIGHTER\",\n"
-         "\t\"spriteName\":\"graphics/fighters/" + id + ".png\",\n"
-         "\t\"hitpoints\":" + num(100, 1500) + ",\n"
-         "\t\"armorRating\":" + num(10, 300) + ",\n"
-         "\t\"maxSpeed\":" + num(120, 350) + ", // top speed\n"
-         "\t\"acceleration\":" + num(80, 500) + ",\n"
-         "\t\"maxTurnRate\":" + num(50, 250) + ",\n"
-         "\t\"fluxCapacity\":" + num(0, 2000) + ",\n"
-         "\t\"fluxDissipation\":" + num(0, 300) + ",\n"
-         "\t\"shieldType\":\"" + (next_rand(s) % 3 ? "NONE" : "FRONT") + "\",\n"
-         "\t\"shieldEfficiency\":0." + num(5, 5) + ",\n"
-         "\t\"shieldArc\":" + num(60, 300) + ",\n"
+         "\t\"spriteName\":\"graphics/fighters/" +
+         id +
+         ".png\",\n"
+         "\t\"hitpoints\":" +
+         num(100, 1500) +
+         ",\n"
+         "\t\"armorRating\":" +
+         num(10, 300) +
+         ",\n"
+         "\t\"maxSpeed\":" +
+         num(120, 350) +
+         ", // top speed\n"
+         "\t\"acceleration\":" +
+         num(80, 500) +
+         ",\n"
+         "\t\"maxTurnRate\":" +
+         num(50, 250) +
+         ",\n"
+         "\t\"fluxCapacity\":" +
+         num(0, 2000) +
+         ",\n"
+         "\t\"fluxDissipation\":" +
+         num(0, 300) +
+         ",\n"
+         "\t\"shieldType\":\"" +
+         (next_rand(s) % 3 ? "NONE" : "FRONT") +
+         "\",\n"
+         "\t\"shieldEfficiency\":0." +
+         num(5, 5) +
+         ",\n"
+         "\t\"shieldArc\":" +
+         num(60, 300) +
+         ",\n"
          "\t\"weaponSlots\":[\n"
          "\t\t{\"id\":\"WS 001\",\"size\":\"SMALL\",\"type\":\"BALLISTIC\",\"mount\":\"HARDPOINT\","
          "\"arc\":5,\"angle\":0,\"locations\":[4,0]},\n\t],\n"
@@ -45,7 +71,8 @@ inline std::string wing_hull_file(const std::string& id, uint32_t& s) {
 }
 
 inline std::string wing_variant_file(const std::string& id, const std::string& hull) {
-  return "{\n\t\"variantId\":\"" + id + "\",\n\t\"hullId\":\"" + hull + "\", # the hull\n"
+  return "{\n\t\"variantId\":\"" + id + "\",\n\t\"hullId\":\"" + hull +
+         "\", # the hull\n"
          "\t\"displayName\":\"Standard\",\n"
          "\t\"weaponGroups\":[{\"mode\":\"LINKED\",\"weapons\":{\"WS 001\":\"gun\",},},],\n}\n";
 }
@@ -68,9 +95,9 @@ inline void write_wings(const std::filesystem::path& data, const std::string& pr
     } else {
       const std::string hull = id + "_hull";
       if (i % 6 == 5) {
-        write_file(data / "hulls" / (hull + ".skin"),
-                   "{\n\t\"baseHullId\":\"" + prefix + "_f0_hull\",\n\t\"hullName\":\"Skin " + id +
-                       "\",\n}\n");
+        write_file(data / "hulls" / (hull + ".skin"), "{\n\t\"baseHullId\":\"" + prefix +
+                                                          "_f0_hull\",\n\t\"hullName\":\"Skin " +
+                                                          id + "\",\n}\n");
       } else {
         write_file(data / "hulls" / (hull + ".ship"), wing_hull_file(hull, s));
       }
@@ -81,8 +108,8 @@ inline void write_wings(const std::filesystem::path& data, const std::string& pr
       write_file(where / (variant + ".variant"), wing_variant_file(variant, hull));
     }
     table += id + "_wing," + variant + "," + kRoles[next_rand(s) % 5] + ",\"Synthetic escort, " +
-             id + "\"," + num(4, 20) + "," + num(1, 6) + "," + num(5, 30) + "," +
-             num(1500, 8000) + "," + num(0, 5) + "," + kFormations[next_rand(s) % 4] + "," +
+             id + "\"," + num(4, 20) + "," + num(1, 6) + "," + num(5, 30) + "," + num(1500, 8000) +
+             "," + num(0, 5) + "," + kFormations[next_rand(s) % 4] + "," +
              (next_rand(s) % 4 == 0 ? num(1000, 4000) : "") + "\n";
   }
   write_file(data / "hulls" / "wing_data.csv", table);

@@ -80,6 +80,24 @@ return JSON.stringify({
     document.getElementById('tab-weapons').click();
     return shown;
   })(),
+  // The ships tab as the background load fills it, and one mod ship with its sprite and radar.
+  ships: await (async () => {
+    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+    const until = async (ok) => { for (let i = 0; i < 200 && !ok(); i++) await sleep(50); };
+    document.getElementById('tab-ships').click();
+    const rows = () => [...document.querySelectorAll('#ship-table-root tbody tr:not(.empty)')];
+    // The first visit ends by drawing the list again, which clears a selection made before.
+    await until(() => /^共 \d+ 条舰船/.test(document.getElementById('status').textContent));
+    rows().find((tr) => tr.cells[0].textContent === 'Arc Skiff')?.click();
+    const img = () => document.querySelector('#ship-rating-body img.ship-sprite-img');
+    const area = () => document.getElementById('ship-radar-chart');
+    await until(() => img() && !img().hidden && img().complete && img().naturalWidth > 0);
+    await until(() => area() && area().querySelector('canvas'));
+    const shown = { rows: rows().length, sprite: Boolean(img() && img().naturalWidth > 0),
+                    radar: Boolean(area() && echarts.getInstanceByDom(area()) && area().querySelector('canvas')) };
+    document.getElementById('tab-weapons').click();
+    return shown;
+  })(),
   meta: await settle(bridge.core.invoke('get_cached_meta')),
   unknown: await settle(bridge.core.invoke('no_such_command', {})),
   fileManager: await settle(bridge.fileManager.revealItemInDir('/')),

@@ -313,6 +313,7 @@ int main(int argc, char** argv) {
       "weapons": {"rows": )" + std::to_string(weapon_count) + R"(, "status": "共 )" +
                                             std::to_string(weapon_count) + R"( 条；支持筛选/导出",
                   "details": true, "chart": true, "sprite": true, "menu": 2},
+      "ships": {"rows": 9, "sprite": true, "radar": true},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
       "stays": "hullscope://app/index.html"

@@ -6,12 +6,12 @@
 
 namespace hullscope::fighter {
 
+using common::assign_field;
 using common::JsonField;
 using common::JsonReader;
 using common::JsonWriter;
-using common::Result;
-using common::assign_field;
 using common::keep_defaults;
+using common::Result;
 
 void serialize_fighter(JsonWriter& w, const Fighter& v) {
   w.begin_object();
@@ -146,28 +146,38 @@ constexpr std::array<JsonField, 2> kWithScoreFields{{{"fighter"}, {"score"}}};
 
 Result<Fighter> deserialize_fighter(JsonReader& r) {
   Fighter v;
-  std::string* texts[] = {&v.id,        &v.name,      &v.name_cn,    &v.source,
-                          &v.source_display, &v.file_path, &v.csv_path, &v.role,
-                          &v.role_desc};
+  std::string* texts[] = {&v.id,        &v.name,     &v.name_cn, &v.source,   &v.source_display,
+                          &v.file_path, &v.csv_path, &v.role,    &v.role_desc};
   auto field = [&](size_t i) -> Result<void> {
     if (i < std::size(texts)) return assign_field(r.read_string(), *texts[i]);
     switch (i) {
-      case 9: return assign_field(r.read_f32_or_null(), v.op_cost);
-      case 10: return assign_field(r.read_i32(), v.num);
-      case 11: return assign_field(r.read_f32_or_null(), v.refit_time);
-      case 12: return assign_field(r.read_f32_or_null(), v.range);
-      case 13: return assign_field(r.read_i32(), v.tier);
-      case 14: return assign_field(r.read_string(), v.formation);
-      case 15: return assign_field(r.read_string(), v.variant_id);
-      case 16: return assign_field(r.read_string(), v.hull_id);
-      case 17: return assign_field(r.read_string(), v.sprite_path);
-      case 18: return assign_field(r.read_string(), v.mod_dir);
-      case 19: return assign_field(r.read_string_map(), v.raw_ship);
-      default: return assign_field(r.read_string_map(), v.raw_csv);
+      case 9:
+        return assign_field(r.read_f32_or_null(), v.op_cost);
+      case 10:
+        return assign_field(r.read_i32(), v.num);
+      case 11:
+        return assign_field(r.read_f32_or_null(), v.refit_time);
+      case 12:
+        return assign_field(r.read_f32_or_null(), v.range);
+      case 13:
+        return assign_field(r.read_i32(), v.tier);
+      case 14:
+        return assign_field(r.read_string(), v.formation);
+      case 15:
+        return assign_field(r.read_string(), v.variant_id);
+      case 16:
+        return assign_field(r.read_string(), v.hull_id);
+      case 17:
+        return assign_field(r.read_string(), v.sprite_path);
+      case 18:
+        return assign_field(r.read_string(), v.mod_dir);
+      case 19:
+        return assign_field(r.read_string_map(), v.raw_ship);
+      default:
+        return assign_field(r.read_string_map(), v.raw_csv);
     }
   };
-  if (auto ok = common::read_json_record(r, "struct Fighter", kFighterFields, field,
-                                         keep_defaults);
+  if (auto ok = common::read_json_record(r, "struct Fighter", kFighterFields, field, keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -175,9 +185,9 @@ Result<Fighter> deserialize_fighter(JsonReader& r) {
 
 Result<FighterScoreBreakdown> deserialize_fighter_score(JsonReader& r) {
   FighterScoreBreakdown v;
-  float* floats[] = {&v.offense_score, &v.survivability_score, &v.mobility_score,
-                     &v.projection_score, &v.uptime_score, &v.utility_score,
-                     &v.efficiency_score, &v.total};
+  float* floats[] = {
+      &v.offense_score, &v.survivability_score, &v.mobility_score,   &v.projection_score,
+      &v.uptime_score,  &v.utility_score,       &v.efficiency_score, &v.total};
   auto field = [&](size_t i) -> Result<void> {
     if (i < std::size(floats)) return assign_field(r.read_f32_or_null(), *floats[i]);
     return assign_field(r.read_string(), v.comment);

@@ -92,7 +92,8 @@ float find_number_by_alias(const TextMap& map, std::initializer_list<std::string
   return number_by_alias(KeyedMap(map), aliases);
 }
 
-std::string find_text_by_alias(const TextMap& map, std::initializer_list<std::string_view> aliases) {
+std::string find_text_by_alias(const TextMap& map,
+                               std::initializer_list<std::string_view> aliases) {
   return text_by_alias(KeyedMap(map), aliases);
 }
 

@@ -89,9 +89,7 @@ std::string_view size_bucket(float wing_size) {
   return "N5P";
 }
 
-bool is_vanilla_source(std::string_view source) {
-  return common::ascii_iequals(source, "vanilla");
-}
+bool is_vanilla_source(std::string_view source) { return common::ascii_iequals(source, "vanilla"); }
 
 Weights weights_row_for(std::string_view role_key, const FighterWeightsConfig& config) {
   if (config.empty()) return builtin_fighter_weights();
