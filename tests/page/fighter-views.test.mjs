@@ -467,4 +467,8 @@ describe('fighters views', () => {
       }
     });
   });
+
+  it('raised no error in the page', () => {
+    assert.deepEqual(app.problems.pageErrors, []);
+  });
 });

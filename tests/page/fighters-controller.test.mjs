@@ -257,4 +257,8 @@ describe('fighters tab controller', () => {
     await search.press('Escape');
     assert.deepEqual([await search.inputValue(), (await v.rows()).length], ['', 5]);
   });
+
+  it('raised no error in the page', () => {
+    assert.deepEqual(app.problems.pageErrors, []);
+  });
 });

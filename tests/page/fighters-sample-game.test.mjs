@@ -119,4 +119,8 @@ describe('fighters tab on the sample game', () => {
       assert.ok(app.host.log.slice(mark).includes(line), app.host.log.slice(mark).join('\n'));
     }
   });
+
+  it('raised no error in the page', () => {
+    assert.deepEqual(app.problems.pageErrors, []);
+  });
 });
