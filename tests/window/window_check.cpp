@@ -3,8 +3,9 @@
 // It checks from outside, as an X client: a start without a display exits with 101; a normal
 // start, with a cache of the sample game, shows the window "main" with the versioned title and
 // an inner size of 1200 × 675; the page loads from the embedded files, answers through the
-// bridge and shows the cached weapons in its table with the count on the status line (the
-// script probe.js, which the program runs when HULLSCOPE_SHELL_PROBE names it), and its
+// bridge and shows the cached weapons in its table with the count on the status line, a row
+// click fills the weapon panels (the script probe.js, which the program runs when
+// HULLSCOPE_SHELL_PROBE names it), and its
 // fighters tab the wings with a radar and a sprite; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
@@ -316,7 +317,8 @@ int main(int argc, char** argv) {
       "module": true,
       "weapons": {"rows": )" + std::to_string(weapon_count) +
                                             R"(, "status": "共 )" + std::to_string(weapon_count) +
-                                            R"( 条；支持筛选/导出"},
+                                            R"( 条；支持筛选/导出",
+                  "details": true, "chart": true, "sprite": true, "menu": 2},
       "ships": {"rows": 9, "sprite": true, "radar": true},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
