@@ -29,15 +29,15 @@ namespace {
 // paths are found before the shell starts; the shell's services join at the first call.
 platform::CommandHandler command_handler(common::AppPaths paths) {
   return [paths = std::move(paths)](const platform::ShellServices& services,
-                                    std::string_view command, std::string args_json,
-                                    bool raw_bytes, platform::ShellResponder respond) {
+                                    std::string_view command, std::string args_json, bool raw_bytes,
+                                    platform::ShellResponder respond) {
     static const commands::CommandContext context{.paths = paths,
                                                   .reveal_file = services.reveal_file};
-    return commands::dispatch_command(
-        context, command, commands::InvokeBody{std::move(args_json), raw_bytes},
-        [respond = std::move(respond)](commands::Reply reply) {
-          respond(reply.ok, std::move(reply.body));
-        });
+    return commands::dispatch_command(context, command,
+                                      commands::InvokeBody{std::move(args_json), raw_bytes},
+                                      [respond = std::move(respond)](commands::Reply reply) {
+                                        respond(reply.ok, std::move(reply.body));
+                                      });
   };
 }
 

@@ -37,7 +37,28 @@ return JSON.stringify({
       for (let i = 0; i < 200 && count === null; i++) await sleep(50);
     }
     observer.disconnect();
-    return { rows: rows(), status: count };
+    // A row click fills both panels (radar and sprite included); a right-click opens its menu.
+    // Frames can be slow under a virtual display: wait for each, up to 5 s.
+    const until = async (ok) => {
+      for (let i = 0; i < 100 && !ok(); i++) await sleep(50);
+      return ok();
+    };
+    const row = document.querySelector('#table-root tbody tr');
+    row.click();
+    const sprite = await until(() => document.querySelector('#rating-body .weapon-sprite-img')?.style.display === 'inline-block');
+    const chart = await until(() => !!document.querySelector('#weapon-chart canvas'));
+    row.cells[1].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 }));
+    await until(() => !!document.querySelector('.ctx-menu.show'));
+    const menu = document.querySelectorAll('.ctx-menu.show .ctx-menu-item').length;
+    window.dispatchEvent(new Event('blur'));
+    return {
+      rows: rows(),
+      status: count,
+      details: document.querySelector('#details-root h3')?.textContent === row.cells[0].textContent,
+      chart,
+      sprite,
+      menu,
+    };
   })(),
   // The fighters tab in this engine: its first visit shows the wings of the background load,
   // and a row click draws the radar and the sprite. The weapons tab is shown again after.

@@ -3,11 +3,10 @@
 // parse behind it, and the flattening of a document into a map of texts.
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace hullscope::common {
 

@@ -65,7 +65,8 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   if (!entry) return finish_not_found(request);
   auto content = unpack_page_file(*entry);
   if (!content) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, content.error().message.c_str());
+    GError* error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, content.error().message.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
@@ -92,12 +93,11 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message,
     g_object_unref(v);
   }
   std::string args = raw ? std::string("{}") : gtk::string_member(message, "args").value_or("{}");
-  const bool handled =
-      app.builder.command_handler &&
-      app.builder.command_handler(app.services, *command, std::move(args), raw,
-                                  [pending](bool ok, std::string body) {
-                                    pending->send(ok, std::move(body));
-                                  });
+  const bool handled = app.builder.command_handler &&
+                       app.builder.command_handler(app.services, *command, std::move(args), raw,
+                                                   [pending](bool ok, std::string body) {
+                                                     pending->send(ok, std::move(body));
+                                                   });
   if (!handled) pending->send(false, "Command " + *command + " not found");
   return TRUE;
 }
@@ -109,11 +109,11 @@ gboolean on_dialog_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri ? uri : "";
   // Frames the page makes for itself start as about:blank or about:srcdoc.
@@ -130,8 +130,8 @@ void on_window_destroyed(GtkWidget*, gpointer) {
 
 void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                           result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (!value) {
     common::log_line(std::string("[probe] error: ") + (error ? error->message : "unknown"));
     if (error) g_error_free(error);
@@ -146,9 +146,9 @@ void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer script) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), script);
-  webkit_web_view_call_async_javascript_function(view, static_cast<const std::string*>(script)->c_str(),
-                                                 -1, nullptr, nullptr, nullptr, nullptr,
-                                                 on_probe_finished, nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, static_cast<const std::string*>(script)->c_str(), -1, nullptr, nullptr, nullptr,
+      nullptr, on_probe_finished, nullptr);
 }
 
 common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& config) {
@@ -189,7 +189,8 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   // No command-line arguments: they must change nothing.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    return common::fail(std::string("cannot open the display (DISPLAY=") + (display ? display : "") + ")");
+    return common::fail(std::string("cannot open the display (DISPLAY=") +
+                        (display ? display : "") + ")");
   }
   // gtk_init took the user's locale for everything; numbers are read and printed
   // locale-independently by the program, and this keeps a stray printf from ever using a
@@ -201,7 +202,9 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   app->context = std::move(context);
   if (const char* probe = std::getenv(kProbeVariable)) {
     auto script = common::read_text_file(probe);
-    if (!script) return common::fail("cannot read the probe script " + std::string(probe) + ": " + script.error().message);
+    if (!script)
+      return common::fail("cannot read the probe script " + std::string(probe) + ": " +
+                          script.error().message);
     app->probe_script = std::move(*script);
   }
   if (app->builder.file_manager) {
@@ -214,8 +217,10 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
 
   // WebKit keeps its own data under the identifier's folders, away from the program's data
   // folder, whose "cache" folder is deleted when the user clears the cache.
-  char* data_dir = g_build_filename(g_get_user_data_dir(), app->context.identifier.c_str(), "webkit", nullptr);
-  char* cache_dir = g_build_filename(g_get_user_cache_dir(), app->context.identifier.c_str(), "webkit", nullptr);
+  char* data_dir =
+      g_build_filename(g_get_user_data_dir(), app->context.identifier.c_str(), "webkit", nullptr);
+  char* cache_dir =
+      g_build_filename(g_get_user_cache_dir(), app->context.identifier.c_str(), "webkit", nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
@@ -234,17 +239,19 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   const std::string bridge = host_bridge_script(webkit_transport_script);
   const std::string own_pages = std::string(kOrigin) + "*";
   const char* const allow[] = {own_pages.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    allow, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(app->content, script);
   webkit_user_script_unref(script);
 
-  webkit_user_content_manager_register_script_message_handler_with_reply(app->content, kInvokeHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(app->content,
+                                                                         kInvokeHandler, nullptr);
   g_signal_connect(app->content, "script-message-with-reply-received::hullscopeInvoke",
                    G_CALLBACK(on_invoke_message), app);
   if (app->builder.dialogs) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(app->content, kDialogHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(app->content,
+                                                                           kDialogHandler, nullptr);
     g_signal_connect(app->content, "script-message-with-reply-received::hullscopeDialog",
                      G_CALLBACK(on_dialog_message), app);
   }
@@ -325,7 +332,8 @@ void PendingReply::send(bool ok, std::string body) {
 }
 
 std::optional<std::string> string_member(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return std::nullopt;
+  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name))
+    return std::nullopt;
   JSCValue* v = jsc_value_object_get_property(object, name);
   std::optional<std::string> out;
   if (jsc_value_is_string(v)) {
