@@ -130,9 +130,9 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
   // A first pair, and how long one load with its write takes here (sanitizers slow it).
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(quiet_load(a.string()));
-  const auto load_us = std::max<long>(
-      1000, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                .count());
+  const auto load_us = std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count());
   std::mt19937 rng(20261216);
   constexpr int kKills = 12;
   int hits = 0;
