@@ -7,7 +7,11 @@ BENCH_BUILD ?= build-release
 FUZZ_SECONDS ?= 10
 FUZZ_CXX ?= clang++-16
 
-.PHONY: setup build run test test-native test-asan test-fuzz test-page bench clean
+.PHONY: setup build run test test-native test-asan test-fuzz test-page bench clean format format-check
+
+# The C++ files that follow .clang-format: tracked or new (not ignored) under native/ and tests/.
+CXX_FILES = $(shell git ls-files --cached --others --exclude-standard -- \
+              'native/*.cpp' 'native/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
 
 setup:
 	@bash scripts/setup.sh
@@ -23,7 +27,18 @@ run: build
 	else exec $(BUILD)/hullscope; fi
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-asan test-fuzz test-page
+	@$(MAKE) --no-print-directory format-check test-native test-asan test-fuzz test-page
+
+format: setup
+	@for f in $(CXX_FILES); do [ -f "$$f" ] && clang-format -i "$$f"; done; true
+
+format-check:
+	@bad=$$(for f in $(CXX_FILES); do \
+	  [ -f "$$f" ] && ! clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 && echo "  $$f"; \
+	done); \
+	if [ -n "$$bad" ]; then \
+	  echo "format-check: these files differ from .clang-format (make format rewrites them):"; \
+	  echo "$$bad"; exit 1; fi
 
 test-native:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

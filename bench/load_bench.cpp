@@ -10,6 +10,7 @@
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "quiet_stdout.hpp"
+#include "read_floor.hpp"
 #include "synthetic_install.hpp"
 #include "weapon/list_load.hpp"
 #include "weapon/models.hpp"
@@ -50,17 +51,9 @@ void clear_cache() {
 
 void BM_ReadFloor(benchmark::State& state) {
   auto& w = world();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const auto& e : fs::recursive_directory_iterator(w.game)) {
-      if (!e.is_regular_file()) continue;
-      auto b = common::read_file_bytes(e.path());
-      bytes += b->size();
-      benchmark::DoNotOptimize(b);
-    }
-  }
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  hullscope::bench::FloorRead read;
+  for (auto _ : state) read = hullscope::bench::read_every_file(w.game);
+  state.counters["MB"] = static_cast<double>(read.bytes) / 1e6;
 }
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 

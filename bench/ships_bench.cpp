@@ -11,6 +11,7 @@
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "quiet_stdout.hpp"
+#include "read_floor.hpp"
 #include "ship/hull_resolution.hpp"
 #include "ship/list_load.hpp"
 #include "ship/models.hpp"
@@ -58,19 +59,10 @@ bool in_hulls_folder(const fs::path& p) {
 
 void BM_ShipsReadFloor(benchmark::State& state) {
   auto& w = world();
-  size_t bytes = 0, files = 0;
-  for (auto _ : state) {
-    bytes = files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(w.game)) {
-      if (!e.is_regular_file() || !in_hulls_folder(e.path())) continue;
-      auto b = common::read_file_bytes(e.path());
-      bytes += b->size();
-      ++files;
-      benchmark::DoNotOptimize(b);
-    }
-  }
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["files"] = static_cast<double>(files);
+  hullscope::bench::FloorRead read;
+  for (auto _ : state) read = hullscope::bench::read_every_file(w.game, in_hulls_folder);
+  state.counters["MB"] = static_cast<double>(read.bytes) / 1e6;
+  state.counters["files"] = static_cast<double>(read.files);
 }
 BENCHMARK(BM_ShipsReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libpcre2-dev libssl-dev libicu-dev
   libbrotli-dev brotli libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev clang-format
   xvfb xauth chromium nodejs npm
   dbus-daemon dbus-x11 at-spi2-core
   fonts-wqy-microhei

@@ -10,6 +10,7 @@
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "platform/app_config.hpp"
+#include "platform/app_identity.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/shell.hpp"
 
@@ -28,15 +29,15 @@ namespace {
 // paths are found before the shell starts; the shell's services join at the first call.
 platform::CommandHandler command_handler(common::AppPaths paths) {
   return [paths = std::move(paths)](const platform::ShellServices& services,
-                                    std::string_view command, std::string args_json,
-                                    bool raw_bytes, platform::ShellResponder respond) {
+                                    std::string_view command, std::string args_json, bool raw_bytes,
+                                    platform::ShellResponder respond) {
     static const commands::CommandContext context{.paths = paths,
                                                   .reveal_file = services.reveal_file};
-    return commands::dispatch_command(
-        context, command, commands::InvokeBody{std::move(args_json), raw_bytes},
-        [respond = std::move(respond)](commands::Reply reply) {
-          respond(reply.ok, std::move(reply.body));
-        });
+    return commands::dispatch_command(context, command,
+                                      commands::InvokeBody{std::move(args_json), raw_bytes},
+                                      [respond = std::move(respond)](commands::Reply reply) {
+                                        respond(reply.ok, std::move(reply.body));
+                                      });
   };
 }
 
@@ -47,7 +48,7 @@ common::Result<void> setup_window_title(platform::ShellApp& app) {
   const std::string version = platform::version_text(platform::shell_context(app).version);
   platform::ShellWindow* window = platform::find_window(app, "main");
   if (!window) return common::fail("the window \"main\" does not exist");
-  return platform::set_window_title(*window, "Voidfarer武器/舰船/战机分析工具 v" + version);
+  return platform::set_window_title(*window, std::string(platform::kWindowTitle) + " v" + version);
 }
 
 void app_main() {

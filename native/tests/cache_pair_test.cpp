@@ -45,7 +45,8 @@ class CachePair : public ::testing::Test {
   }
 
   // The folder every weapon of the list was read from; "" when they disagree or none.
-  static std::string folder_of(const weapon::WeaponsPayload& list, const std::vector<fs::path>& dirs) {
+  static std::string folder_of(const weapon::WeaponsPayload& list,
+                               const std::vector<fs::path>& dirs) {
     std::string found;
     for (const auto& w : list.weapons)
       for (const auto& d : dirs) {

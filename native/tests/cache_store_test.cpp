@@ -72,8 +72,17 @@ std::string read_raw(const fs::path& p) {
 
 weapon::WeaponsPayload one_weapon() {
   weapon::WeaponWithScore e;
-  e.weapon = {"w1", "Gun", "vanilla", "原版", "/g/w1.wpn", "/g/weapon_data.csv",
-              "SMALL", "BALLISTIC", "KINETIC", {{"id", "w1"}}, {{"type", "BALLISTIC"}}};
+  e.weapon = {"w1",
+              "Gun",
+              "vanilla",
+              "原版",
+              "/g/w1.wpn",
+              "/g/weapon_data.csv",
+              "SMALL",
+              "BALLISTIC",
+              "KINETIC",
+              {{"id", "w1"}},
+              {{"type", "BALLISTIC"}}};
   e.score.total = 42.5f;
   e.score.comment = "ok";
   e.color = "#123456";
@@ -132,8 +141,8 @@ class CacheStore : public ::testing::Test {
 TEST_F(CacheStore, DataFolderLocation) {
   std::string xdg = (root_ / "x").string(), home = (root_ / "h").string();
   struct Case {
-    const char* xdg;   // nullptr: unset
-    const char* home;  // nullptr: unset
+    const char* xdg;     // nullptr: unset
+    const char* home;    // nullptr: unset
     std::string expect;  // empty: the folder cannot be located
   } cases[] = {
       {xdg.c_str(), home.c_str(), xdg + "/hullscope"},
@@ -179,9 +188,11 @@ TEST_F(CacheStore, DataFolderLocation) {
 TEST_F(CacheStore, EveryOperationCreatesTheDataFolder) {
   std::vector<std::pair<const char*, std::function<void()>>> ops = {
       {"read_cached_meta", [this] { (void)read_cached_meta(paths_); }},
-      {"load_list_cache", [this] { (void)load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); }},
+      {"load_list_cache",
+       [this] { (void)load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); }},
       {"clear_cache_dir", [this] { (void)clear_cache_dir(paths_); }},
-      {"write_list_cache", [this] { (void)write_list_cache(paths_, "names", CacheMeta{}, NamesPayload{}); }},
+      {"write_list_cache",
+       [this] { (void)write_list_cache(paths_, "names", CacheMeta{}, NamesPayload{}); }},
   };
   for (auto& [name, op] : ops) {
     fs::remove_all(root_ / "xdg");
@@ -242,8 +253,7 @@ TEST_F(CacheStore, MetaRecordReader) {
     const char* error;  // nullptr: reads
   } cases[] = {
       {R"({"game_dir":"g","env_hash":"h","updated_at":-5})", nullptr},
-      {R"({"updated_at":9223372036854775807,"extra":[{}],"env_hash":"h","game_dir":"g"})",
-       nullptr},
+      {R"({"updated_at":9223372036854775807,"extra":[{}],"env_hash":"h","game_dir":"g"})", nullptr},
       {R"(["g","h",7])", nullptr},
       {" {\"game_dir\":\"g\",\"env_hash\":\"h\",\"updated_at\":1}\r\n", nullptr},
       {R"({"game_dir":"g","env_hash":"h"})", "missing field `updated_at`"},
@@ -381,7 +391,6 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
   printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, NamesPayload{{"x"}})); });
   printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
   EXPECT_EQ(read_raw(bak), read_raw(list));
-
 }
 
 TEST_F(CacheStore, CachedMetaAnsweredAsStored) {
@@ -490,7 +499,8 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
 
   auto m = parse_cache_meta(read_raw(meta_));
   ASSERT_TRUE(m) << m.error().message;
-  EXPECT_EQ(m->game_dir.size(), static_cast<size_t>(m->updated_at / 1000 * 37 + m->updated_at % 1000));
+  EXPECT_EQ(m->game_dir.size(),
+            static_cast<size_t>(m->updated_at / 1000 * 37 + m->updated_at % 1000));
   auto doc = read_cached_meta(paths_);
   ASSERT_TRUE(doc);
   EXPECT_TRUE((*doc)["updated_at"].is_number_integer());

@@ -28,7 +28,7 @@ std::string refusal(std::string_view command, std::string json, bool raw = false
 
 struct RefusalCase {
   const char* command;
-  const char* args;  // the whole argument object
+  const char* args;     // the whole argument object
   const char* message;  // after the "invalid args `key` for command `command`: " prefix
   const char* key = "args";
 };
@@ -41,14 +41,14 @@ TEST(CommandArgs, RefusalsCarryTheWholeText) {
       {"load_from_dir", R"({})", "command load_from_dir missing required key args"},
       {"load_from_dir", R"({"Args":{"game_dir":"g"}})",
        "command load_from_dir missing required key args"},
-      {"load_from_dir", R"([{"game_dir":"g"}])",
-       "command load_from_dir missing required key args"},
+      {"load_from_dir", R"([{"game_dir":"g"}])", "command load_from_dir missing required key args"},
       {"load_from_dir", R"("args")", "command load_from_dir missing required key args"},
       {"read_weapon_sprite", R"(null)", "command read_weapon_sprite missing required key args"},
       // The value of args is neither an object nor an array.
       {"load_from_dir", R"({"args":"G"})",
        R"(invalid type: string "G", expected struct LoadFromDirArgs)"},
-      {"load_from_dir", R"({"args":5})", "invalid type: integer `5`, expected struct LoadFromDirArgs"},
+      {"load_from_dir", R"({"args":5})",
+       "invalid type: integer `5`, expected struct LoadFromDirArgs"},
       {"load_ships_from_dir", R"({"args":1.5})",
        "invalid type: floating point `1.5`, expected struct LoadShipsArgs"},
       {"load_fighters_from_dir", R"({"args":true})",
@@ -63,8 +63,10 @@ TEST(CommandArgs, RefusalsCarryTheWholeText) {
       {"load_from_dir", R"({"args":{"GameDir":"g","game-dir":"g","gamedir":"g"}})",
        "missing field `game_dir`"},
       {"load_from_dir", R"({"args":{"game_dir":null}})", "invalid type: null, expected a string"},
-      {"load_from_dir", R"({"args":{"game_dir":5}})", "invalid type: integer `5`, expected a string"},
-      {"load_from_dir", R"({"args":{"gameDir":-3}})", "invalid type: integer `-3`, expected a string"},
+      {"load_from_dir", R"({"args":{"game_dir":5}})",
+       "invalid type: integer `5`, expected a string"},
+      {"load_from_dir", R"({"args":{"gameDir":-3}})",
+       "invalid type: integer `-3`, expected a string"},
       {"load_ships_from_dir", R"({"args":{"gameDir":[]}})",
        "invalid type: sequence, expected a string"},
       {"load_fighters_from_dir", R"({"args":{"game_dir":{"a":1}}})",
@@ -82,7 +84,8 @@ TEST(CommandArgs, RefusalsCarryTheWholeText) {
        "invalid length 0, expected struct LoadShipsArgs with 1 element"},
       {"load_fighters_from_dir", R"({"args":[]})",
        "invalid length 0, expected struct LoadFightersArgs with 1 element"},
-      {"load_from_dir", R"({"args":["a","b"]})", "invalid length 2, expected fewer elements in array"},
+      {"load_from_dir", R"({"args":["a","b"]})",
+       "invalid length 2, expected fewer elements in array"},
       {"load_from_dir", R"({"args":[5,"b"]})", "invalid type: integer `5`, expected a string"},
       {"load_from_dir", R"({"args":[null]})", "invalid type: null, expected a string"},
       // Sprite records, object form.
@@ -95,7 +98,8 @@ TEST(CommandArgs, RefusalsCarryTheWholeText) {
        "invalid type: null, expected a string"},
       {"read_weapon_sprite", R"({"args":{"gameDir":"g","sprite_path":7}})",
        "invalid type: integer `7`, expected a string"},
-      {"read_ship_sprite", R"({"args":{"modDir":"a","mod_dir":"a","gameDir":"g","spritePath":"s"}})",
+      {"read_ship_sprite",
+       R"({"args":{"modDir":"a","mod_dir":"a","gameDir":"g","spritePath":"s"}})",
        "duplicate field `mod_dir`"},
       {"read_fighter_sprite", R"({"args":{"sprite_path":"s","spritePath":"s","gameDir":"g"}})",
        "duplicate field `sprite_path`"},
@@ -133,8 +137,8 @@ TEST(CommandArgs, RefusalsCarryTheWholeText) {
       {"reveal_file", R"({"path":["a"]})", "invalid type: sequence, expected a string", "path"},
   };
   for (const auto& c : cases) {
-    std::string expected = std::string("invalid args `") + c.key + "` for command `" + c.command +
-                           "`: " + c.message;
+    std::string expected =
+        std::string("invalid args `") + c.key + "` for command `" + c.command + "`: " + c.message;
     EXPECT_EQ(refusal(c.command, c.args), expected) << c.command << " " << c.args;
   }
 }
@@ -172,7 +176,8 @@ TEST(CommandArgs, AcceptedForms) {
              : "refused: " + r.error().message;
   };
   EXPECT_EQ(sprite(R"({"args":{"gameDir":"g","spritePath":"s"}})"), "g|s|");
-  EXPECT_EQ(sprite(R"({"args":{"game_dir":"g","sprite_path":"s","mod_dir":"m","x":null}})"), "g|s|m");
+  EXPECT_EQ(sprite(R"({"args":{"game_dir":"g","sprite_path":"s","mod_dir":"m","x":null}})"),
+            "g|s|m");
   EXPECT_EQ(sprite(R"({"args":{"gameDir":"g","spritePath":"","modDir":""}})"), "g||");
   EXPECT_EQ(sprite(R"({"args":["g","s"]})"), "g|s|");
   EXPECT_EQ(sprite(R"({"args":["g","s",""]})"), "g|s|");

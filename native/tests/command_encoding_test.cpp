@@ -18,7 +18,8 @@ std::string compact(const json& v) {
 
 TEST(ResultEncoding, GenericValuesAreCompactWithMembersInByteOrder) {
   // A meta file as the cache writes it reaches the page reordered.
-  json meta = json::parse("{\n  \"game_dir\": \"D:\\\\G\",\n  \"env_hash\": \"ab\",\n  \"updated_at\": 1700000000\n}");
+  json meta = json::parse(
+      "{\n  \"game_dir\": \"D:\\\\G\",\n  \"env_hash\": \"ab\",\n  \"updated_at\": 1700000000\n}");
   EXPECT_EQ(compact(meta), R"({"env_hash":"ab","game_dir":"D:\\G","updated_at":1700000000})");
   EXPECT_EQ(compact(json::parse(R"({"b":1,"B":2,"a_":3,"aB":4,"é":5})")),
             R"({"B":2,"aB":4,"a_":3,"b":1,"é":5})");

@@ -1,13 +1,14 @@
+#include "commands/dispatch.hpp"
+
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "command_call.hpp"
-#include "commands/dispatch.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::call_command;
@@ -25,18 +26,37 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
     std::string name;
     bool known;
   } cases[] = {
-      {"load_data", true}, {"load_from_dir", true}, {"get_cached_meta", true},
-      {"export_csv", true}, {"clear_cache", true}, {"tune_weights", true},
-      {"read_weapon_sprite", true}, {"reveal_file", true},
-      {"load_ships", true}, {"load_ships_from_dir", true}, {"read_ship_sprite", true},
-      {"load_fighters", true}, {"load_fighters_from_dir", true}, {"read_fighter_sprite", true},
+      {"load_data", true},
+      {"load_from_dir", true},
+      {"get_cached_meta", true},
+      {"export_csv", true},
+      {"clear_cache", true},
+      {"tune_weights", true},
+      {"read_weapon_sprite", true},
+      {"reveal_file", true},
+      {"load_ships", true},
+      {"load_ships_from_dir", true},
+      {"read_ship_sprite", true},
+      {"load_fighters", true},
+      {"load_fighters_from_dir", true},
+      {"read_fighter_sprite", true},
       // No folding, trimming, prefixes or suffixes.
-      {"Load_data", false}, {"load_data ", false}, {"load-data", false}, {" load_data", false},
-      {"LOAD_DATA", false}, {"load_dat", false}, {"load_datax", false},
-      {std::string("load_data\0", 10), false}, {"load_dataload_data", false}, {"", false},
+      {"Load_data", false},
+      {"load_data ", false},
+      {"load-data", false},
+      {" load_data", false},
+      {"LOAD_DATA", false},
+      {"load_dat", false},
+      {"load_datax", false},
+      {std::string("load_data\0", 10), false},
+      {"load_dataload_data", false},
+      {"", false},
       // Lengths no command has, and beyond the longest.
-      {"load_from_dirs", false}, {"read_weapon_sprit", false}, {"read_fighter_sprites", false},
-      {"load_fighters_from_di", false}, {"load_fighters_from_dirs", false},
+      {"load_from_dirs", false},
+      {"read_weapon_sprit", false},
+      {"read_fighter_sprites", false},
+      {"load_fighters_from_di", false},
+      {"load_fighters_from_dirs", false},
   };
   for (const auto& c : cases) {
     auto f = call(c.name, "{}");
@@ -67,8 +87,8 @@ TEST_F(CommandDispatch, RefusedArgumentsRunNothing) {
 TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
   std::string thousand = R"({"rows":[)";
   for (int i = 0; i < 1000; ++i)
-    thousand += std::string(i ? "," : "") +
-                R"({"weapon":{"id":"w)" + std::to_string(i) + R"("},"score":{"total":1.5},"color":"#fff"})";
+    thousand += std::string(i ? "," : "") + R"({"weapon":{"id":"w)" + std::to_string(i) +
+                R"("},"score":{"total":1.5},"color":"#fff"})";
   thousand += "]}";
   ::testing::internal::CaptureStdout();
   for (std::string args : {std::string(R"({"rows":[]})"), thousand,
@@ -86,8 +106,9 @@ TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
   EXPECT_EQ(obj.reply.body,
             "invalid args `rows` for command `export_csv`: invalid type: map, expected a sequence");
   auto none = call("export_csv", "{}");
-  EXPECT_EQ(none.reply.body,
-            "invalid args `rows` for command `export_csv`: command export_csv missing required key rows");
+  EXPECT_EQ(
+      none.reply.body,
+      "invalid args `rows` for command `export_csv`: command export_csv missing required key rows");
 }
 
 TEST_F(CommandDispatch, RevealFile) {

@@ -71,7 +71,8 @@ TEST_F(FighterCommands, LoadFightersFromDirOnTheSampleGame) {
       "[fighter][scan] 处理 vanilla: " + hulls + "\n[fighter] ship_data.csv 映射: 16 条(" + hulls +
       "/ship_data.csv)\n[fighter][resolve_ship] .ship/.skin file not found: hull_id=relic_frame\n"
       "[fighter][scan] vanilla: 12 wings\n[fighter][scan] 处理 mod=arclight-armory(Arclight "
-      "Armory) 目录: " + mod_hulls + "\n[fighter] ship_data.csv 映射: 4 条(" + mod_hulls +
+      "Armory) 目录: " +
+      mod_hulls + "\n[fighter] ship_data.csv 映射: 4 条(" + mod_hulls +
       "/ship_data.csv)\n[fighter][scan]   mod arclight-armory: 3 wings\n"
       "[fighter][scan] done, total wings=15\n[cache] 写入完成: meta=" +
       (cache_dir() / "meta.json").native() + ", data=" + (cache_dir() / "fighters.json").native() +
@@ -143,8 +144,9 @@ TEST_F(FighterCommands, ReadFighterSprite) {
   };
   Reply core = sprite("graphics/fighters/talon.png");
   ASSERT_TRUE(core.ok) << core.body;
-  EXPECT_EQ(nlohmann::json::parse(core.body),
-            sprite_to_data_url(fs::path(kGame) / "voidfarer-core/graphics/fighters/talon.png").value());
+  EXPECT_EQ(
+      nlohmann::json::parse(core.body),
+      sprite_to_data_url(fs::path(kGame) / "voidfarer-core/graphics/fighters/talon.png").value());
   const std::string mod_dir = kGame + "/mods/arclight-armory";
   EXPECT_TRUE(sprite("graphics/arclight/arc_lance.png", mod_dir).ok);
   Reply no_mod = sprite("graphics/arclight/arc_lance.png");
@@ -152,10 +154,12 @@ TEST_F(FighterCommands, ReadFighterSprite) {
             "贴图文件不存在: " + kGame + "/voidfarer-core/graphics/arclight/arc_lance.png");
   EXPECT_EQ(sprite("").body, "贴图路径为空");
   // Two values are enough; one is not, nor a null mod folder.
-  EXPECT_TRUE(run("read_fighter_sprite",
-                  R"({"args":[")" + kGame + R"(","graphics/fighters/dart.png"]})").first.ok);
-  for (const std::string& args : {std::string(R"({"args":["g"]})"),
-                                  std::string(R"({"args":{"game_dir":"g","sprite_path":"s","modDir":null}})")}) {
+  EXPECT_TRUE(
+      run("read_fighter_sprite", R"({"args":[")" + kGame + R"(","graphics/fighters/dart.png"]})")
+          .first.ok);
+  for (const std::string& args :
+       {std::string(R"({"args":["g"]})"),
+        std::string(R"({"args":{"game_dir":"g","sprite_path":"s","modDir":null}})")}) {
     auto [r, out] = run("read_fighter_sprite", args);
     EXPECT_FALSE(r.ok) << args;
     EXPECT_THAT(r.body, StartsWith("invalid args `args` for command `read_fighter_sprite`: "));
@@ -200,7 +204,8 @@ TEST_F(FighterListLoad, SourcesLinesAndTheCache) {
   const fs::path hulls = game() / "voidfarer-core/data/hulls";
   EXPECT_EQ(out, "[fighter][scan] 处理 vanilla: " + hulls.native() +
                      "\n[fighter][scan] vanilla: 0 wings\n[fighter][scan] done, total wings=0\n"
-                     "[cache] 写入完成: meta=" + (cache_dir() / "meta.json").native() +
+                     "[cache] 写入完成: meta=" +
+                     (cache_dir() / "meta.json").native() +
                      ", data=" + (cache_dir() / "fighters.json").native() +
                      "\n[fighter] cache written, fighters=0\n");
   EXPECT_EQ(read(cache_dir() / "fighters.json"), "{\n  \"fighters\": []\n}");

@@ -91,8 +91,9 @@ TEST(FighterJson, CompactLayoutOfOneElement) { EXPECT_EQ(compact(sample_item()),
 TEST(FighterJson, PrettyLayoutOfTheListFile) {
   EXPECT_EQ(serialize_fighters_payload(FightersPayload{}), "{\n  \"fighters\": []\n}");
   std::string text = serialize_fighters_payload(FightersPayload{{sample_item()}});
-  EXPECT_TRUE(text.starts_with("{\n  \"fighters\": [\n    {\n      \"fighter\": {\n"
-                               "        \"id\": \"alpha_wing\",\n"));
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"fighters\": [\n    {\n      \"fighter\": {\n"
+                       "        \"id\": \"alpha_wing\",\n"));
   EXPECT_NE(text.find("        \"raw_ship\": {},\n        \"raw_csv\": {\n"
                       "          \"Tier\": \"0\",\n"),
             std::string::npos);
@@ -183,8 +184,7 @@ TEST(FighterJson, ReaderRejects) {
       {"Num for num", wing_text_with("\"num\":", "\"Num\":"), "missing field `num`"},
       {"a field twice", wing_text_with("\"tier\":0", "\"tier\":0,\"tier\":1"), "duplicate field"},
       {"a number for a wing", "5", "expected struct Fighter"},
-      {"seventeen values",
-       R"(["a","n","cn","s","sd","fp","cp","r","d",1,2,3,4,5,"f","v","h"])",
+      {"seventeen values", R"(["a","n","cn","s","sd","fp","cp","r","d",1,2,3,4,5,"f","v","h"])",
        "invalid length 17, expected struct Fighter with 21 elements"},
       {"twenty-two values",
        R"(["a","n","cn","s","sd","fp","cp","r","d",1,2,3,4,5,"f","v","h","p","m",{},{},1])",

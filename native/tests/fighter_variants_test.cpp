@@ -80,7 +80,8 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
   g.put(g.base() / "variants/fighters/shared.variant", Game::variant("shared_hull"));
   g.put(g.base() / "variants/support/far.variant", Game::variant("base_only"));
   g.put(g.base() / "hulls/shared_hull.ship", R"({"hullName": "Base", "spriteName": "b.png"})");
-  g.put(g.mod() / "hulls/shared_hull.ship", R"({"hullName": "Mod", "spriteName": "m.png", "hp": 1})");
+  g.put(g.mod() / "hulls/shared_hull.ship",
+        R"({"hullName": "Mod", "spriteName": "m.png", "hp": 1})");
   g.put(g.base() / "hulls/base_only.ship", R"({"hullName": 7, "hitpoints": 300})");
   g.put(g.mod() / "variants/fighters/lost.variant", Game::variant("no_such_hull"));
   g.put(g.mod() / "hulls/skinned.skin",
@@ -108,7 +109,7 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
   EXPECT_EQ(far.raw_ship.at("hullName"), "7");
 
   WingHull skin = resolve("skin", &out);
-  EXPECT_EQ(skin.hull_name, "");  // blanks keep the base hull's (none here) ...
+  EXPECT_EQ(skin.hull_name, "");                  // blanks keep the base hull's (none here) ...
   EXPECT_EQ(skin.raw_ship.at("hullName"), "  ");  // ... while the skin's entries come last
   EXPECT_EQ(skin.raw_ship.at("hitpoints"), "300");
   EXPECT_EQ(skin.sprite_path, "s.png");

@@ -1,5 +1,3 @@
-#include "fighter/weights.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 
 #include "common/fs.hpp"
 #include "common/json_parser.hpp"
+#include "fighter/weights.hpp"
 #include "temp_cwd.hpp"
 
 using namespace hullscope;
@@ -29,7 +28,7 @@ void write(const std::string& path, const std::string& text) {
 std::string slurp(const std::string& path) { return *common::read_file_bytes(path); }
 
 std::array<float, 7> values(const Weights& w) {
-  return {w.offense_weight, w.survivability_weight, w.mobility_weight, w.projection_weight,
+  return {w.offense_weight, w.survivability_weight, w.mobility_weight,  w.projection_weight,
           w.uptime_weight,  w.utility_weight,       w.efficiency_weight};
 }
 
@@ -77,7 +76,8 @@ TEST(FighterWeights, AnExistingFileIsReadAndNeverRewritten) {
     FighterWeightsConfig expected;
   } cases[] = {
       {"empty object", "{}", {}},
-      {"one row, rest missing", std::string(R"({"FIGHTER":)") + kRow + "}",
+      {"one row, rest missing",
+       std::string(R"({"FIGHTER":)") + kRow + "}",
        {{"FIGHTER", {1, 2, 3, 4, 5, 6, 7}}}},
       {"short and mixed names, extra member, lower-case key",
        R"({"bomber":{"offense":1,"survivability_weight":2,"mobility":3,"projection":4,)"
@@ -154,7 +154,8 @@ TEST(FighterWeights, ConcurrentFirstLoadsAllSeeTheDefaults) {
     TempCwd cwd;
     std::vector<common::Result<FighterWeightsConfig>> results(8);
     std::vector<std::thread> threads;
-    for (auto& r : results) threads.emplace_back([&r] { r = fighter::load_fighter_weights("configs"); });
+    for (auto& r : results)
+      threads.emplace_back([&r] { r = fighter::load_fighter_weights("configs"); });
     for (auto& t : threads) t.join();
     for (const auto& r : results) {
       ASSERT_TRUE(r) << r.error().message;

@@ -84,10 +84,22 @@ TEST(WingTable, NumbersAndWholeNumbers) {
     float number;
     int32_t whole;
   } cases[] = {
-      {" 12.5 ", 12.5f, 12}, {"1e3", 1000, 1000}, {".5", 0.5f, 0},     {"1,000", 0, 0},
-      {"12 s", 0, 0},        {"", 0, 0},          {"INF", inf, 2147483647}, {"4", 4, 4},
-      {"2.9", 2.9f, 2},      {"-0.5", -0.5f, 0},  {"abc", 0, 0},       {"1e10", 1e10f, 2147483647},
-      {"-inf", -inf, -2147483647 - 1}, {"3e2", 300, 300}, {"-1.5", -1.5f, -1}, {"+7", 7, 7},
+      {" 12.5 ", 12.5f, 12},
+      {"1e3", 1000, 1000},
+      {".5", 0.5f, 0},
+      {"1,000", 0, 0},
+      {"12 s", 0, 0},
+      {"", 0, 0},
+      {"INF", inf, 2147483647},
+      {"4", 4, 4},
+      {"2.9", 2.9f, 2},
+      {"-0.5", -0.5f, 0},
+      {"abc", 0, 0},
+      {"1e10", 1e10f, 2147483647},
+      {"-inf", -inf, -2147483647 - 1},
+      {"3e2", 300, 300},
+      {"-1.5", -1.5f, -1},
+      {"+7", 7, 7},
   };
   for (const auto& c : cases) {
     Table t;
@@ -119,7 +131,8 @@ TEST(WingTable, UnreadableTablesFailTheSource) {
   fs::create_directories(folder.hulls() / "wing_data.csv");
   auto f = load_fighter_source(folder.hulls(), "v", "g", "vanilla", "原版", {}, "");
   ASSERT_FALSE(f);
-  EXPECT_EQ(f.error().message, "读取 wing_data.csv 失败: " + (folder.hulls() / "wing_data.csv").native());
+  EXPECT_EQ(f.error().message,
+            "读取 wing_data.csv 失败: " + (folder.hulls() / "wing_data.csv").native());
   EXPECT_TRUE(f.error().cause);
 
   Table bad;
@@ -142,7 +155,9 @@ TEST(HullNameMap, FirstColumnsLowerCasedAndTheLine) {
   } cases[] = {
       {"ID and  Name ", "ID, Name ,name\nalpha,甲型,x\n", {{"alpha", "甲型"}}, true},
       {"later row wins, empty cells add nothing",
-       "name,id\nA,a\nB,a\n,b\nC,\n\"D\", d \n", {{"a", "B"}, {"d", "D"}}, true},
+       "name,id\nA,a\nB,a\n,b\nC,\n\"D\", d \n",
+       {{"a", "B"}, {"d", "D"}},
+       true},
       {"no name column", "id,designation\na,x\n", {}, false},
       {"no rows", "# c\nid,name\n", {}, true},
       {"only comments", "# c\n", {}, false},

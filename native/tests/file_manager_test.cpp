@@ -1,3 +1,5 @@
+#include "platform/file_manager.hpp"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/file_manager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,9 +75,11 @@ class FileManagerBus : public ::testing::Test {
           }
           g_dbus_method_invocation_return_value(inv, nullptr);
         },
-        nullptr, nullptr, {}};
-    g_dbus_connection_register_object(conn_, "/org/freedesktop/FileManager1",
-                                      info->interfaces[0], &vtable, this, nullptr, nullptr);
+        nullptr,
+        nullptr,
+        {}};
+    g_dbus_connection_register_object(conn_, "/org/freedesktop/FileManager1", info->interfaces[0],
+                                      &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(info);
     owner_ = g_bus_own_name_on_connection(
         conn_, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -98,8 +100,10 @@ class FileManagerBus : public ::testing::Test {
   }
 
   hullscope::common::Result<void> reveal(const fs::path& p) {
-    auto f = std::async(std::launch::async, [p] { return hullscope::platform::reveal_in_file_manager(p); });
-    pump_until([&] { return f.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; });
+    auto f = std::async(std::launch::async,
+                        [p] { return hullscope::platform::reveal_in_file_manager(p); });
+    pump_until(
+        [&] { return f.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; });
     return f.get();
   }
 

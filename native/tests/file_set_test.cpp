@@ -32,9 +32,10 @@ TEST(FileSet, ACommittedReplaceIsCompletedAndStaleTemporariesGo) {
   dir.write("meta.json", "new meta");  // renamed before the kill
   dir.write("list.json", "old list");
   dir.write("list.json.tmp." + dead + ".7", "new list");
-  dir.write(std::string(common::kCommitRecordName),
-            "meta.json.tmp." + dead + ".6\tmeta.json\nlist.json.tmp." + dead + ".7\tlist.json\n"
-            "../escape\tlist.json\n");
+  dir.write(std::string(common::kCommitRecordName), "meta.json.tmp." + dead +
+                                                        ".6\tmeta.json\nlist.json.tmp." + dead +
+                                                        ".7\tlist.json\n"
+                                                        "../escape\tlist.json\n");
   dir.write("other.json.tmp." + dead + ".9", "left by a killed write");
   dir.write("other.json.tmp.1.3", "a running process's write");  // pid 1 exists
   dir.write("notes.tmp.txt", "not a temporary of ours");

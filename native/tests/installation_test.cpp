@@ -21,7 +21,8 @@ TEST(Sha256Hex, KnownDigests) {
 TEST(ComputeEnvHash, OnlyRealFoldersSortedByBytes) {
   ScratchDir dir;
   const std::string game = dir.path().string() + "/G";
-  for (const char* mod : {"zeta", "Alpha", "beta", ".hidden", "Zeta"}) dir.mkdir(fs::path("G/mods") / mod);
+  for (const char* mod : {"zeta", "Alpha", "beta", ".hidden", "Zeta"})
+    dir.mkdir(fs::path("G/mods") / mod);
   dir.write("G/mods/archive.zip", "PK");
   dir.mkdir("elsewhere/linked");
   fs::create_directory_symlink(dir.path() / "elsewhere/linked", dir.path() / "G/mods/linked");
@@ -124,8 +125,8 @@ TEST(ScanModNames, NonUtf8FolderNameTurnsLossyButItsFileIsRead) {
 TEST(InstallationSources, FoldersWhoseNamesAreNotUtf8AreEachReadThroughTheirOwnPath) {
   ScratchDir dir;
   for (const char* raw : {"mod\xff", "mod\xfe"}) {
-    dir.write(fs::path("G/mods") / raw / "mod_info.json", std::string("{\"name\": \"") +
-                                                               (raw[3] == '\xff' ? "FF" : "FE") + "\"}");
+    dir.write(fs::path("G/mods") / raw / "mod_info.json",
+              std::string("{\"name\": \"") + (raw[3] == '\xff' ? "FF" : "FE") + "\"}");
     dir.write(fs::path("G/mods") / raw / "data/marker", raw);
   }
   auto inst = open_installation((dir.path() / "G").string());
@@ -148,8 +149,8 @@ TEST(InstallationSources, FoldersWhoseNamesAreNotUtf8AreEachReadThroughTheirOwnP
 TEST(ScanModNames, SampleGame) {
   auto names = scan_mod_names(HULLSCOPE_SAMPLE_GAME);
   ASSERT_TRUE(names.has_value()) << names.error().message;
-  EXPECT_EQ(*names, (ModNameMap{{"arclight-armory", "Arclight Armory"},
-                                {"quiet-hulls", "quiet-hulls"}}));
+  EXPECT_EQ(*names,
+            (ModNameMap{{"arclight-armory", "Arclight Armory"}, {"quiet-hulls", "quiet-hulls"}}));
   auto hash = compute_env_hash(HULLSCOPE_SAMPLE_GAME);
   ASSERT_TRUE(hash.has_value());
   EXPECT_EQ(*hash, sha256_hex(std::string(HULLSCOPE_SAMPLE_GAME) + "|arclight-armory|quiet-hulls"));

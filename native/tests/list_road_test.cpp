@@ -102,10 +102,11 @@ TEST_F(ListRoad, AFolderLoadAlwaysScansWritesAndIsReadBackAtStart) {
   auto out = printed([&] { first = load_list(paths, kNames, game.string()); });
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->names, (std::vector<std::string>{"vanilla", "m1"}));
-  EXPECT_EQ(out, "[names][scan] vanilla\n[names][scan] m1\n[names][scan] done, total=2\n"
-                 "[cache] 写入完成: meta=" + (cache / "meta.json").string() +
-                     ", data=" + (cache / "names.json").string() +
-                     "\n[names] cache written, names=2\n");
+  EXPECT_EQ(out,
+            "[names][scan] vanilla\n[names][scan] m1\n[names][scan] done, total=2\n"
+            "[cache] 写入完成: meta=" +
+                (cache / "meta.json").string() + ", data=" + (cache / "names.json").string() +
+                "\n[names] cache written, names=2\n");
 
   // A kind that does not reuse its cache scans again, even for an unchanged folder.
   out = printed([&] { (void)load_list(paths, kNames, game.string()); });

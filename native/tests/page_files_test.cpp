@@ -39,8 +39,8 @@ TEST(PageFiles, TableHoldsExactlyThePageFolderAndTheChartLibrary) {
   }
   const PageFileEntry* charts = find_page_file("/vendor/echarts.min.js");
   ASSERT_NE(charts, nullptr);
-  EXPECT_TRUE(*unpack_page_file(*charts) ==
-              read_bytes(fs::path(HULLSCOPE_SOURCE_DIR) / "node_modules/echarts/dist/echarts.min.js"));
+  EXPECT_TRUE(*unpack_page_file(*charts) == read_bytes(fs::path(HULLSCOPE_SOURCE_DIR) /
+                                                       "node_modules/echarts/dist/echarts.min.js"));
   // Compression is what keeps the executable small: the library shrinks to well under half.
   EXPECT_LT(charts->brotli.size() * 2, charts->size);
 
@@ -59,15 +59,16 @@ TEST(PageFiles, RequestPaths) {
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(find_page_file("/"), index);
   EXPECT_EQ(find_page_file(""), index);
-  for (const char* path : {"/missing.js", "index.html", "/INDEX.HTML", "/index.html/", "//index.html",
-                           "/vendor", "/vendor/", "/../src/index.html"})
+  for (const char* path : {"/missing.js", "index.html", "/INDEX.HTML", "/index.html/",
+                           "//index.html", "/vendor", "/vendor/", "/../src/index.html"})
     EXPECT_EQ(find_page_file(path), nullptr) << path;
 }
 
 TEST(PageFiles, DamagedStreamIsAnError) {
   const PageFileEntry* index = find_page_file("/index.html");
   ASSERT_NE(index, nullptr);
-  const PageFileEntry shorter{index->path, index->brotli.first(index->brotli.size() / 2), index->size};
+  const PageFileEntry shorter{index->path, index->brotli.first(index->brotli.size() / 2),
+                              index->size};
   EXPECT_FALSE(unpack_page_file(shorter));
   const PageFileEntry wrong_size{index->path, index->brotli, index->size + 1};
   EXPECT_FALSE(unpack_page_file(wrong_size));
@@ -78,11 +79,16 @@ TEST(PageFiles, MimeTypes) {
     const char* path;
     const char* type;
   } cases[] = {
-      {"/index.html", "text/html"},        {"/main.js", "text/javascript"},
-      {"/ui/table.js", "text/javascript"}, {"/styles.css", "text/css"},
-      {"/assets/a.png", "image/png"},      {"/assets/b.svg", "image/svg+xml"},
-      {"/data.json", "application/json"},  {"/README", "application/octet-stream"},
-      {"/v.1/README", "application/octet-stream"}, {"/x.unknown", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/main.js", "text/javascript"},
+      {"/ui/table.js", "text/javascript"},
+      {"/styles.css", "text/css"},
+      {"/assets/a.png", "image/png"},
+      {"/assets/b.svg", "image/svg+xml"},
+      {"/data.json", "application/json"},
+      {"/README", "application/octet-stream"},
+      {"/v.1/README", "application/octet-stream"},
+      {"/x.unknown", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(page_mime_type(c.path), c.type) << c.path;
 }

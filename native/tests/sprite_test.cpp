@@ -1,3 +1,5 @@
+#include "commands/sprite.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "commands/sprite.hpp"
 
 using namespace hullscope::commands;
 namespace fs = std::filesystem;
@@ -105,11 +105,11 @@ TEST_F(SpriteLookup, MediaTypeFollowsTheLowerCasedExtension) {
     const char* name;
     const char* type;
   } cases[] = {
-      {"a.png", "image/png"},   {"a.PNG", "image/png"},   {"a.jpg", "image/jpeg"},
-      {"a.JPG", "image/jpeg"},  {"a.jpeg", "image/jpeg"}, {"a.JpEg", "image/jpeg"},
-      {"a.webp", "image/webp"}, {"a.gif", "image/gif"},   {"a.bmp", "image/png"},
-      {"noext", "image/png"},   {".gif", "image/png"},    {"file.", "image/png"},
-      {"x.tar.GIF", "image/gif"}, {"..gif", "image/gif"}, {"dir.jpg/a", "image/png"},
+      {"a.png", "image/png"},     {"a.PNG", "image/png"},   {"a.jpg", "image/jpeg"},
+      {"a.JPG", "image/jpeg"},    {"a.jpeg", "image/jpeg"}, {"a.JpEg", "image/jpeg"},
+      {"a.webp", "image/webp"},   {"a.gif", "image/gif"},   {"a.bmp", "image/png"},
+      {"noext", "image/png"},     {".gif", "image/png"},    {"file.", "image/png"},
+      {"x.tar.GIF", "image/gif"}, {"..gif", "image/gif"},   {"dir.jpg/a", "image/png"},
       {"a.jp\xffg", "image/png"},
   };
   for (const auto& c : cases) EXPECT_EQ(sprite_media_type(c.name), c.type) << c.name;
@@ -150,7 +150,8 @@ TEST_F(SpriteLookup, OversizedAndSpecialFilesAreRefused) {
   fs::resize_file(over, kMaxSpriteBytes + 1);
   auto ok = sprite_to_data_url(limit);
   ASSERT_TRUE(ok) << ok.error().message;
-  EXPECT_EQ(ok->size(), std::string("data:image/png;base64,").size() + (kMaxSpriteBytes + 2) / 3 * 4);
+  EXPECT_EQ(ok->size(),
+            std::string("data:image/png;base64,").size() + (kMaxSpriteBytes + 2) / 3 * 4);
   auto big = sprite_to_data_url(over);
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().message, "读取贴图失败: 文件大小超过 16 MiB 上限");

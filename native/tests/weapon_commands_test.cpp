@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -40,7 +40,8 @@ std::string base64_decode(std::string_view text) {
                           static_cast<int>(text.size()));
   if (n < 0) return "<invalid base64>";
   size_t pad = 0;
-  if (!text.empty() && text.back() == '=') pad = text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1;
+  if (!text.empty() && text.back() == '=')
+    pad = text.size() > 1 && text[text.size() - 2] == '=' ? 2 : 1;
   out.resize(static_cast<size_t>(n) - pad);
   return out;
 }
@@ -162,7 +163,8 @@ TEST_F(WeaponCommands, ReadWeaponSprite) {
        "贴图文件不存在: " + game + "/voidfarer-core/graphics/weapons/none.png"},
       {"graphics/weapons", "", "读取贴图失败: Is a directory"},
       {"../voidfarer-core/graphics/weapons/pulse_laser_turret.png", "",
-       "贴图文件不存在: " + game + "/voidfarer-core/../voidfarer-core/graphics/weapons/pulse_laser_turret.png"},
+       "贴图文件不存在: " + game +
+           "/voidfarer-core/../voidfarer-core/graphics/weapons/pulse_laser_turret.png"},
   };
   for (const auto& f : failures) {
     Reply r = sprite(f.path, f.mod);
@@ -262,11 +264,11 @@ TEST_F(WeaponCommands, TuneWeights) {
   const std::string& body = skipped.reply.body;
   // Members in byte order, compact.
   size_t last = 0;
-  for (const char* key : {"\"after_loss\":0.0,", "\"anchor_results\":[{\"after_score\":",
-                          "\"before_score\":", "\"hit\":true,\"id\":\"light_autocannon\",",
-                          "\"target\":50.0,\"tol\":1000.0}]", "\"before_loss\":0.0,",
-                          "\"iterations\":0,", "\"message\":\"初始损失已极小，无需调参。\",",
-                          "\"weights_updated\":false}"}) {
+  for (const char* key :
+       {"\"after_loss\":0.0,", "\"anchor_results\":[{\"after_score\":", "\"before_score\":",
+        "\"hit\":true,\"id\":\"light_autocannon\",", "\"target\":50.0,\"tol\":1000.0}]",
+        "\"before_loss\":0.0,", "\"iterations\":0,", "\"message\":\"初始损失已极小，无需调参。\",",
+        "\"weights_updated\":false}"}) {
     size_t at = body.find(key, last);
     ASSERT_NE(at, std::string::npos) << key << " in " << body;
     last = at;
@@ -295,9 +297,8 @@ TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
   constexpr int kCalls = 100;
   ::testing::internal::CaptureStdout();
   std::vector<hullscope::testing_support::PendingCall> calls;
-  for (int i = 0; i < kCalls; ++i) calls.push_back(start(
-                                        i % 10 == 9 ? "load_data" : "load_from_dir",
-                                        i % 10 == 9 ? "{}" : args));
+  for (int i = 0; i < kCalls; ++i)
+    calls.push_back(start(i % 10 == 9 ? "load_data" : "load_from_dir", i % 10 == 9 ? "{}" : args));
   std::vector<hullscope::testing_support::Finished> done;
   for (auto& c : calls) done.push_back(hullscope::testing_support::finish(std::move(c)));
   std::string out = ::testing::internal::GetCapturedStdout();

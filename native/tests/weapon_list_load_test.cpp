@@ -69,9 +69,11 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   EXPECT_THAT(out, HasSubstr("[load] 开始加载: game_dir=" + game.string() + "\n"));
   EXPECT_THAT(out, HasSubstr("[cache] 缓存不存在: meta:"));
   EXPECT_THAT(out, HasSubstr("[load] 缓存不可用 → 扫描磁盘…\n"));
-  EXPECT_THAT(out, HasSubstr("[scan] 处理 vanilla: " + (game / "voidfarer-core/data/weapons").string()));
+  EXPECT_THAT(out,
+              HasSubstr("[scan] 处理 vanilla: " + (game / "voidfarer-core/data/weapons").string()));
   EXPECT_THAT(out, HasSubstr("[scan] 处理 mod=arclight-armory("));
-  EXPECT_THAT(out, HasSubstr("[scan] 完成，保留 " + std::to_string(first->weapons.size()) + " 项\n"));
+  EXPECT_THAT(out,
+              HasSubstr("[scan] 完成，保留 " + std::to_string(first->weapons.size()) + " 项\n"));
   EXPECT_THAT(out, HasSubstr("[cache] 写入完成: meta="));
   // Sources are read side by side, yet each source's lines stay together and in order.
   auto core_table = (game / "voidfarer-core/data/weapons/weapon_data.csv").string();
@@ -155,8 +157,9 @@ TEST_F(WeaponLoad, CorruptListIsBackedUpAndTheFolderRoadScansAgain) {
   auto out = printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(boot);
   EXPECT_EQ(boot.error().message, "NEED_GAME_DIR");
-  EXPECT_THAT(out, HasSubstr("[cache][boot] 解析 weapons.json 失败: " +
-                             common::path_text(list_file()) + " → "));
+  EXPECT_THAT(
+      out,
+      HasSubstr("[cache][boot] 解析 weapons.json 失败: " + common::path_text(list_file()) + " → "));
   fs::path bak = list_file();
   bak += ".bak";
   EXPECT_EQ(slurp(bak), cut);

@@ -1,10 +1,10 @@
-#include "weapon/models.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "weapon/models.hpp"
 
 using namespace hullscope;
 using namespace hullscope::weapon;
@@ -33,9 +33,8 @@ WeaponWithScore sample_element() {
 bool same(const Weapon& a, const Weapon& b) {
   return a.id == b.id && a.name == b.name && a.source == b.source &&
          a.source_display == b.source_display && a.file_path == b.file_path &&
-         a.csv_path == b.csv_path && a.slot_size == b.slot_size &&
-         a.weapon_type == b.weapon_type && a.damage_type == b.damage_type &&
-         a.raw_csv == b.raw_csv && a.raw_wpn == b.raw_wpn;
+         a.csv_path == b.csv_path && a.slot_size == b.slot_size && a.weapon_type == b.weapon_type &&
+         a.damage_type == b.damage_type && a.raw_csv == b.raw_csv && a.raw_wpn == b.raw_wpn;
 }
 
 std::string compact(const WeaponsPayload& p) {
@@ -60,10 +59,18 @@ TEST(WeaponJson, FloatForms) {
     float v;
     const char* text;
   } cases[] = {
-      {100.0f, "100.0"},      {87.5f, "87.5"},     {12.3f, "12.3"},
-      {0.000123f, "0.000123"}, {1e-7f, "1e-7"},    {1.5e20f, "1.5e20"},
-      {1e13f, "1e13"},        {1e12f, "1000000000000.0"}, {0.0f, "0.0"},
-      {-0.0f, "-0.0"},        {-3.25f, "-3.25"},   {3e14f, "3e14"},
+      {100.0f, "100.0"},
+      {87.5f, "87.5"},
+      {12.3f, "12.3"},
+      {0.000123f, "0.000123"},
+      {1e-7f, "1e-7"},
+      {1.5e20f, "1.5e20"},
+      {1e13f, "1e13"},
+      {1e12f, "1000000000000.0"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {-3.25f, "-3.25"},
+      {3e14f, "3e14"},
       {std::numeric_limits<float>::quiet_NaN(), "null"},
       {-std::numeric_limits<float>::infinity(), "null"},
   };
@@ -203,7 +210,8 @@ TEST(WeaponJson, ReaderAcceptsOtherForms) {
     std::string text;
     Weapon expect;
   } cases[] = {
-      {"only the required texts", payload_with(R"({"id":"a","name":"n","source":"s"})"),
+      {"only the required texts",
+       payload_with(R"({"id":"a","name":"n","source":"s"})"),
        {"a", "n", "s", "", "", "", {}, {}, {}, {}, {}}},
       {"null optional texts, unknown members with nested values, any order",
        payload_with(R"({"raw_wpn":{"k":"v"},"extra":{"a":[1,{"b":null}],"c":true},)"
@@ -213,9 +221,11 @@ TEST(WeaponJson, ReaderAcceptsOtherForms) {
       {"a repeated map key keeps the later value",
        payload_with(R"({"id":"a","name":"n","source":"s","raw_csv":{"k":"1","k":"2"}})"),
        {"a", "n", "s", "", "", "", {}, {}, {}, {{"k", "2"}}, {}}},
-      {"array of 9", payload_with(R"(["a","n","s","d","f","c",null,"T","D"])"),
+      {"array of 9",
+       payload_with(R"(["a","n","s","d","f","c",null,"T","D"])"),
        {"a", "n", "s", "d", "f", "c", {}, "T", "D", {}, {}}},
-      {"array of 10", payload_with(R"(["a","n","s","d","f","c","S","T","D",{"x":"y"}])"),
+      {"array of 10",
+       payload_with(R"(["a","n","s","d","f","c","S","T","D",{"x":"y"}])"),
        {"a", "n", "s", "d", "f", "c", "S", "T", "D", {{"x", "y"}}, {}}},
       {"array of 11 with white space around",
        " \t\r\n" + payload_with(R"([ "a","n","s","d","f","c","S","T","D",{},{"x":"y"} ])") +
@@ -253,8 +263,7 @@ TEST(WeaponJson, ReaderRejects) {
        "missing field `source`"},
       {"a name differing in case is unknown", payload_with(R"({"Id":"a","name":"n","source":"s"})"),
        "missing field `id`"},
-      {"field given twice",
-       payload_with(R"({"id":"a","name":"n","source":"s","name":"m"})"),
+      {"field given twice", payload_with(R"({"id":"a","name":"n","source":"s","name":"m"})"),
        "duplicate field `name`"},
       {"duplicate in the payload", R"({"weapons":[],"weapons":[]})", "duplicate field `weapons`"},
       {"missing list", R"({"other":[]})", "missing field `weapons`"},
@@ -273,8 +282,7 @@ TEST(WeaponJson, ReaderRejects) {
        "invalid length 8, expected struct Weapon with 11 elements"},
       {"weapon array of 4 skips the defaulted positions", payload_with(R"(["a","n","s","d"])"),
        "invalid length 6, expected struct Weapon with 11 elements"},
-      {"weapon array of 12",
-       payload_with(R"(["a","n","s","d","f","c",null,null,null,{},{},{}])"),
+      {"weapon array of 12", payload_with(R"(["a","n","s","d","f","c",null,null,null,{},{},{}])"),
        "invalid length 12"},
       {"score array of 9",
        payload_with(R"({"id":"a","name":"n","source":"s"})", "[1,2,3,4,5,6,7,8,9]"),
@@ -282,15 +290,17 @@ TEST(WeaponJson, ReaderRejects) {
       {"element array of 2",
        R"({"weapons":[[{"id":"a","name":"n","source":"s"},[1,2,3,4,5,6,7,8,9,""]]]})",
        "invalid length 2, expected struct WeaponWithScore with 3 elements"},
-      {"payload array of 0", "[]", "invalid length 0, expected struct WeaponsPayload with 1 element"},
+      {"payload array of 0", "[]",
+       "invalid length 0, expected struct WeaponsPayload with 1 element"},
       {"a record of the wrong kind", payload_with(R"("w1")"),
        "invalid type: string \"w1\", expected struct Weapon"},
-      {"payload of the wrong kind", "5", "invalid type: integer `5`, expected struct WeaponsPayload"},
-      {"null score", payload_with(R"({"id":"a","name":"n","source":"s"})",
-                                  R"([null,2,3,4,5,6,7,8,9,""])"),
+      {"payload of the wrong kind", "5",
+       "invalid type: integer `5`, expected struct WeaponsPayload"},
+      {"null score",
+       payload_with(R"({"id":"a","name":"n","source":"s"})", R"([null,2,3,4,5,6,7,8,9,""])"),
        "invalid type: null, expected f32"},
-      {"string score", payload_with(R"({"id":"a","name":"n","source":"s"})",
-                                    R"(["1",2,3,4,5,6,7,8,9,""])"),
+      {"string score",
+       payload_with(R"({"id":"a","name":"n","source":"s"})", R"(["1",2,3,4,5,6,7,8,9,""])"),
        "invalid type: string \"1\", expected f32"},
       {"score beyond the double range",
        payload_with(R"({"id":"a","name":"n","source":"s"})", R"([1e400,2,3,4,5,6,7,8,9,""])"),
@@ -315,8 +325,7 @@ TEST(WeaponJson, ReaderRejects) {
     ASSERT_FALSE(back) << c.what;
     EXPECT_EQ(back.error().message.rfind(c.message, 0), 0u)
         << c.what << ": " << back.error().message;
-    EXPECT_THAT(back.error().message, MatchesRegex(".* at line [0-9]+ column [0-9]+"))
-        << c.what;
+    EXPECT_THAT(back.error().message, MatchesRegex(".* at line [0-9]+ column [0-9]+")) << c.what;
   }
 }
 

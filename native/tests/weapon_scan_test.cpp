@@ -50,14 +50,21 @@ TEST(WeaponScan, FixtureFolder) {
   ASSERT_TRUE(r) << r.error().message;
 
   EXPECT_EQ(out,
-            "[scan] 读取 weapon_data.csv: " + d + "/weapon_data.csv\n"
-            "[scan] 读取 weapons.csv: " + d + "/weapons.csv\n"
-            "[scan][wpn][warn] 解析失败或缺字段: " + d + "/nosize.wpn (id=nosize)\n"
-            "[scan][wpn][warn] 解析失败或缺字段: " + d + "/emptytype.wpn (id=emptytype)\n"
-            // missing, nosize, emptytype, ../evil, ..
-            "[scan][skip] 本目录 5 条缺少 .wpn 或缺字段（type/size）\n"
-            "[scan][skip] 本目录 1 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] "
-            "回退后仍缺）\n");
+            "[scan] 读取 weapon_data.csv: " + d +
+                "/weapon_data.csv\n"
+                "[scan] 读取 weapons.csv: " +
+                d +
+                "/weapons.csv\n"
+                "[scan][wpn][warn] 解析失败或缺字段: " +
+                d +
+                "/nosize.wpn (id=nosize)\n"
+                "[scan][wpn][warn] 解析失败或缺字段: " +
+                d +
+                "/emptytype.wpn (id=emptytype)\n"
+                // missing, nosize, emptytype, ../evil, ..
+                "[scan][skip] 本目录 5 条缺少 .wpn 或缺字段（type/size）\n"
+                "[scan][skip] 本目录 1 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] "
+                "回退后仍缺）\n");
 
   ASSERT_EQ(r->size(), 3u);
   const Weapon& gun = (*r)[0];
@@ -71,10 +78,13 @@ TEST(WeaponScan, FixtureFolder) {
   EXPECT_EQ(gun.weapon_type, "BALLISTIC");
   EXPECT_EQ(gun.damage_type, "ENERGY");  // weapons.csv beats the table's own column
   // The later of two headers equal after trimming wins; a blank header is left out.
-  EXPECT_EQ(gun.raw_csv, (TextMap{{"hint", "pd"}, {"id", "lgun"}, {"name", "Light Gun"},
-                                  {"tier", "2"}, {"type", "KINETIC"}}));
-  EXPECT_EQ(gun.raw_wpn, (TextMap{{"id", "lgun"}, {"range", "700"}, {"size", "SMALL"},
-                                  {"type", "BALLISTIC"}}));
+  EXPECT_EQ(gun.raw_csv, (TextMap{{"hint", "pd"},
+                                  {"id", "lgun"},
+                                  {"name", "Light Gun"},
+                                  {"tier", "2"},
+                                  {"type", "KINETIC"}}));
+  EXPECT_EQ(gun.raw_wpn,
+            (TextMap{{"id", "lgun"}, {"range", "700"}, {"size", "SMALL"}, {"type", "BALLISTIC"}}));
 
   const Weapon& laser = (*r)[1];
   EXPECT_EQ(laser.id, "laser");
@@ -82,8 +92,9 @@ TEST(WeaponScan, FixtureFolder) {
   EXPECT_EQ(laser.weapon_type, "ENERGY");
   // No type of its own and none in weapons.csv: the comment row's type is the fallback.
   EXPECT_EQ(laser.damage_type, "FRAGMENTATION");
-  EXPECT_EQ(laser.raw_wpn, (TextMap{{"id", "laser"}, {"size", "SMALL"}, {"specClass", "beam"},
-                                    {"type", "ENERGY"}}));
+  EXPECT_EQ(
+      laser.raw_wpn,
+      (TextMap{{"id", "laser"}, {"size", "SMALL"}, {"specClass", "beam"}, {"type", "ENERGY"}}));
 
   const Weapon& quoted = (*r)[2];
   EXPECT_EQ(quoted.id, "quoted");
@@ -100,8 +111,8 @@ TEST(WeaponScan, TablesAbsentOrUnusable) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // a value "<dir>" makes a folder
-    std::string lines;  // with "@" for the weapons folder
-    std::string error = {};  // empty: succeeds with `count` weapons
+    std::string lines;                                       // with "@" for the weapons folder
+    std::string error = {};                                  // empty: succeeds with `count` weapons
     size_t count = 0;
   } cases[] = {
       {"no weapon table, even with the other files",
@@ -109,7 +120,9 @@ TEST(WeaponScan, TablesAbsentOrUnusable) {
        "[scan][warn] 缺少 weapon_data.csv: @ → 本目录跳过\n"},
       {"headers found ignoring ASCII case",
        {{"weapon_data.csv", "Name,ID,TYPE\nGun,a,KINETIC\n"}, {"a.wpn", wpn}},
-       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n", "", 1},
+       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n",
+       "",
+       1},
       {"an untrimmed header is not found; weapons.csv is then never read",
        {{"weapon_data.csv", "name, id,type\nGun,a,KINETIC\n"}, {"weapons.csv", "<dir>"}},
        "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
@@ -120,7 +133,8 @@ TEST(WeaponScan, TablesAbsentOrUnusable) {
        "[scan][warn] 从 @/weapon_data.csv 未获取到任何记录\n"},
       {"a weapon table that cannot be read",
        {{"weapon_data.csv", "<dir>"}},
-       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n", "Is a directory"},
+       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n",
+       "Is a directory"},
       {"a type table that cannot be read",
        {{"weapon_data.csv", "name,id,type\nGun,a,KINETIC\n"}, {"weapons.csv", "<dir>"}},
        "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
@@ -128,7 +142,9 @@ TEST(WeaponScan, TablesAbsentOrUnusable) {
        "Is a directory"},
       {"every row fails: summary lines, no error",
        {{"weapon_data.csv", "name,id,type\nA,a,\nB,b,KINETIC\nC,c,KINETIC\n"},
-        {"a.wpn", wpn}, {"b.wpn", "\xff"}, {"c.wpn", "{}"}},
+        {"a.wpn", wpn},
+        {"b.wpn", "\xff"},
+        {"c.wpn", "{}"}},
        "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
        "[scan][wpn][warn] 解析失败或缺字段: @/c.wpn (id=c)\n"
        "[scan][skip] 本目录 2 条缺少 .wpn 或缺字段（type/size）\n"
@@ -136,13 +152,17 @@ TEST(WeaponScan, TablesAbsentOrUnusable) {
        "回退后仍缺）\n"},
       {"an id naming a sub-folder is no item file of this folder",
        {{"weapon_data.csv", "name,id,type\nA,sub/a,KINETIC\nB,b,KINETIC\n"},
-        {"sub/a.wpn", wpn}, {"b.wpn", wpn}},
+        {"sub/a.wpn", wpn},
+        {"b.wpn", wpn}},
        "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
        "[scan][skip] 本目录 1 条缺少 .wpn 或缺字段（type/size）\n",
-       "", 1},
+       "",
+       1},
       {"CRLF line ends and a byte-order mark",
        {{"weapon_data.csv", "\xEF\xBB\xBFname,id,type\r\nGun,a,KINETIC\r\n"}, {"a.wpn", wpn}},
-       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n", "", 1},
+       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n",
+       "",
+       1},
   };
   for (const auto& c : cases) {
     TempFolder tmp;
@@ -184,8 +204,7 @@ TEST(WeaponScan, ItemFilePairs) {
       {"\"a\"\u3000:\u00a0\"v\", \"b\"\u0085:\u2028W", {{"a", "v"}, {"b", "W"}}},
       {"\"a\":\u200b\"v\"", {}},
       {"\"a\":\u180e\"v\", \"b\"\u180e:1", {}},
-      {R"({"n": -1.5e-3, "list": [1, 2], "obj": {"k": "v"}})",
-       {{"k", "v"}, {"n", "-1.5e-3"}}},
+      {R"({"n": -1.5e-3, "list": [1, 2], "obj": {"k": "v"}})", {{"k", "v"}, {"n", "-1.5e-3"}}},
       {R"({"outer": {"type": "X"}, "type": "Y"})", {{"type", "X"}}},
       {R"("a":"b":"c")", {{"a", "b"}}},
       {R"("ключ": "v", "k_1": "中文")", {{"k_1", "中文"}}},

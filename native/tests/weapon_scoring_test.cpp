@@ -444,9 +444,9 @@ TEST(WeaponScoring, LongListsKeepTheirLinesAndItemsInWeaponOrder) {
     std::vector<Weapon> list;
     for (size_t i = from; i < to; ++i) {
       const std::string id = "w" + std::to_string(i);
-      list.push_back(i % 3 == 0 ? make_weapon({{"id", id}}, "mod")  // zero damage: diagnostics
-                                : make_weapon({{"id", id}, {"damage/shot", std::to_string(i)}},
-                                              "mod"));
+      list.push_back(i % 3 == 0
+                         ? make_weapon({{"id", id}}, "mod")  // zero damage: diagnostics
+                         : make_weapon({{"id", id}, {"damage/shot", std::to_string(i)}}, "mod"));
     }
     return list;
   };

@@ -5,8 +5,8 @@
 
 #include <bit>
 #include <cfloat>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -59,8 +59,9 @@ TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
   TempCwd cwd;
   auto weapons = sample_weapons();
   ::testing::internal::CaptureStdout();
-  auto mod = weapon::scan_weapon_dir(
-      fs::path(HULLSCOPE_SAMPLE_GAME) / "mods/arclight-armory/data/weapons", "arclight-armory", "A");
+  auto mod =
+      weapon::scan_weapon_dir(fs::path(HULLSCOPE_SAMPLE_GAME) / "mods/arclight-armory/data/weapons",
+                              "arclight-armory", "A");
   ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(mod);
   weapons.insert(weapons.end(), mod->begin(), mod->end());
@@ -71,7 +72,8 @@ TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
 
   std::vector<weapon::Anchor> anchors;
   for (size_t i = 0; i < weapons.size(); i += 2)
-    anchors.push_back({weapons[i].id, 10.0f + static_cast<float>(i % 7) * 9.0f, 2.0f, 1.0f, "", ""});
+    anchors.push_back(
+        {weapons[i].id, 10.0f + static_cast<float>(i % 7) * 9.0f, 2.0f, 1.0f, "", ""});
   anchors.push_back(anchors.front());  // an anchor given twice counts twice
   anchors.push_back({"no-such-weapon", 50.0f, 5.0f, 1.0f, "", ""});
 
@@ -103,8 +105,8 @@ TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
   for (const auto& anchor_set : {anchors, std::vector<weapon::Anchor>{anchors.back()}}) {
     for (size_t c = 0; c < configs.size(); ++c) {
       ::testing::internal::CaptureStdout();
-      const float expected = weapon::anchor_loss(
-          weapon::score_weapons_with_weights(weapons, configs[c]), anchor_set);
+      const float expected =
+          weapon::anchor_loss(weapon::score_weapons_with_weights(weapons, configs[c]), anchor_set);
       const std::string expected_out = ::testing::internal::GetCapturedStdout();
       ::testing::internal::CaptureStdout();
       const float got = trials.loss(configs[c], anchor_set);
@@ -130,12 +132,12 @@ TEST(WeightTuning, AnchorsFileErrorsKeepTheirOwnText) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"[{\"id\": \"a\"}]", "解析 anchors.json 失败"},                       // no target
+      {"[{\"id\": \"a\"}]", "解析 anchors.json 失败"},  // no target
       {"[{\"id\": \"a\", \"target\": 1, \"id\": \"b\"}]", "解析 anchors.json 失败"},
-      {"[[\"a\"]]", "解析 anchors.json 失败"},                                // too short
-      {"[[\"a\", 1, 2, 3, \"t\", \"n\", 7]]", "解析 anchors.json 失败"},      // too long
-      {"[{\"id\": \"a\", \"target\": 1},]", "解析 anchors.json 失败"},        // strict JSON
-      {"\xff[]", "读取 anchors.json 失败"},                                   // not UTF-8
+      {"[[\"a\"]]", "解析 anchors.json 失败"},                            // too short
+      {"[[\"a\", 1, 2, 3, \"t\", \"n\", 7]]", "解析 anchors.json 失败"},  // too long
+      {"[{\"id\": \"a\", \"target\": 1},]", "解析 anchors.json 失败"},    // strict JSON
+      {"\xff[]", "读取 anchors.json 失败"},                               // not UTF-8
   };
   for (const auto& c : cases) {
     write("configs/anchors.json", c.text);
@@ -170,8 +172,8 @@ TEST(WeightTuning, LossMeanOverMatchedAnchors) {
   scored[2].weapon.id = "a";  // the later weapon with an id counts
   scored[2].score.total = 20.0f;
   std::vector<weapon::Anchor> anchors = {
-      {"a", 30.0f, 5.0f, 1.0f, "", ""},   // d = 5 -> 25
-      {"b", 50.0f, 5.0f, 0.0f, "", ""},   // weight 0 still counts in the divisor
+      {"a", 30.0f, 5.0f, 1.0f, "", ""},  // d = 5 -> 25
+      {"b", 50.0f, 5.0f, 0.0f, "", ""},  // weight 0 still counts in the divisor
       {"missing", 1.0f, 5.0f, 1.0f, "", ""},
   };
   EXPECT_EQ(weapon::anchor_loss(scored, anchors), 12.5f);
@@ -228,9 +230,8 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   });
   ASSERT_NE(it, scored.end());
   float start = it->score.total;
-  write("configs/anchors.json",
-        "[{\"id\": \"" + it->weapon.id + "\", \"target\": " + std::to_string(start + 40.0f) +
-            ", \"tol\": 1}]");
+  write("configs/anchors.json", "[{\"id\": \"" + it->weapon.id + "\", \"target\": " +
+                                    std::to_string(start + 40.0f) + ", \"tol\": 1}]");
 
   auto run = tune(weapons);
   ASSERT_TRUE(run.report) << run.report.error().message;
@@ -308,7 +309,8 @@ TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst)
   EXPECT_EQ(result.after_score, after[first].score.total);
   EXPECT_EQ(result.hit, result.tol >= std::fabs(after[first].score.total - result.target));
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(rep.after_loss, weapon::anchor_loss(after, {{twin.id, result.target, 1.0f, 1.0f, "", ""}}));
+  EXPECT_EQ(rep.after_loss,
+            weapon::anchor_loss(after, {{twin.id, result.target, 1.0f, 1.0f, "", ""}}));
   ::testing::internal::GetCapturedStdout();
 }
 
@@ -324,7 +326,8 @@ TEST(WeightTuning, UnmatchedAnchorsStillScoreBothTrialsOfEveryWeight) {
   ASSERT_TRUE(run.report) << run.report.error().message;
   const std::string max = "340282346638528859811704183484516925440";
   EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = " + max + ".0000, 匹配 0/2 锚点\n"));
-  EXPECT_THAT(run.out, HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
   // The first scoring, two trials for each of the eight weights, the final scoring.
   const std::string warn = "[tuner][warn] 没有匹配到任何锚点武器\n";
   size_t warnings = 0;
@@ -354,7 +357,8 @@ TEST(WeightTuning, EmptyAnchorListConvergesAtOnceAndRewritesTheFile) {
   EXPECT_EQ(run.report->message,
             "调参完成：Loss " + max + ".00 → " + max + ".00，锚点命中 0/0（0%）");
   EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = " + max + ".0000, 匹配 0/0 锚点\n"));
-  EXPECT_THAT(run.out, HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
   EXPECT_EQ(slurp("configs/weights_config.json"), "{}");
 }
 
@@ -375,15 +379,15 @@ TEST(WeightTuning, ReportBecomesASortedDocumentOfWidenedFloats) {
 }
 
 TEST(WeightTuning, ReportJsonTextWhole) {
-  weapon::TuneReport report{FLT_MAX,
-                            0.1f,
-                            50,
-                            {{"w\"1", 80.0f, 5.0f, 70.5f, 78.3f, true},
-                             {"w2", 60.0f, 0.5f, std::numeric_limits<float>::infinity(), 61.0f,
-                              false}},
-                            true,
-                            "调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
-                            "锚点命中 1/2（50%）"};
+  weapon::TuneReport report{
+      FLT_MAX,
+      0.1f,
+      50,
+      {{"w\"1", 80.0f, 5.0f, 70.5f, 78.3f, true},
+       {"w2", 60.0f, 0.5f, std::numeric_limits<float>::infinity(), 61.0f, false}},
+      true,
+      "调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
+      "锚点命中 1/2（50%）"};
   auto doc = weapon::tune_report_to_value(report);
   ASSERT_TRUE(doc);
   std::string text;

@@ -161,8 +161,10 @@ int make_text(const std::string& out_path, const std::string& name, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string_view(argv[1]) == "pages") return make_pages(argv[2], argc - 3, argv + 3);
+  if (argc >= 3 && std::string_view(argv[1]) == "pages")
+    return make_pages(argv[2], argc - 3, argv + 3);
   if (argc == 5 && std::string_view(argv[1]) == "text") return make_text(argv[2], argv[3], argv[4]);
-  return fail("usage: embed_pages pages <out.cpp> (<served-path> <file>)... | "
-              "embed_pages text <out.cpp> <ns::name> <file>");
+  return fail(
+      "usage: embed_pages pages <out.cpp> (<served-path> <file>)... | "
+      "embed_pages text <out.cpp> <ns::name> <file>");
 }

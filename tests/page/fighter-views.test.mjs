@@ -263,9 +263,9 @@ describe('fighters views', () => {
       await page.locator('.ctx-menu .ctx-menu-item').first().click();
       assert.deepEqual(await menuOf(2), ['📋 打开 CSV 所在文件夹']);
       await page.locator('.ctx-menu .ctx-menu-item').first().click();
-      await page.waitForTimeout(300);
-      const reveals = app.host.log.filter((l) => l.startsWith('[page_test_host] reveal_file'));
-      assert.deepEqual(reveals, [
+      const reveals = () => app.host.log.filter((l) => l.startsWith('[page_test_host] reveal_file'));
+      for (let i = 0; i < 250 && reveals().length < 2; i++) await page.waitForTimeout(20);
+      assert.deepEqual(reveals(), [
         `[page_test_host] reveal_file ${GAME}/variants/hummer_std.variant`,
         `[page_test_host] reveal_file ${GAME}/mods/mod_a/wing_data.csv`,
       ]);
@@ -436,7 +436,7 @@ describe('fighters views', () => {
 
     it('shows "加载贴图中..." while the sprite is on its way and "无法加载贴图" when it fails', async () => {
       await setDir(GAME);
-      spriteAnswers['graphics/ships/hummer.png'] = { delay: 400, fail: '贴图文件不存在: /game/voidfarer-core/x' };
+      spriteAnswers['graphics/ships/hummer.png'] = { delay: 1500, fail: '贴图文件不存在: /game/voidfarer-core/x' };
       await show(1);
       assert.deepEqual((await body()).sprite, ['加载贴图中...']);
       await page.waitForFunction(() => document.getElementById('fighter-sprite-wrap').textContent === '无法加载贴图');
@@ -447,24 +447,28 @@ describe('fighters views', () => {
       await setDir(GAME);
       const cases = [
         // the first click's answer is slow and then succeeds or fails
-        { delay: 500 },
-        { delay: 500, fail: 'late failure' },
+        { delay: 1500 },
+        { delay: 1500, fail: 'late failure' },
       ];
       for (const slow of cases) {
         spriteAnswers['graphics/ships/hummer.png'] = slow;
         await show(1);
         await show(2);
         await page.waitForFunction(() => !!document.querySelector('#fighter-sprite-wrap img'));
-        await page.waitForTimeout(700);
+        await page.waitForTimeout(1800);
         const seen = await body();
         assert.equal(seen.heading, 'Lance <b>');
         assert.deepEqual(seen.sprite, ['img:Lance <b>'], JSON.stringify(slow));
         // A reset meanwhile: the late answer changes nothing either.
         await show(1);
         await page.evaluate(() => window.__fv.rating.resetFighterRatingPanel());
-        await page.waitForTimeout(700);
+        await page.waitForTimeout(1800);
         assert.equal(await page.evaluate(() => document.getElementById('fighter-sprite-wrap')), null);
       }
     });
+  });
+
+  it('raised no error in the page', () => {
+    assert.deepEqual(app.problems.pageErrors, []);
   });
 });

@@ -92,6 +92,9 @@ describe('fighters tab controller', () => {
     assert.equal((await v.rows()).length, 5);
     assert.equal(await v.page.locator('#fighter-filters-root .filters').count(), 0);
     assert.equal(await v.page.locator('#fighter-rating-body').count(), 0);
+    // A hidden pane has no width: the columns share 800 px, the name taking a double share.
+    const widths = await v.page.evaluate(() => [...document.querySelectorAll('#fighter-table-root col')].map((c) => c.style.width));
+    assert.deepEqual(widths, ['228px', ...Array(6).fill('95px')]);
 
     await v.showTab('fighters');
     await v.waitStatus('共 5 条战机；支持筛选/导出');
@@ -202,7 +205,7 @@ describe('fighters tab controller', () => {
     }));
     await v.waitStatus('fighters load failed: NEED_GAME_DIR');
     await v.showTab('fighters');
-    await v.page.waitForTimeout(200);
+    await v.page.waitForFunction(() => window.__statuses.at(-1) !== '正在加载战机数据…');
     assert.equal(await v.status(), 'fighters load failed: NEED_GAME_DIR');
     const statuses = await v.statuses();
     assert.deepEqual(statuses.slice(-2), ['正在加载战机数据…', 'fighters load failed: NEED_GAME_DIR']);
@@ -238,20 +241,33 @@ describe('fighters tab controller', () => {
       [() => search.fill('hidden'), ['']],
       [() => search.fill('sk'), ['Spark']],
     ];
+    const rowsText = (names) => JSON.stringify(names.length ? names : ['暂无数据']);
     for (const [act, expected] of steps) {
       await act();
-      await v.page.waitForTimeout(300);
-      const rows = await v.rows();
-      assert.deepEqual(rows, expected.length ? expected : ['暂无数据'], String(act));
+      // The search filters once typing pauses: wait for the table, then compare.
+      await v.page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('#fighter-table-root tbody tr')]
+        .map((tr) => tr.cells[0].textContent)) === want, rowsText(expected), { timeout: 3000 }).catch(() => {});
+      assert.deepEqual(JSON.stringify(await v.rows()), rowsText(expected), String(act));
     }
     // Every filtering empties both panels.
     assert.equal(await v.page.locator('#fighter-details-root *').count(), 0);
     assert.equal(await v.page.locator('#fighter-rating-body').textContent(), '请选择中部列表中的一架战机，以查看其评分明细。');
 
-    // Typing waits for a pause; Escape empties the box and filters at once.
-    await search.fill('铁');
-    assert.deepEqual(await v.rows(), ['Spark']);
-    await search.press('Escape');
-    assert.deepEqual([await search.inputValue(), (await v.rows()).length], ['', 5]);
+    // Typing waits for a pause; Escape empties the box and filters at once (both read within
+    // one task, so no timer can run in between).
+    const seen = await v.page.evaluate(() => {
+      const box = document.getElementById('fighter-search');
+      const rows = () => [...document.querySelectorAll('#fighter-table-root tbody tr')].map((tr) => tr.cells[0].textContent);
+      box.value = '铁';
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+      const typed = rows();
+      box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      return { typed, value: box.value, escaped: rows().length };
+    });
+    assert.deepEqual(seen, { typed: ['Spark'], value: '', escaped: 5 });
+  });
+
+  it('raised no error in the page', () => {
+    assert.deepEqual(app.problems.pageErrors, []);
   });
 });

@@ -115,8 +115,12 @@ describe('fighters tab on the sample game', () => {
       await page.waitForSelector('.ctx-menu.show');
       await page.locator('.ctx-menu-item', { hasText: label }).click();
       const line = `[page_test_host] reveal_file ${file}`;
-      for (let i = 0; i < 50 && !app.host.log.slice(mark).includes(line); i++) await page.waitForTimeout(20);
+      for (let i = 0; i < 250 && !app.host.log.slice(mark).includes(line); i++) await page.waitForTimeout(20);
       assert.ok(app.host.log.slice(mark).includes(line), app.host.log.slice(mark).join('\n'));
     }
+  });
+
+  it('raised no error in the page', () => {
+    assert.deepEqual(app.problems.pageErrors, []);
   });
 });

@@ -3,9 +3,10 @@
 // It checks from outside, as an X client: a start without a display exits with 101; a normal
 // start, with a cache of the sample game, shows the window "main" with the versioned title and
 // an inner size of 1200 × 675; the page loads from the embedded files, answers through the
-// bridge and shows the cached weapons in its table with the count on the status line (the
-// program's probe line, HULLSCOPE_SHELL_PROBE), and its fighters tab the wings with a radar and
-// a sprite; closing the window ends the process at once;
+// bridge and shows the cached weapons in its table with the count on the status line, a row
+// click fills the weapon panels (the script probe.js, which the program runs when
+// HULLSCOPE_SHELL_PROBE names it), and its
+// fighters tab the wings with a radar and a sprite; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
 #include <X11/Xatom.h>
@@ -19,10 +20,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -71,8 +72,10 @@ Child spawn(const std::string& exe, const std::vector<std::string>& args, const 
     close(out[0]);
     close(err[0]);
     for (const auto& [name, value] : env) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
@@ -124,7 +127,8 @@ std::optional<std::string> utf8_property(Display* d, Window w, const char* name)
   unsigned long count, rest;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(d, w, prop, 0, 4096, False, AnyPropertyType, &type, &format, &count, &rest,
-                         &data) != Success || !data)
+                         &data) != Success ||
+      !data)
     return std::nullopt;
   std::string s(reinterpret_cast<char*>(data), count);
   XFree(data);
@@ -137,7 +141,8 @@ std::optional<unsigned long> cardinal_property(Display* d, Window w, const char*
   unsigned long count, rest;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &rest,
-                         &data) != Success || !data)
+                         &data) != Success ||
+      !data)
     return std::nullopt;
   std::optional<unsigned long> v;
   if (count == 1 && format == 32) v = *reinterpret_cast<unsigned long*>(data);
@@ -215,8 +220,9 @@ std::pair<int, std::string> seed_sample_cache(const fs::path& data) {
   auto reply = answer->get_future();
   hullscope::commands::InvokeBody body;
   body.json = nlohmann::json{{"args", {{"game_dir", HULLSCOPE_SAMPLE_GAME}}}}.dump();
-  if (!hullscope::commands::dispatch_command(context, "load_from_dir", std::move(body),
-                                             [answer](hullscope::commands::Reply r) { answer->set_value(std::move(r)); }))
+  if (!hullscope::commands::dispatch_command(
+          context, "load_from_dir", std::move(body),
+          [answer](hullscope::commands::Reply r) { answer->set_value(std::move(r)); }))
     return {-1, "load_from_dir is not a command"};
   const auto r = reply.get();
   if (!r.ok) return {-1, r.body};
@@ -269,7 +275,7 @@ int main(int argc, char** argv) {
   // then just fails (Xlib's default handler would end the test).
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EnvChanges env = base;
-  env.push_back({"HULLSCOPE_SHELL_PROBE", "1"});
+  env.push_back({"HULLSCOPE_SHELL_PROBE", HULLSCOPE_WINDOW_PROBE});
   Child c = spawn(exe, {"--display=:4242", "--name=other"}, env, work);
 
   std::optional<Window> window;
@@ -309,22 +315,30 @@ int main(int argc, char** argv) {
       "columns": "350px 428px 350px",
       "resizerSelect": "none",
       "module": true,
-      "weapons": {"rows": )" + std::to_string(weapon_count) + R"(, "status": "共 )" +
-                                            std::to_string(weapon_count) + R"( 条；支持筛选/导出"},
+      "weapons": {"rows": )" + std::to_string(weapon_count) +
+                                            R"(, "status": "共 )" + std::to_string(weapon_count) +
+                                            R"( 条；支持筛选/导出",
+                  "details": true, "chart": true, "sprite": true, "menu": 2},
+      "ships": {"rows": 9, "sprite": true, "radar": true},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
       "stays": "hullscope://app/index.html"
     })");
     for (const auto& [key, value] : want.items()) {
       const bool same = got.is_object() && got.contains(key) && got[key] == value;
-      check(same, "page: " + key, same ? "" : "got " + (got.is_object() && got.contains(key) ? got[key].dump() : *probe));
+      check(same, "page: " + key,
+            same ? "" : "got " + (got.is_object() && got.contains(key) ? got[key].dump() : *probe));
     }
-    const auto fighters = got.is_object() && got.contains("fighters") ? got["fighters"] : nlohmann::json();
+    const auto fighters =
+        got.is_object() && got.contains("fighters") ? got["fighters"] : nlohmann::json();
     const int wings = fighters.is_object() ? fighters.value("rows", 0) : 0;
-    check(wings > 0 && fighters.value("status", "") == "共 " + std::to_string(wings) + " 条战机；支持筛选/导出" &&
+    check(wings > 0 &&
+              fighters.value("status", "") ==
+                  "共 " + std::to_string(wings) + " 条战机；支持筛选/导出" &&
               fighters.value("sprite", false) && fighters.value("chart", false),
           "page: the fighters tab shows its wings, a radar and a sprite", fighters.dump());
-    const auto meta = got.is_object() ? got.value("/meta/resolved/game_dir"_json_pointer, std::string()) : "";
+    const auto meta =
+        got.is_object() ? got.value("/meta/resolved/game_dir"_json_pointer, std::string()) : "";
     check(meta == HULLSCOPE_SAMPLE_GAME, "page: meta names the cached game folder", meta);
   }
   if (const char* shot = std::getenv("HULLSCOPE_SCREENSHOT")) {
@@ -337,25 +351,29 @@ int main(int argc, char** argv) {
   const auto closed_at = Clock::now();
   const auto code = wait_exit(c, 5s);
   if (!code) kill_child(c);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed_at).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed_at).count();
   check(code == 0, "closing the window ends the process",
-        code ? "exit " + std::to_string(*code) + " after " + std::to_string(ms) + " ms" : "still running");
+        code ? "exit " + std::to_string(*code) + " after " + std::to_string(ms) + " ms"
+             : "still running");
 
   // 4. WebKit's own data is not in the program's data folder (its cache folder is deleted
   //    by clear_cache): the folder holds the seeded cache, the lists the page's background
   //    loads cache beside it, and nothing else.
   std::vector<std::string> found;
-  const std::vector<std::string> cache = {"hullscope/cache", "hullscope/cache/meta.json",
-                                          "hullscope/cache/weapons.json",
-                                          "hullscope/cache/ships.json",
-                                          "hullscope/cache/fighters.json"};
+  const std::vector<std::string> cache = {
+      "hullscope/cache", "hullscope/cache/meta.json", "hullscope/cache/weapons.json",
+      "hullscope/cache/ships.json", "hullscope/cache/fighters.json"};
   if (fs::exists(data / "hullscope"))
     for (const auto& e : fs::recursive_directory_iterator(data / "hullscope")) {
       const std::string entry = fs::relative(e.path(), data).string();
       if (std::find(cache.begin(), cache.end(), entry) == cache.end()) found.push_back(entry);
     }
-  check(found.empty(), "nothing of WebKit in the data folder",
-        [&] { std::string s; for (auto& f : found) s += f + " "; return s; }());
+  check(found.empty(), "nothing of WebKit in the data folder", [&] {
+    std::string s;
+    for (auto& f : found) s += f + " ";
+    return s;
+  }());
 
   XCloseDisplay(display);
   fs::remove_all(root);

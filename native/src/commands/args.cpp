@@ -45,7 +45,8 @@ Result<std::string> element_text(const json& value) {
 std::string describe_json_value(const json& v) {
   using common::JsonKind;
   switch (v.type()) {
-    case json::value_t::null: return common::describe_json(JsonKind::Null, {});
+    case json::value_t::null:
+      return common::describe_json(JsonKind::Null, {});
     case json::value_t::boolean:
       return common::describe_json(JsonKind::Bool, v.get<bool>() ? "true" : "false");
     case json::value_t::number_integer:
@@ -56,10 +57,14 @@ std::string describe_json_value(const json& v) {
       return common::describe_json(JsonKind::Number, common::format_f64_generic(v.get<double>()));
     case json::value_t::string:
       return common::describe_json(JsonKind::String, v.get_ref<const std::string&>());
-    case json::value_t::array: return common::describe_json(JsonKind::Array, {});
-    case json::value_t::object: return common::describe_json(JsonKind::Object, {});
-    case json::value_t::binary: return "byte array";
-    case json::value_t::discarded: break;
+    case json::value_t::array:
+      return common::describe_json(JsonKind::Array, {});
+    case json::value_t::object:
+      return common::describe_json(JsonKind::Object, {});
+    case json::value_t::binary:
+      return "byte array";
+    case json::value_t::discarded:
+      break;
   }
   return "unit value";
 }
@@ -78,8 +83,7 @@ Error invalid_args(std::string_view command, std::string_view key, std::string_v
   return Error{std::move(s), nullptr};
 }
 
-Result<json> take_argument(const InvokeBody& call, std::string_view command,
-                           std::string_view key) {
+Result<json> take_argument(const InvokeBody& call, std::string_view command, std::string_view key) {
   if (call.raw_bytes) {
     return fail(invalid_args(command, key,
                              "command " + std::string(command) + " expected a JSON value for key " +
@@ -93,9 +97,9 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command,
     auto it = doc->find(key);
     if (it != doc->end()) return std::move(*it);
   }
-  return fail(invalid_args(command, key,
-                           "command " + std::string(command) + " missing required key " +
-                               std::string(key)));
+  return fail(invalid_args(
+      command, key,
+      "command " + std::string(command) + " missing required key " + std::string(key)));
 }
 
 Result<FolderArgs> read_folder_args(const json& value, std::string_view record) {
@@ -109,7 +113,8 @@ Result<FolderArgs> read_folder_args(const json& value, std::string_view record) 
     return FolderArgs{std::move(*game_dir)};
   }
   if (value.is_array()) {
-    if (value.empty()) return fail(invalid_length(0, common::json_array_text(kind_text(record), 1)));
+    if (value.empty())
+      return fail(invalid_length(0, common::json_array_text(kind_text(record), 1)));
     auto game_dir = element_text(value[0]);
     if (!game_dir) return fail(game_dir.error());
     if (value.size() > 1) return fail(invalid_length(value.size(), "fewer elements in array"));
@@ -131,12 +136,17 @@ Result<SpriteArgs> read_sprite_args(const json& value, std::string_view record) 
     for (const auto& [name, member] : value.items()) {
       Result<void> r;
       switch (match_sprite_arg_key(name)) {
-        case SpriteArgKey::GameDir: r = set_text_field(game_dir, "game_dir", member); break;
+        case SpriteArgKey::GameDir:
+          r = set_text_field(game_dir, "game_dir", member);
+          break;
         case SpriteArgKey::SpritePath:
           r = set_text_field(sprite_path, "sprite_path", member);
           break;
-        case SpriteArgKey::ModDir: r = set_text_field(mod_dir, "mod_dir", member); break;
-        case SpriteArgKey::Ignored: break;
+        case SpriteArgKey::ModDir:
+          r = set_text_field(mod_dir, "mod_dir", member);
+          break;
+        case SpriteArgKey::Ignored:
+          break;
       }
       if (!r) return fail(r.error());
     }
@@ -170,7 +180,8 @@ Result<SpriteArgs> read_sprite_args(const json& value, std::string_view record) 
 Result<json> parse_rows_arg(const InvokeBody& call, std::string_view command) {
   auto v = take_argument(call, command, "rows");
   if (!v) return v;
-  if (!v->is_array()) return fail(invalid_args(command, "rows", invalid_type_message(*v, "a sequence")));
+  if (!v->is_array())
+    return fail(invalid_args(command, "rows", invalid_type_message(*v, "a sequence")));
   return v;
 }
 

@@ -3,7 +3,6 @@
 // Every failure here is the shell's invalid-arguments text and rejects the call before
 // the command's body runs.
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

@@ -1,7 +1,6 @@
 #pragma once
 // How a command's outcome becomes its one answer.
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

@@ -70,8 +70,7 @@ std::string cache_meta_pretty_json(const CacheMeta& meta) {
 }
 
 Result<CacheMeta> read_cache_meta(JsonReader& r) {
-  static constexpr std::array<JsonField, 3> fields{
-      {{"game_dir"}, {"env_hash"}, {"updated_at"}}};
+  static constexpr std::array<JsonField, 3> fields{{{"game_dir"}, {"env_hash"}, {"updated_at"}}};
   CacheMeta m;
   auto field = [&](size_t i) -> Result<void> {
     if (i == 2) {
@@ -227,8 +226,8 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
 
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e) {
-  log_line(std::string(check.faults) + "解析 " + std::string(kind) + ".json 失败: " +
-           path_text(stored.paths.data) + " → " + e.message);
+  log_line(std::string(check.faults) + "解析 " + std::string(kind) +
+           ".json 失败: " + path_text(stored.paths.data) + " → " + e.message);
   back_up_list(stored.paths.data, stored.text);
 }
 

@@ -24,7 +24,7 @@ bool all_valid_utf8(const std::vector<std::string>& fields) {
 
 struct CsvReader::Impl {
   CsvMode mode;
-  int fd = -1;  // -1: the whole input is already in `buf`
+  int fd = -1;             // -1: the whole input is already in `buf`
   std::uint64_t left = 0;  // bytes the file may still give before it is over the cap
   std::uint64_t cap = 0;
   std::string buf;

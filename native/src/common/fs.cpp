@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <limits>
 #include <system_error>
 
@@ -175,12 +175,14 @@ Result<std::string> read_file_bytes(const fs::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(errno_text(errno));
   struct stat st {};
-  std::uint64_t size = ::fstat(fd.get(), &st) == 0 && st.st_size > 0
-                           ? static_cast<std::uint64_t>(st.st_size) : 0;
+  std::uint64_t size =
+      ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   return read_to_end(fd.get(), size, kNoCap, std::string());
 }
 
-Result<std::string> read_text_file(const fs::path& path) { return utf8_only(read_file_bytes(path)); }
+Result<std::string> read_text_file(const fs::path& path) {
+  return utf8_only(read_file_bytes(path));
+}
 
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;

@@ -23,16 +23,16 @@ struct ModFolder {
 };
 
 struct Installation {
-  std::string game_dir;          // exactly as given: never trimmed or normalised
-  std::vector<ModFolder> mods;   // listing order; files and links are not mods
-  std::string fingerprint;       // the cache meta's env_hash
+  std::string game_dir;         // exactly as given: never trimmed or normalised
+  std::vector<ModFolder> mods;  // listing order; files and links are not mods
+  std::string fingerprint;      // the cache meta's env_hash
 };
 
 // One place a list is read from, in the order the loads read them.
 struct Source {
-  std::string name;             // "vanilla", or the mod folder's name
-  std::string display;          // "原版", or the mod's display name
-  std::filesystem::path dir;    // the base game's or the mod's own folder
+  std::string name;           // "vanilla", or the mod folder's name
+  std::string display;        // "原版", or the mod's display name
+  std::filesystem::path dir;  // the base game's or the mod's own folder
   bool is_mod = false;
 };
 

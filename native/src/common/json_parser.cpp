@@ -154,9 +154,7 @@ class DomBuilder {
   bool null() { return scalar(nullptr); }
   bool boolean(bool v) { return scalar(v); }
   // Non-negative integers arrive as unsigned, so a signed zero can only be "-0".
-  bool number_integer(json::number_integer_t v) {
-    return v == 0 ? scalar(-0.0) : scalar(v);
-  }
+  bool number_integer(json::number_integer_t v) { return v == 0 ? scalar(-0.0) : scalar(v); }
   bool number_unsigned(json::number_unsigned_t v) { return scalar(v); }
   bool number_float(json::number_float_t v, const json::string_t&) { return scalar(v); }
   bool string(json::string_t& v) { return scalar(std::move(v)); }

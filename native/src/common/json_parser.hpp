@@ -3,13 +3,12 @@
 // parse behind it, and the flattening of a document into a map of texts.
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace hullscope::common {
 

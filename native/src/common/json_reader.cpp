@@ -74,9 +74,9 @@ Error JsonReader::error_at(size_t pos, std::string_view message) const {
       ++col;
     }
   }
-  return Error{std::string(message) + " at line " + std::to_string(line) + " column " +
-                   std::to_string(col),
-               nullptr};
+  return Error{
+      std::string(message) + " at line " + std::to_string(line) + " column " + std::to_string(col),
+      nullptr};
 }
 
 Error JsonReader::error(std::string_view message) const { return error_at(pos_, message); }
@@ -106,9 +106,12 @@ Result<JsonKind> JsonReader::peek() {
     case 'f':
       if (text_.substr(pos_, 5) == "false") return JsonKind::Bool;
       return fail(error_at(pos_ + 1, "expected ident"));
-    case '"': return JsonKind::String;
-    case '[': return JsonKind::Array;
-    case '{': return JsonKind::Object;
+    case '"':
+      return JsonKind::String;
+    case '[':
+      return JsonKind::Array;
+    case '{':
+      return JsonKind::Object;
     default:
       if (text_[pos_] == '-' || is_digit(text_[pos_])) return JsonKind::Number;
       return fail(error_at(pos_ + 1, "expected value"));
@@ -117,11 +120,16 @@ Result<JsonKind> JsonReader::peek() {
 
 std::string describe_json(JsonKind kind, std::string_view value) {
   switch (kind) {
-    case JsonKind::Null: return "null";
-    case JsonKind::Bool: return "boolean `" + std::string(value) + "`";
-    case JsonKind::Array: return "sequence";
-    case JsonKind::Object: return "map";
-    case JsonKind::String: return "string " + debug_quote(value);
+    case JsonKind::Null:
+      return "null";
+    case JsonKind::Bool:
+      return "boolean `" + std::string(value) + "`";
+    case JsonKind::Array:
+      return "sequence";
+    case JsonKind::Object:
+      return "map";
+    case JsonKind::String:
+      return "string " + debug_quote(value);
     case JsonKind::Number:
       return (is_integer_token(value) ? "integer `" : "floating point `") + std::string(value) +
              "`";
@@ -148,7 +156,9 @@ std::string JsonReader::describe_next() {
       d = t ? describe_json(*k, *t) : "number";
       break;
     }
-    default: d = describe_json(*k, {}); break;
+    default:
+      d = describe_json(*k, {});
+      break;
   }
   pos_ = save;
   return d;
@@ -195,20 +205,37 @@ Result<std::string> JsonReader::parse_string_token() {
       break;
     }
     if (static_cast<unsigned char>(c) < 0x20)
-      return fail(error_at(pos_ + 1, "control character (\\u0000-\\u001F) found while parsing a string"));
+      return fail(
+          error_at(pos_ + 1, "control character (\\u0000-\\u001F) found while parsing a string"));
     // Escape.
     ++pos_;
     if (pos_ >= text_.size()) return fail(error("EOF while parsing a string"));
     char e = text_[pos_++];
     switch (e) {
-      case '"': out.push_back('"'); break;
-      case '\\': out.push_back('\\'); break;
-      case '/': out.push_back('/'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '/':
+        out.push_back('/');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
       case 'u': {
         auto hex4 = [&](uint32_t& v) -> bool {
           if (pos_ + 4 > text_.size()) return false;
@@ -216,10 +243,14 @@ Result<std::string> JsonReader::parse_string_token() {
           for (int i = 0; i < 4; ++i) {
             char h = text_[pos_ + i];
             v <<= 4;
-            if (h >= '0' && h <= '9') v |= h - '0';
-            else if (h >= 'a' && h <= 'f') v |= h - 'a' + 10;
-            else if (h >= 'A' && h <= 'F') v |= h - 'A' + 10;
-            else return false;
+            if (h >= '0' && h <= '9')
+              v |= h - '0';
+            else if (h >= 'a' && h <= 'f')
+              v |= h - 'a' + 10;
+            else if (h >= 'A' && h <= 'F')
+              v |= h - 'A' + 10;
+            else
+              return false;
           }
           pos_ += 4;
           return true;
@@ -295,7 +326,6 @@ Result<std::optional<std::string>> JsonReader::read_optional_string() {
   return std::optional<std::string>(std::move(*s));
 }
 
-
 Result<float> JsonReader::read_f32() {
   auto k = peek();
   if (!k) return fail(k.error());
@@ -342,8 +372,8 @@ Result<int64_t> JsonReader::read_i64() {
   int64_t v = 0;
   auto r = std::from_chars(tok->data(), tok->data() + tok->size(), v);
   if (r.ec != std::errc{})
-    return fail(error_at(start + 1, "invalid value: integer `" + std::string(*tok) +
-                                        "`, expected i64"));
+    return fail(
+        error_at(start + 1, "invalid value: integer `" + std::string(*tok) + "`, expected i64"));
   return v;
 }
 
@@ -361,8 +391,8 @@ Result<int32_t> JsonReader::read_i32() {
   int32_t v = 0;
   auto r = std::from_chars(tok->data(), tok->data() + tok->size(), v);
   if (r.ec != std::errc{})
-    return fail(error_at(start + 1, "invalid value: integer `" + std::string(*tok) +
-                                        "`, expected i32"));
+    return fail(
+        error_at(start + 1, "invalid value: integer `" + std::string(*tok) + "`, expected i32"));
   return v;
 }
 
@@ -489,7 +519,8 @@ Result<void> JsonReader::skip_value() {
   auto k = peek();
   if (!k) return fail(k.error());
   switch (*k) {
-    case JsonKind::Null: return read_null();
+    case JsonKind::Null:
+      return read_null();
     case JsonKind::Bool: {
       auto b = read_bool();
       if (!b) return fail(b.error());
@@ -561,8 +592,8 @@ Result<void> read_json_record(JsonReader& r, std::string_view record,
         more = r.next_element();
         if (!more) return fail(more.error());
       } while (*more);
-      return fail(r.error("invalid length " + std::to_string(n) +
-                          ", expected fewer elements in array"));
+      return fail(
+          r.error("invalid length " + std::to_string(n) + ", expected fewer elements in array"));
     }
     return {};
   }
@@ -583,8 +614,7 @@ Result<void> read_json_record(JsonReader& r, std::string_view record,
       if (auto s = r.skip_value(); !s) return s;
       continue;
     }
-    if (seen[idx])
-      return fail(r.error("duplicate field `" + std::string(fields[idx].name) + "`"));
+    if (seen[idx]) return fail(r.error("duplicate field `" + std::string(fields[idx].name) + "`"));
     seen[idx] = true;
     if (auto f = read_field(idx); !f) return f;
   }

@@ -27,13 +27,13 @@ class JsonReader {
   Result<JsonKind> peek();
 
   // Scalars; each checks the kind first and reports "invalid type: <found>, expected <what>".
-  Result<std::string> read_string();                     // expected "a string"
+  Result<std::string> read_string();                          // expected "a string"
   Result<std::optional<std::string>> read_optional_string();  // null -> none
-  Result<float> read_f32();     // any number, nearest binary32; beyond f32 -> +-inf
+  Result<float> read_f32();  // any number, nearest binary32; beyond f32 -> +-inf
   // As read_f32, and null (how the writer spells a non-finite float) reads as NaN.
   Result<float> read_f32_or_null();
-  Result<int64_t> read_i64();   // an integer token in the i64 range
-  Result<int32_t> read_i32();   // an integer token in the i32 range (no point, no exponent)
+  Result<int64_t> read_i64();  // an integer token in the i64 range
+  Result<int32_t> read_i32();  // an integer token in the i32 range (no point, no exponent)
   Result<bool> read_bool();
   Result<void> read_null();
 
@@ -52,8 +52,7 @@ class JsonReader {
   Result<bool> next_element();
 
   // Reads a whole array of elements with `element` called at each element.
-  Result<void> read_array(std::string_view expected,
-                          const std::function<Result<void>()>& element);
+  Result<void> read_array(std::string_view expected, const std::function<Result<void>()>& element);
 
   // Only white space may remain ("trailing characters" otherwise).
   Result<void> finish();

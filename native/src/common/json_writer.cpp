@@ -14,13 +14,27 @@ void append_json_string(std::string& out, std::string_view s) {
     out.append(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\t': out.append("\\t"); break;
-      case '\n': out.append("\\n"); break;
-      case '\f': out.append("\\f"); break;
-      case '\r': out.append("\\r"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
       default:
         out.append("\\u00");
         out.push_back(hex[c >> 4]);
@@ -134,19 +148,33 @@ void JsonWriter::string_map(const std::map<std::string, std::string>& m) {
 void JsonWriter::scalar(const nlohmann::json& v) {
   using nlohmann::json;
   switch (v.type()) {
-    case json::value_t::null: null(); break;
-    case json::value_t::boolean: boolean(v.get<bool>()); break;
-    case json::value_t::number_integer: i64(v.get<int64_t>()); break;
-    case json::value_t::number_unsigned: u64(v.get<uint64_t>()); break;
-    case json::value_t::number_float: f64(v.get<double>()); break;
-    case json::value_t::string: string(v.get_ref<const std::string&>()); break;
+    case json::value_t::null:
+      null();
+      break;
+    case json::value_t::boolean:
+      boolean(v.get<bool>());
+      break;
+    case json::value_t::number_integer:
+      i64(v.get<int64_t>());
+      break;
+    case json::value_t::number_unsigned:
+      u64(v.get<uint64_t>());
+      break;
+    case json::value_t::number_float:
+      f64(v.get<double>());
+      break;
+    case json::value_t::string:
+      string(v.get_ref<const std::string&>());
+      break;
     case json::value_t::binary:
       // Only a document built in code can hold bytes; they go out as an array of numbers.
       begin_array();
       for (auto b : v.get_binary()) u64(b);
       end_array();
       break;
-    default: null(); break;
+    default:
+      null();
+      break;
   }
 }
 

@@ -3,10 +3,9 @@
 // order the caller writes them, the record float layout, exact string escapes; pretty (two
 // blanks a level, no final line feed) or compact (no white space at all). It appends
 // straight to one growing text.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -67,13 +67,11 @@ inline void log_count(const CountLine& line, size_t n) {
 // side by side; their lines are printed and their items joined in source order, and the
 // first failing source ends the scan, as a one-by-one scan would.
 template <class Item, class List>
-Result<std::vector<Item>> scan_sources(const ListKind<Item, List>& kind,
-                                       const Installation& inst) {
+Result<std::vector<Item>> scan_sources(const ListKind<Item, List>& kind, const Installation& inst) {
   std::vector<Source> sources = installation_sources(inst);
   std::vector<Result<std::vector<Item>>> scans(sources.size());
-  auto lines = parallel_for_captured(sources.size(), 1, [&](size_t i) {
-    scans[i] = kind.scan_source(inst, sources[i]);
-  });
+  auto lines = parallel_for_captured(
+      sources.size(), 1, [&](size_t i) { scans[i] = kind.scan_source(inst, sources[i]); });
   std::vector<Item> all;
   for (size_t i = 0; i < sources.size(); ++i) {
     log_raw(lines[i]);
@@ -107,8 +105,8 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
   auto inst = open_installation(game_dir);
   if (!inst) return fail(inst.error());
   if (kind.reuse_cache) {
-    auto cached = check_list_cache<List>(paths, kind.name,
-                                         folder_cache_check(game_dir, inst->fingerprint));
+    auto cached =
+        check_list_cache<List>(paths, kind.name, folder_cache_check(game_dir, inst->fingerprint));
     if (!cached) return fail(cached.error());
     if (*cached) return std::move(**cached);
     log_line(kind.cache_miss);
@@ -128,8 +126,8 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
 template <class Item, class List>
 Result<List> load_list(const AppPaths& paths, const ListKind<Item, List>& kind,
                        const std::optional<std::string>& game_dir) {
-  auto result = game_dir ? load_list_from_dir(paths, kind, *game_dir)
-                         : load_list_on_boot(paths, kind);
+  auto result =
+      game_dir ? load_list_from_dir(paths, kind, *game_dir) : load_list_on_boot(paths, kind);
   if (!result) return fail(result.error().message);
   return result;
 }

@@ -8,8 +8,7 @@ namespace hullscope::common {
 namespace {
 
 // Lays out shortest digits `d` (no sign, no point) with value 0.d x 10^x.
-void layout(std::string& out, bool negative, std::string_view d, int x, int pos_max,
-            int pos_min) {
+void layout(std::string& out, bool negative, std::string_view d, int x, int pos_max, int pos_min) {
   if (negative) out.push_back('-');
   int n = static_cast<int>(d.size());
   if (x >= 1 && x <= pos_max) {

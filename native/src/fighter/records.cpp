@@ -2,11 +2,15 @@
 
 #include <array>
 
+#include "common/list_document.hpp"
+
 namespace hullscope::fighter {
 
+using common::assign_field;
 using common::JsonField;
 using common::JsonReader;
 using common::JsonWriter;
+using common::keep_defaults;
 using common::Result;
 
 void serialize_fighter(JsonWriter& w, const Fighter& v) {
@@ -89,32 +93,14 @@ void serialize_fighter_with_score(JsonWriter& w, const FighterWithScore& v) {
 }
 
 void serialize_fighters_payload(JsonWriter& w, const FightersPayload& p) {
-  w.begin_object();
-  w.key("fighters");
-  w.begin_array();
-  for (const auto& e : p.fighters) serialize_fighter_with_score(w, e);
-  w.end_array();
-  w.end_object();
+  common::write_list_object(w, "fighters", p.fighters, serialize_fighter_with_score);
 }
 
 std::string serialize_fighters_payload(const FightersPayload& p) {
-  std::string out;
-  out.reserve(64 + p.fighters.size() * 2048);
-  JsonWriter w(out, true);
-  serialize_fighters_payload(w, p);
-  return out;
+  return common::pretty_list_document("fighters", p.fighters, 2560, serialize_fighter_with_score);
 }
 
 namespace {
-
-template <class T>
-Result<void> assign(Result<T> value, T& dst) {
-  if (!value) return common::fail(value.error());
-  dst = std::move(*value);
-  return {};
-}
-
-void keep_default(size_t) {}
 
 // The texts before `sprite_path` that take a default still need their place in the
 // array form, which the array's length decides by itself.
@@ -155,34 +141,43 @@ constexpr std::array<JsonField, 9> kScoreFields{{
 }};
 
 constexpr std::array<JsonField, 2> kWithScoreFields{{{"fighter"}, {"score"}}};
-constexpr std::array<JsonField, 1> kPayloadFields{{{"fighters"}}};
 
 }  // namespace
 
 Result<Fighter> deserialize_fighter(JsonReader& r) {
   Fighter v;
-  std::string* texts[] = {&v.id,        &v.name,      &v.name_cn,    &v.source,
-                          &v.source_display, &v.file_path, &v.csv_path, &v.role,
-                          &v.role_desc};
+  std::string* texts[] = {&v.id,        &v.name,     &v.name_cn, &v.source,   &v.source_display,
+                          &v.file_path, &v.csv_path, &v.role,    &v.role_desc};
   auto field = [&](size_t i) -> Result<void> {
-    if (i < std::size(texts)) return assign(r.read_string(), *texts[i]);
+    if (i < std::size(texts)) return assign_field(r.read_string(), *texts[i]);
     switch (i) {
-      case 9: return assign(r.read_f32_or_null(), v.op_cost);
-      case 10: return assign(r.read_i32(), v.num);
-      case 11: return assign(r.read_f32_or_null(), v.refit_time);
-      case 12: return assign(r.read_f32_or_null(), v.range);
-      case 13: return assign(r.read_i32(), v.tier);
-      case 14: return assign(r.read_string(), v.formation);
-      case 15: return assign(r.read_string(), v.variant_id);
-      case 16: return assign(r.read_string(), v.hull_id);
-      case 17: return assign(r.read_string(), v.sprite_path);
-      case 18: return assign(r.read_string(), v.mod_dir);
-      case 19: return assign(r.read_string_map(), v.raw_ship);
-      default: return assign(r.read_string_map(), v.raw_csv);
+      case 9:
+        return assign_field(r.read_f32_or_null(), v.op_cost);
+      case 10:
+        return assign_field(r.read_i32(), v.num);
+      case 11:
+        return assign_field(r.read_f32_or_null(), v.refit_time);
+      case 12:
+        return assign_field(r.read_f32_or_null(), v.range);
+      case 13:
+        return assign_field(r.read_i32(), v.tier);
+      case 14:
+        return assign_field(r.read_string(), v.formation);
+      case 15:
+        return assign_field(r.read_string(), v.variant_id);
+      case 16:
+        return assign_field(r.read_string(), v.hull_id);
+      case 17:
+        return assign_field(r.read_string(), v.sprite_path);
+      case 18:
+        return assign_field(r.read_string(), v.mod_dir);
+      case 19:
+        return assign_field(r.read_string_map(), v.raw_ship);
+      default:
+        return assign_field(r.read_string_map(), v.raw_csv);
     }
   };
-  if (auto ok = common::read_json_record(r, "struct Fighter", kFighterFields, field,
-                                         keep_default);
+  if (auto ok = common::read_json_record(r, "struct Fighter", kFighterFields, field, keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -190,15 +185,15 @@ Result<Fighter> deserialize_fighter(JsonReader& r) {
 
 Result<FighterScoreBreakdown> deserialize_fighter_score(JsonReader& r) {
   FighterScoreBreakdown v;
-  float* floats[] = {&v.offense_score, &v.survivability_score, &v.mobility_score,
-                     &v.projection_score, &v.uptime_score, &v.utility_score,
-                     &v.efficiency_score, &v.total};
+  float* floats[] = {
+      &v.offense_score, &v.survivability_score, &v.mobility_score,   &v.projection_score,
+      &v.uptime_score,  &v.utility_score,       &v.efficiency_score, &v.total};
   auto field = [&](size_t i) -> Result<void> {
-    if (i < std::size(floats)) return assign(r.read_f32_or_null(), *floats[i]);
-    return assign(r.read_string(), v.comment);
+    if (i < std::size(floats)) return assign_field(r.read_f32_or_null(), *floats[i]);
+    return assign_field(r.read_string(), v.comment);
   };
   if (auto ok = common::read_json_record(r, "struct FighterScoreBreakdown", kScoreFields, field,
-                                         keep_default);
+                                         keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -207,44 +202,30 @@ Result<FighterScoreBreakdown> deserialize_fighter_score(JsonReader& r) {
 Result<FighterWithScore> deserialize_fighter_with_score(JsonReader& r) {
   FighterWithScore v;
   auto field = [&](size_t i) -> Result<void> {
-    if (i == 0) return assign(deserialize_fighter(r), v.fighter);
-    return assign(deserialize_fighter_score(r), v.score);
+    if (i == 0) return assign_field(deserialize_fighter(r), v.fighter);
+    return assign_field(deserialize_fighter_score(r), v.score);
   };
   if (auto ok = common::read_json_record(r, "struct FighterWithScore", kWithScoreFields, field,
-                                         keep_default);
+                                         keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
 }
 
 Result<std::vector<FighterWithScore>> deserialize_fighter_list(JsonReader& r) {
-  std::vector<FighterWithScore> list;
-  auto ok = r.read_array("a sequence", [&]() -> Result<void> {
-    auto e = deserialize_fighter_with_score(r);
-    if (!e) return common::fail(e.error());
-    list.push_back(std::move(*e));
-    return {};
-  });
-  if (!ok) return common::fail(ok.error());
-  return list;
+  return common::read_record_array<FighterWithScore>(r, deserialize_fighter_with_score);
 }
 
 Result<FightersPayload> deserialize_fighters_payload(JsonReader& r) {
-  FightersPayload v;
-  auto field = [&](size_t) { return assign(deserialize_fighter_list(r), v.fighters); };
-  if (auto ok = common::read_json_record(r, "struct FightersPayload", kPayloadFields, field,
-                                         keep_default);
-      !ok)
-    return common::fail(ok.error());
-  return v;
+  auto fighters = common::read_list_object<FighterWithScore>(
+      r, "struct FightersPayload", "fighters", deserialize_fighter_with_score);
+  if (!fighters) return common::fail(fighters.error());
+  return FightersPayload{std::move(*fighters)};
 }
 
 Result<FightersPayload> deserialize_fighters_payload(std::string_view text) {
-  JsonReader r(text);
-  auto p = deserialize_fighters_payload(r);
-  if (!p) return p;
-  if (auto end = r.finish(); !end) return common::fail(end.error());
-  return p;
+  return common::read_whole_document<FightersPayload>(
+      text, [](JsonReader& r) { return deserialize_fighters_payload(r); });
 }
 
 }  // namespace hullscope::fighter

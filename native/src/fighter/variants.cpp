@@ -11,8 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A candidate that does not exist fails to open like one that cannot be read: either way
+// it is passed over, so no separate existence test is made.
 std::optional<std::string> hull_id_of(const fs::path& candidate) {
-  if (!common::path_exists(candidate)) return std::nullopt;
   auto doc = common::read_json_lenient(candidate);
   if (!doc || !doc->is_object()) return std::nullopt;
   auto it = doc->find("hullId");

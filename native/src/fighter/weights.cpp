@@ -19,13 +19,20 @@ constexpr std::array<common::JsonField, 7> kFields{{
 
 float& field(Weights& w, size_t i) {
   switch (i) {
-    case 0: return w.offense_weight;
-    case 1: return w.survivability_weight;
-    case 2: return w.mobility_weight;
-    case 3: return w.projection_weight;
-    case 4: return w.uptime_weight;
-    case 5: return w.utility_weight;
-    default: return w.efficiency_weight;
+    case 0:
+      return w.offense_weight;
+    case 1:
+      return w.survivability_weight;
+    case 2:
+      return w.mobility_weight;
+    case 3:
+      return w.projection_weight;
+    case 4:
+      return w.uptime_weight;
+    case 5:
+      return w.utility_weight;
+    default:
+      return w.efficiency_weight;
   }
 }
 
@@ -57,14 +64,16 @@ std::filesystem::path fighter_weights_config_path(const std::filesystem::path& c
   return configs_dir / "fighter_weights_config.json";
 }
 
-common::Result<FighterWeightsConfig> load_fighter_weights(const std::filesystem::path& configs_dir) {
+common::Result<FighterWeightsConfig> load_fighter_weights(
+    const std::filesystem::path& configs_dir) {
   FighterWeightsConfig defaults = default_fighter_weights();
   auto text = common::read_or_create_weights_file(fighter_weights_config_path(configs_dir),
                                                   fighter_weights_pretty_json(defaults));
   if (!text) return common::fail(text.error());
   if (!*text) return defaults;
   auto config = parse_fighter_weights(**text);
-  if (!config) return common::fail_wrapping("parse fighter_weights_config.json failed", config.error());
+  if (!config)
+    return common::fail_wrapping("parse fighter_weights_config.json failed", config.error());
   return config;
 }
 

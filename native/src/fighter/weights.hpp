@@ -40,7 +40,6 @@ std::string fighter_weights_pretty_json(const FighterWeightsConfig& config);
 // Reads the file; when it is absent, creates it with the default rows (never over an
 // existing file) and answers them. A file that does not parse: "parse
 // fighter_weights_config.json failed" with the parser's error as the cause. Prints nothing.
-common::Result<FighterWeightsConfig> load_fighter_weights(
-    const std::filesystem::path& configs_dir);
+common::Result<FighterWeightsConfig> load_fighter_weights(const std::filesystem::path& configs_dir);
 
 }  // namespace hullscope::fighter

@@ -35,7 +35,7 @@ common::Error with_wing_csv_context(const std::filesystem::path& table, common::
 // as UTF-8 fails with with_wing_csv_context.
 common::Result<std::vector<Fighter>> load_fighter_source(
     const std::filesystem::path& hulls_dir, const std::filesystem::path& variants_dir,
-    const std::filesystem::path& game_dir, std::string_view source,
-    std::string_view source_display, const HullNameMap& names, std::string_view mod_dir);
+    const std::filesystem::path& game_dir, std::string_view source, std::string_view source_display,
+    const HullNameMap& names, std::string_view mod_dir);
 
 }  // namespace hullscope::fighter

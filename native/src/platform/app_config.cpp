@@ -1,12 +1,14 @@
 #include "platform/app_config.hpp"
 
+#include "platform/app_identity.hpp"
+
 namespace hullscope::platform {
 
 namespace {
 
 consteval Version package_version() {
   Version v;
-  if (!parse_version("0.2.1", v)) throw "the package version does not parse";
+  if (!parse_version(kPackageVersion, v)) throw "the package version does not parse";
   return v;
 }
 
@@ -24,7 +26,7 @@ AppContext app_context() {
   ctx.package_name = "hullscope";
   ctx.windows.push_back({.label = "main",
                          .page = "index.html",
-                         .title = "Voidfarer武器/舰船/战机分析工具",
+                         .title = std::string(kWindowTitle),
                          .width = 1200,
                          .height = 675});
   return ctx;

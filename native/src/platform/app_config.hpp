@@ -42,9 +42,9 @@ std::string version_text(const Version& v);
 // (placed by the system, decorated, resizable, visible and focused at start).
 struct WindowConfig {
   std::string label;
-  std::string page;   // a file of the embedded page, relative to its root
+  std::string page;  // a file of the embedded page, relative to its root
   std::string title;
-  int width = 0;      // inner size, logical pixels
+  int width = 0;  // inner size, logical pixels
   int height = 0;
 };
 

@@ -37,8 +37,8 @@ bool show_items_over_dbus(const char* uri) {
   g_variant_builder_add(&items, "s", uri);
   GVariant* reply = g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
-      nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &err);
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &err);
   if (!reply) {
     g_clear_error(&err);
     return false;

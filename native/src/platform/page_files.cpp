@@ -11,9 +11,9 @@ namespace hullscope::platform {
 const PageFileEntry* find_page_file(std::string_view request_path) {
   if (request_path.empty() || request_path == "/") request_path = "/index.html";
   const auto entries = page_file_entries();
-  const auto it = std::lower_bound(
-      entries.begin(), entries.end(), request_path,
-      [](const PageFileEntry& e, std::string_view p) { return e.path < p; });
+  const auto it =
+      std::lower_bound(entries.begin(), entries.end(), request_path,
+                       [](const PageFileEntry& e, std::string_view p) { return e.path < p; });
   if (it == entries.end() || it->path != request_path) return nullptr;
   return &*it;
 }
@@ -21,9 +21,8 @@ const PageFileEntry* find_page_file(std::string_view request_path) {
 common::Result<std::string> unpack_page_file(const PageFileEntry& entry) {
   std::string out(entry.size, '\0');
   size_t size = out.size();
-  const auto status =
-      BrotliDecoderDecompress(entry.brotli.size(), entry.brotli.data(), &size,
-                              reinterpret_cast<uint8_t*>(out.data()));
+  const auto status = BrotliDecoderDecompress(entry.brotli.size(), entry.brotli.data(), &size,
+                                              reinterpret_cast<uint8_t*>(out.data()));
   if (status != BROTLI_DECODER_RESULT_SUCCESS || size != entry.size)
     return common::fail("damaged page file " + std::string(entry.path));
   return out;

@@ -30,9 +30,9 @@ using ShellResponder = std::function<void(bool ok, std::string body)>;
 // Takes a page call of the program's own commands. False: the name is not a command, the
 // shell rejects the call with "Command <name> not found" and `respond` is never called.
 // True: `respond` is called exactly once, later or at once.
-using CommandHandler = std::function<bool(const ShellServices& services, std::string_view command,
-                                          std::string args_json, bool raw_bytes,
-                                          ShellResponder respond)>;
+using CommandHandler =
+    std::function<bool(const ShellServices& services, std::string_view command,
+                       std::string args_json, bool raw_bytes, ShellResponder respond)>;
 
 // Run once, after the configured windows exist and before the page can call anything.
 using SetupStep = std::function<common::Result<void>(ShellApp& app)>;

@@ -128,17 +128,28 @@ Result<Weapon> deserialize_weapon(JsonReader& r) {
   Weapon v;
   auto field = [&](size_t i) -> Result<void> {
     switch (i) {
-      case 0: return assign_field(r.read_string(), v.id);
-      case 1: return assign_field(r.read_string(), v.name);
-      case 2: return assign_field(r.read_string(), v.source);
-      case 3: return assign_field(r.read_string(), v.source_display);
-      case 4: return assign_field(r.read_string(), v.file_path);
-      case 5: return assign_field(r.read_string(), v.csv_path);
-      case 6: return assign_field(r.read_optional_string(), v.slot_size);
-      case 7: return assign_field(r.read_optional_string(), v.weapon_type);
-      case 8: return assign_field(r.read_optional_string(), v.damage_type);
-      case 9: return assign_field(r.read_string_map(), v.raw_csv);
-      default: return assign_field(r.read_string_map(), v.raw_wpn);
+      case 0:
+        return assign_field(r.read_string(), v.id);
+      case 1:
+        return assign_field(r.read_string(), v.name);
+      case 2:
+        return assign_field(r.read_string(), v.source);
+      case 3:
+        return assign_field(r.read_string(), v.source_display);
+      case 4:
+        return assign_field(r.read_string(), v.file_path);
+      case 5:
+        return assign_field(r.read_string(), v.csv_path);
+      case 6:
+        return assign_field(r.read_optional_string(), v.slot_size);
+      case 7:
+        return assign_field(r.read_optional_string(), v.weapon_type);
+      case 8:
+        return assign_field(r.read_optional_string(), v.damage_type);
+      case 9:
+        return assign_field(r.read_string_map(), v.raw_csv);
+      default:
+        return assign_field(r.read_string_map(), v.raw_wpn);
     }
   };
   if (auto ok = common::read_json_record(r, "struct Weapon", kWeaponFields, field, keep_defaults);
@@ -149,15 +160,15 @@ Result<Weapon> deserialize_weapon(JsonReader& r) {
 
 Result<ScoreBreakdown> deserialize_weapon_score(JsonReader& r) {
   ScoreBreakdown v;
-  float* floats[] = {&v.dps_score,     &v.burst_score, &v.flux_eff_score,
-                     &v.range_score,   &v.hit_eff_score, &v.pd_score,
+  float* floats[] = {&v.dps_score,     &v.burst_score,      &v.flux_eff_score,
+                     &v.range_score,   &v.hit_eff_score,    &v.pd_score,
                      &v.utility_score, &v.efficiency_score, &v.total};
   auto field = [&](size_t i) -> Result<void> {
     if (i < std::size(floats)) return assign_field(r.read_f32(), *floats[i]);
     return assign_field(r.read_string(), v.comment);
   };
-  if (auto ok = common::read_json_record(r, "struct ScoreBreakdown", kScoreFields, field,
-                                         keep_defaults);
+  if (auto ok =
+          common::read_json_record(r, "struct ScoreBreakdown", kScoreFields, field, keep_defaults);
       !ok)
     return common::fail(ok.error());
   return v;
@@ -167,9 +178,12 @@ Result<WeaponWithScore> deserialize_weapon_with_score(JsonReader& r) {
   WeaponWithScore v;
   auto field = [&](size_t i) -> Result<void> {
     switch (i) {
-      case 0: return assign_field(deserialize_weapon(r), v.weapon);
-      case 1: return assign_field(deserialize_weapon_score(r), v.score);
-      default: return assign_field(r.read_string(), v.color);
+      case 0:
+        return assign_field(deserialize_weapon(r), v.weapon);
+      case 1:
+        return assign_field(deserialize_weapon_score(r), v.score);
+      default:
+        return assign_field(r.read_string(), v.color);
     }
   };
   if (auto ok = common::read_json_record(r, "struct WeaponWithScore", kWithScoreFields, field,

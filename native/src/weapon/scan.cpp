@@ -235,8 +235,7 @@ std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons
   TextMap pairs = wpn_item_map(*text);
   auto type = pairs.find("type");
   auto size = pairs.find("size");
-  if (type == pairs.end() || type->second.empty() || size == pairs.end() ||
-      size->second.empty()) {
+  if (type == pairs.end() || type->second.empty() || size == pairs.end() || size->second.empty()) {
     common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item) +
                      " (id=" + c.id + ")");
     return std::unexpected(Skip::ItemFile);

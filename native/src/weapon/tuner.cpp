@@ -24,9 +24,9 @@ constexpr float kStep = 0.02f;
 
 // The eight weights in their field order.
 constexpr std::array<float Weights::*, 8> kWeightFields = {
-    &Weights::dps_weight,     &Weights::burst_weight,   &Weights::flux_eff_weight,
-    &Weights::range_weight,   &Weights::hit_eff_weight, &Weights::utility_weight,
-    &Weights::pd_weight,      &Weights::efficiency_weight};
+    &Weights::dps_weight,   &Weights::burst_weight,     &Weights::flux_eff_weight,
+    &Weights::range_weight, &Weights::hit_eff_weight,   &Weights::utility_weight,
+    &Weights::pd_weight,    &Weights::efficiency_weight};
 
 constexpr common::JsonField kAnchorFields[] = {
     {.name = "id"},
@@ -64,8 +64,8 @@ Result<Anchor> read_anchor(common::JsonReader& r) {
   };
   // Defaults are the member initialisers already.
   auto set_default = [](size_t) {};
-  if (auto rec = common::read_json_record(r, "struct Anchor", kAnchorFields, read_field,
-                                          set_default);
+  if (auto rec =
+          common::read_json_record(r, "struct Anchor", kAnchorFields, read_field, set_default);
       !rec)
     return fail(rec.error());
   return a;
@@ -106,15 +106,13 @@ Result<std::vector<Anchor>> parse_anchors(std::string_view text) {
   return anchors;
 }
 
-std::unordered_map<std::string, float> build_score_map(
-    const std::vector<WeaponWithScore>& scored) {
+std::unordered_map<std::string, float> build_score_map(const std::vector<WeaponWithScore>& scored) {
   std::unordered_map<std::string, float> map;
   for (const auto& item : scored) map.insert_or_assign(item.weapon.id, item.score.total);
   return map;
 }
 
-float anchor_loss(const std::vector<WeaponWithScore>& scored,
-                  const std::vector<Anchor>& anchors) {
+float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<Anchor>& anchors) {
   return loss_of(build_score_map(scored), anchors);
 }
 
@@ -210,8 +208,8 @@ WeightsConfig coordinate_search(const TrialScoring& trials, const std::vector<An
         improved = true;
       }
     }
-    common::log_line("[tuner] iter " + std::to_string(k) + " → Loss = " +
-                     common::format_fixed(best, 4));
+    common::log_line("[tuner] iter " + std::to_string(k) +
+                     " → Loss = " + common::format_fixed(best, 4));
     if (!improved) {
       common::log_line("[tuner] 收敛于 iter " + std::to_string(k));
       break;
@@ -244,8 +242,7 @@ std::string summary_message(float before_loss, float after_loss,
   const size_t hits = static_cast<size_t>(
       std::count_if(results.begin(), results.end(), [](const AnchorResult& r) { return r.hit; }));
   const size_t n = results.size();
-  float percent =
-      static_cast<float>(hits) / static_cast<float>(std::max<size_t>(n, 1)) * 100.0f;
+  float percent = static_cast<float>(hits) / static_cast<float>(std::max<size_t>(n, 1)) * 100.0f;
   return "调参完成：Loss " + common::format_fixed(before_loss, 2) + " → " +
          common::format_fixed(after_loss, 2) + "，锚点命中 " + std::to_string(hits) + "/" +
          std::to_string(n) + "（" + common::format_fixed(percent, 0) + "%）";
@@ -266,11 +263,11 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
   auto first_results = evaluate_anchors(first, *anchors);
   first.clear();
   common::log_line("[tuner] 初始 Loss = " + common::format_fixed(before_loss, 4) + ", 匹配 " +
-                   std::to_string(first_results.size()) + "/" +
-                   std::to_string(anchors->size()) + " 锚点");
+                   std::to_string(first_results.size()) + "/" + std::to_string(anchors->size()) +
+                   " 锚点");
   if (before_loss < 0.0001f) {
-    return TuneReport{before_loss, before_loss, 0, std::move(first_results), false,
-                      "初始损失已极小，无需调参。"};
+    return TuneReport{
+        before_loss, before_loss, 0, std::move(first_results), false, "初始损失已极小，无需调参。"};
   }
 
   WeightsConfig tuned = coordinate_search(trials, *anchors, std::move(*loaded), before_loss);
@@ -283,8 +280,8 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
   common::log_line("[tuner] 已更新 weights_config.json");
   std::string message = summary_message(before_loss, after_loss, results);
   common::log_line("[tuner] " + message);
-  return TuneReport{before_loss, after_loss, static_cast<uint64_t>(kMaxIterations),
-                    std::move(results), true, std::move(message)};
+  return TuneReport{before_loss,        after_loss, static_cast<uint64_t>(kMaxIterations),
+                    std::move(results), true,       std::move(message)};
 }
 
 namespace {

@@ -17,7 +17,6 @@
 
 namespace hullscope::weapon {
 
-
 struct Anchor {
   std::string id;
   float target = 0;

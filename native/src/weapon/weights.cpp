@@ -3,9 +3,8 @@
 #include <array>
 
 #include "common/fs.hpp"
-#include "common/json_reader.hpp"
-#include "common/json_writer.hpp"
 #include "common/log.hpp"
+#include "common/weights_file.hpp"
 
 namespace hullscope::weapon {
 namespace {
@@ -44,7 +43,7 @@ float& field(Weights& w, size_t i) {
   }
 }
 
-float field(const Weights& w, size_t i) { return field(const_cast<Weights&>(w), i); }
+constexpr common::WeightRowShape<Weights> kShape{"struct Weights", kFields, field};
 
 constexpr Weights row(float dps, float burst, float flux, float range, float hit, float utility,
                       float pd, float efficiency) {
@@ -72,45 +71,11 @@ WeightsConfig default_weights_config() {
 }
 
 common::Result<WeightsConfig> parse_weights_config(std::string_view text) {
-  common::JsonReader r(text);
-  WeightsConfig config;
-  if (auto b = r.begin_object("a map"); !b) return common::fail(b.error());
-  for (;;) {
-    auto key = r.next_key();
-    if (!key) return common::fail(key.error());
-    if (!*key) break;
-    Weights w;
-    auto read = common::read_json_record(
-        r, "struct Weights", kFields,
-        [&](size_t i) -> common::Result<void> {
-          auto v = r.read_f32();
-          if (!v) return common::fail(v.error());
-          field(w, i) = *v;
-          return {};
-        },
-        [](size_t) {});
-    if (!read) return common::fail(read.error());
-    config.insert_or_assign(std::move(**key), w);
-  }
-  if (auto f = r.finish(); !f) return common::fail(f.error());
-  return config;
+  return common::parse_weight_rows(text, kShape);
 }
 
 std::string weights_config_pretty_json(const WeightsConfig& config) {
-  std::string out;
-  common::JsonWriter w(out, true);
-  w.begin_object();
-  for (const auto& [key, weights] : config) {
-    w.key(key);
-    w.begin_object();
-    for (size_t i = 0; i < kFields.size(); ++i) {
-      w.key(kFields[i].name);
-      w.f32(field(weights, i));
-    }
-    w.end_object();
-  }
-  w.end_object();
-  return out;
+  return common::weight_rows_pretty_json(config, kShape);
 }
 
 std::filesystem::path weights_config_path(const std::filesystem::path& configs_dir) {
@@ -119,20 +84,14 @@ std::filesystem::path weights_config_path(const std::filesystem::path& configs_d
 
 common::Result<WeightsConfig> load_weights_config(const std::filesystem::path& configs_dir) {
   const common::fs::path path = weights_config_path(configs_dir);
-  if (!common::path_exists(path)) {
-    WeightsConfig defaults = default_weights_config();
-    // Create-new: a file that appeared since the test above (another task, or one whose
-    // metadata could not be read) is never replaced; it is read below instead.
-    auto written = common::write_new_file_with_parent(path, weights_config_pretty_json(defaults));
-    if (written) {
-      common::log_line("[scoring] 已生成默认 weights_config.json: " + common::path_text(path));
-      return defaults;
-    }
-    if (!common::path_exists(path)) return common::fail(written.error());
-  }
-  auto text = common::read_text_file(path);
+  WeightsConfig defaults = default_weights_config();
+  auto text = common::read_or_create_weights_file(path, weights_config_pretty_json(defaults));
   if (!text) return common::fail(text.error());
-  auto config = parse_weights_config(*text);
+  if (!*text) {
+    common::log_line("[scoring] 已生成默认 weights_config.json: " + common::path_text(path));
+    return defaults;
+  }
+  auto config = parse_weights_config(**text);
   if (!config) return common::fail_wrapping("解析 weights_config.json 失败", config.error());
   return config;
 }

@@ -7,8 +7,6 @@
 // The first line on standard output is the URL it listens on; the command log follows.
 #include <httplib.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -81,7 +80,8 @@ void send_as_is(httplib::Response& res, std::string bytes, std::string_view type
 bool accepts_brotli(const httplib::Request& req) {
   std::string header;
   for (const char c : req.get_header_value("Accept-Encoding"))
-    if (c != ' ' && c != '\t') header += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '\t')
+      header += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string_view rest = header;
   while (!rest.empty()) {
     const size_t comma = rest.find(',');
@@ -165,14 +165,15 @@ int main(int argc, char** argv) {
 
     auto promise = std::make_shared<std::promise<commands::Reply>>();
     auto answer = promise->get_future();
-    const bool handled = commands::dispatch_command(
-        context, name, std::move(body), [promise](commands::Reply reply) {
-          try {
-            promise->set_value(std::move(reply));
-          } catch (const std::future_error&) {
-            // A second answer of one call is a fault of the command; the first one stands.
-          }
-        });
+    const bool handled = commands::dispatch_command(context, name, std::move(body),
+                                                    [promise](commands::Reply reply) {
+                                                      try {
+                                                        promise->set_value(std::move(reply));
+                                                      } catch (const std::future_error&) {
+                                                        // A second answer of one call is a fault of
+                                                        // the command; the first one stands.
+                                                      }
+                                                    });
     promise.reset();  // from here on only the responder holds it, so a lost answer shows
     if (!handled) {
       res.status = 404;

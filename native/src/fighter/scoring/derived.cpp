@@ -20,27 +20,53 @@ std::vector<std::string> normalized_aliases(std::initializer_list<std::string_vi
   return out;
 }
 
+// A map's keys normalised once, for the many alias lists searched in it.
+struct KeyedMap {
+  const TextMap& map;
+  std::vector<std::string> keys;
+  explicit KeyedMap(const TextMap& m) : map(m) {
+    keys.reserve(m.size());
+    for (const auto& [k, v] : m) keys.push_back(normalize_key(k));
+  }
+};
+
 // Calls `visit(value)` for each matching entry, aliases outer and keys inner, until it
 // answers true.
 template <class Visit>
-void walk_matches(const TextMap& map, std::initializer_list<std::string_view> aliases,
+void walk_matches(const KeyedMap& keyed, std::initializer_list<std::string_view> aliases,
                   Visit&& visit) {
-  std::vector<std::string> keys;
-  keys.reserve(map.size());
-  for (const auto& [k, v] : map) keys.push_back(normalize_key(k));
   for (const auto& alias : normalized_aliases(aliases)) {
     size_t i = 0;
-    for (const auto& [k, v] : map) {
-      if (keys[i++].ends_with(alias) && visit(v)) return;
+    for (const auto& [k, v] : keyed.map) {
+      if (keyed.keys[i++].ends_with(alias) && visit(v)) return;
     }
   }
+}
+
+float number_by_alias(const KeyedMap& keyed, std::initializer_list<std::string_view> aliases) {
+  float found = 0.0f;
+  walk_matches(keyed, aliases, [&](const std::string& value) {
+    auto n = common::parse_f32_number(common::trim_view(value));
+    if (n) found = *n;
+    return n.has_value();
+  });
+  return found;
+}
+
+std::string text_by_alias(const KeyedMap& keyed, std::initializer_list<std::string_view> aliases) {
+  std::string found;
+  walk_matches(keyed, aliases, [&](const std::string& value) {
+    found = common::trim(value);
+    return true;
+  });
+  return found;
 }
 
 // Finite and not negative, else 0.
 float clean(float v) { return std::isfinite(v) && v >= 0.0f ? v : 0.0f; }
 
-float stat(const TextMap& map, std::initializer_list<std::string_view> aliases) {
-  return clean(find_number_by_alias(map, aliases));
+float stat(const KeyedMap& keyed, std::initializer_list<std::string_view> aliases) {
+  return clean(number_by_alias(keyed, aliases));
 }
 
 }  // namespace
@@ -63,22 +89,12 @@ std::string normalize_category(std::string_view text) {
 }
 
 float find_number_by_alias(const TextMap& map, std::initializer_list<std::string_view> aliases) {
-  float found = 0.0f;
-  walk_matches(map, aliases, [&](const std::string& value) {
-    auto n = common::parse_f32_number(common::trim_view(value));
-    if (n) found = *n;
-    return n.has_value();
-  });
-  return found;
+  return number_by_alias(KeyedMap(map), aliases);
 }
 
-std::string find_text_by_alias(const TextMap& map, std::initializer_list<std::string_view> aliases) {
-  std::string found;
-  walk_matches(map, aliases, [&](const std::string& value) {
-    found = common::trim(value);
-    return true;
-  });
-  return found;
+std::string find_text_by_alias(const TextMap& map,
+                               std::initializer_list<std::string_view> aliases) {
+  return text_by_alias(KeyedMap(map), aliases);
 }
 
 DerivedFighterStats derive_fighter_stats(const Fighter& f) {
@@ -92,8 +108,8 @@ DerivedFighterStats derive_fighter_stats(const Fighter& f) {
   d.range = std::isfinite(f.range) ? std::clamp(f.range, 0.0f, 10000.0f) : 0.0f;
   d.tier = f.tier;
   d.attack_run_range =
-      stat(f.raw_csv, {"attack run range", "attackRunRange", "attack_run_range"});
-  const TextMap& ship = f.raw_ship;
+      stat(KeyedMap(f.raw_csv), {"attack run range", "attackRunRange", "attack_run_range"});
+  const KeyedMap ship(f.raw_ship);
   d.hitpoints = stat(ship, {"hitpoints", "hit points", "hitPoints", "hp"});
   d.armor = stat(ship, {"armorRating", "armor rating", "armor", "armorrating"});
   d.speed = stat(ship, {"topSpeed", "maxSpeed", "max speed", "speed"});
@@ -102,7 +118,7 @@ DerivedFighterStats derive_fighter_stats(const Fighter& f) {
                             "turnAcceleration"});
   d.flux_capacity = stat(ship, {"fluxCapacity", "flux capacity"});
   d.flux_dissipation = stat(ship, {"fluxDissipation", "flux dissipation"});
-  const std::string shield = find_text_by_alias(ship, {"shieldType", "shield type"});
+  const std::string shield = text_by_alias(ship, {"shieldType", "shield type"});
   d.has_shield = !shield.empty() && common::to_upper(shield) != "NONE";
   d.shield_efficiency = stat(ship, {"shieldEfficiency", "shield efficiency", "shield upkeep"});
   d.shield_arc = stat(ship, {"shieldArc", "shield arc"});

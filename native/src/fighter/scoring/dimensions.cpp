@@ -1,7 +1,8 @@
 #include "fighter/scoring/dimensions.hpp"
 
-#include <algorithm>
 #include <math.h>
+
+#include <algorithm>
 
 #include "common/text.hpp"
 
@@ -29,9 +30,8 @@ float offense_value(const DerivedFighterStats& d, const RoleFactors& r) {
   const float speed = clampf(d.speed / 180.0f, 0.3f, 2.0f) * 0.35f + 0.65f;
   const float durability =
       clampf(d.hitpoints / 1400.0f * 0.6f + d.armor / 350.0f * 0.4f, 0.25f, 2.5f) * 0.3f + 0.7f;
-  const float tier = d.tier <= 0 ? 1.0f
-                                 : clampf(static_cast<float>(d.tier - 1) * -0.08f + 1.15f,
-                                          0.75f, 1.15f);
+  const float tier =
+      d.tier <= 0 ? 1.0f : clampf(static_cast<float>(d.tier - 1) * -0.08f + 1.15f, 0.75f, 1.15f);
   return ((((cost * d.wing_size) * speed) * durability) * r.offense) * tier;
 }
 
@@ -44,10 +44,10 @@ float survivability_value(const DerivedFighterStats& d) {
         d.shield_efficiency > 0.0f ? clampf(1.0f / d.shield_efficiency, 0.6f, 2.0f) : 1.0f;
     shield = clampf(clampf(d.shield_arc / 360.0f, 0.2f, 1.0f) * efficiency, 0.2f, 2.0f) * 0.15f;
   }
-  const float flux =
-      std::min(std::max(0.0f, d.flux_capacity / 2500.0f * 0.4f + d.flux_dissipation / 300.0f * 0.6f),
-               2.0f) *
-      0.1f;
+  const float flux = std::min(std::max(0.0f, d.flux_capacity / 2500.0f * 0.4f +
+                                                 d.flux_dissipation / 300.0f * 0.6f),
+                              2.0f) *
+                     0.1f;
   const float value = powf(d.wing_size, 0.35f) * (((armour + hull) + shield) + flux);
   if (value > 0.000001f) return value;
   // No hull data: judge by size and cost alone.
@@ -89,10 +89,10 @@ float utility_value(const DerivedFighterStats& d, const RoleFactors& r) {
 }
 
 float efficiency_value(const FighterDimensionValues& v, float op_cost) {
-  const float sum = ((((v.offense * 0.35f + v.survivability * 0.2f) + v.mobility * 0.15f) +
-                      v.projection * 0.1f) +
-                     v.uptime * 0.12f) +
-                    v.utility * 0.08f;
+  const float sum =
+      ((((v.offense * 0.35f + v.survivability * 0.2f) + v.mobility * 0.15f) + v.projection * 0.1f) +
+       v.uptime * 0.12f) +
+      v.utility * 0.08f;
   return sum / (std::max(op_cost, 2.0f) / 12.0f);
 }
 

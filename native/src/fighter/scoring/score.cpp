@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/log.hpp"
+#include "common/parallel.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::fighter {
@@ -36,6 +37,7 @@ struct GroupKeyHash {
 using GroupScales = std::unordered_map<GroupKey, FighterScales, GroupKeyHash>;
 
 constexpr size_t kOwnGroupMinimum = 3;
+constexpr size_t kMeasureGrain = 256;
 
 // Groups of three or more base-game wings are calibrated on their own; smaller ones take
 // the scales of every base-game wing of their role key.
@@ -87,9 +89,7 @@ std::string_view size_bucket(float wing_size) {
   return "N5P";
 }
 
-bool is_vanilla_source(std::string_view source) {
-  return common::ascii_iequals(source, "vanilla");
-}
+bool is_vanilla_source(std::string_view source) { return common::ascii_iequals(source, "vanilla"); }
 
 Weights weights_row_for(std::string_view role_key, const FighterWeightsConfig& config) {
   if (config.empty()) return builtin_fighter_weights();
@@ -165,19 +165,20 @@ std::vector<FighterWithScore> score_fighters(const std::filesystem::path& config
 
 std::vector<FighterWithScore> score_fighters_with_weights(std::vector<Fighter> fighters,
                                                           const FighterWeightsConfig& weights) {
-  std::vector<FighterMetrics> wings;
-  wings.reserve(fighters.size());
-  for (auto& f : fighters) {
+  // Each wing's inputs depend on that wing alone, so a long list is measured in slices side
+  // by side; nothing here prints.
+  std::vector<FighterMetrics> wings(fighters.size());
+  common::parallel_for_captured(fighters.size(), kMeasureGrain, [&](size_t i) {
+    Fighter& f = fighters[i];
     const DerivedFighterStats d = derive_fighter_stats(f);
-    FighterMetrics m;
+    FighterMetrics& m = wings[i];
     m.bucket = size_bucket(d.wing_size);
     m.weights = weights_row_for(d.role_key, weights);
     m.raw = fighter_raw_values(d);
     m.is_vanilla = is_vanilla_source(f.source);
     m.role_key = d.role_key;
     m.fighter = std::move(f);
-    wings.push_back(std::move(m));
-  }
+  });
   const GroupScales scales = build_group_scales(wings);
   std::vector<FighterWithScore> out;
   out.reserve(wings.size());

@@ -1,9 +1,8 @@
 // The native dialogs behind the bridge's `dialog` area. Every dialog is modal to the window
 // and answers asynchronously, so the event loop keeps serving the page meanwhile.
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "common/fs.hpp"
@@ -83,13 +82,15 @@ void show_file_dialog(ShellApp& app, const Json& options, bool save,
       gtk_file_chooser_set_current_folder(chooser, start.c_str());
     } else if (save) {
       const std::filesystem::path p(start);
-      if (p.has_parent_path()) gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+      if (p.has_parent_path())
+        gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
       gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     } else {
       gtk_file_chooser_set_filename(chooser, start.c_str());
     }
   }
-  if (const auto filters = options.find("filters"); filters != options.end() && filters->is_array()) {
+  if (const auto filters = options.find("filters");
+      filters != options.end() && filters->is_array()) {
     for (const Json& f : *filters) {
       if (!f.is_object()) continue;
       GtkFileFilter* filter = gtk_file_filter_new();
@@ -97,7 +98,8 @@ void show_file_dialog(ShellApp& app, const Json& options, bool save,
       if (!name.empty()) gtk_file_filter_set_name(filter, name.c_str());
       if (const auto ext = f.find("extensions"); ext != f.end() && ext->is_array())
         for (const Json& e : *ext)
-          if (e.is_string()) gtk_file_filter_add_pattern(filter, ("*." + e.get<std::string>()).c_str());
+          if (e.is_string())
+            gtk_file_filter_add_pattern(filter, ("*." + e.get<std::string>()).c_str());
       gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
     }
   }
@@ -135,8 +137,9 @@ void show_message_dialog(ShellApp& app, const std::string& op, const Json& optio
                                  : op == "confirm" ? GTK_BUTTONS_OK_CANCEL
                                                    : GTK_BUTTONS_OK;
   GtkWidget* dialog = gtk_message_dialog_new(
-      dialog_parent(app), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      type, buttons, "%s", string_option(options, "message").c_str());
+      dialog_parent(app),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
+      "%s", string_option(options, "message").c_str());
   std::string title = string_option(options, "title");
   if (title.empty()) title = app.context.product_name;
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
@@ -150,9 +153,12 @@ void show_message_dialog(ShellApp& app, const std::string& op, const Json& optio
 void handle_dialog_message(ShellApp& app, JSCValue* message, std::shared_ptr<PendingReply> reply) {
   const auto op = string_member(message, "op");
   if (!op) return reply->send(false, "dialog: the call names no dialog");
-  const Json options = Json::parse(string_member(message, "options").value_or("{}"), nullptr, false);
-  if (!options.is_object()) return reply->send(false, "dialog." + *op + ": the options must be an object");
-  if (*op == "open" || *op == "save") return show_file_dialog(app, options, *op == "save", std::move(reply));
+  const Json options =
+      Json::parse(string_member(message, "options").value_or("{}"), nullptr, false);
+  if (!options.is_object())
+    return reply->send(false, "dialog." + *op + ": the options must be an object");
+  if (*op == "open" || *op == "save")
+    return show_file_dialog(app, options, *op == "save", std::move(reply));
   if (*op == "message" || *op == "ask" || *op == "confirm")
     return show_message_dialog(app, *op, options, std::move(reply));
   reply->send(false, "dialog." + *op + " not allowed");

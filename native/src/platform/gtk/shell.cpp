@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/fs.hpp"
 #include "common/log.hpp"
 #include "platform/gtk/shell_internal.hpp"
 #include "platform/host_bridge.hpp"
@@ -22,79 +23,10 @@ constexpr const char* kOrigin = "hullscope://app/";
 constexpr const char* kInvokeHandler = "hullscopeInvoke";
 constexpr const char* kDialogHandler = "hullscopeDialog";
 
-// Used by the window test only: once the page has loaded, a fixed script calls through the
-// bridge and the outcome is logged as one "[probe] " line on standard output.
+// Used by the window test only: when this names a script file, the shell runs it once the
+// page has loaded (as the body of an async function) and logs its outcome as one "[probe] "
+// line on standard output.
 constexpr const char* kProbeVariable = "HULLSCOPE_SHELL_PROBE";
-constexpr const char* kProbeScript = R"JS(
-// The view may report the load finished before the page's own start-up has run.
-if (document.readyState !== 'complete')
-  await new Promise((done) => window.addEventListener('load', done, { once: true }));
-const bridge = window.__HULLSCOPE__;
-const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
-return JSON.stringify({
-  title: document.title,
-  inner: [window.innerWidth, window.innerHeight],
-  tab: document.body.getAttribute('data-tab'),
-  echarts: typeof echarts,
-  columns: getComputedStyle(document.querySelector('#pane-weapons .layout-3col')).gridTemplateColumns,
-  resizerSelect: (() => {
-    const handle = document.body.appendChild(document.createElement('div'));
-    handle.className = 'col-resizer';
-    const value = getComputedStyle(handle).getPropertyValue('-webkit-user-select');
-    handle.remove();
-    return value;
-  })(),
-  module: await import(new URL('./main.js', location.href).href).then(() => true, (e) => String(e)),
-  // The weapons table as the start-up load from the cache fills it, and the count text. Later
-  // texts (the background loads) may replace that text at once, so it is caught as it is
-  // written; when it came before this script ran, the refresh button writes it again.
-  weapons: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const status = document.getElementById('status');
-    const isCount = () => /^共 \d+ 条；支持筛选\/导出$/.test(status.textContent);
-    let count = null;
-    const observer = new MutationObserver(() => { if (count === null && isCount()) count = status.textContent; });
-    observer.observe(status, { childList: true, characterData: true, subtree: true });
-    const rows = () => document.querySelectorAll('#table-root tbody tr:not(.empty)').length;
-    for (let i = 0; i < 200 && rows() === 0; i++) await sleep(50);
-    if (count === null) {
-      document.getElementById('btn-refresh').click();
-      for (let i = 0; i < 200 && count === null; i++) await sleep(50);
-    }
-    observer.disconnect();
-    return { rows: rows(), status: count };
-  })(),
-  // The fighters tab in this engine: its first visit shows the wings of the background load,
-  // and a row click draws the radar and the sprite. The weapons tab is shown again after.
-  fighters: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const status = document.getElementById('status');
-    const rows = () => document.querySelectorAll('#fighter-table-root tbody tr:not(.empty)');
-    document.getElementById('tab-fighters').click();
-    for (let i = 0; i < 200 && !/^共 \d+ 条战机/.test(status.textContent); i++) await sleep(50);
-    const shown = { rows: rows().length, status: status.textContent };
-    rows()[0]?.click();
-    const sprite = () => document.querySelector('#fighter-sprite-wrap img');
-    for (let i = 0; i < 100 && !sprite(); i++) await sleep(50);
-    shown.sprite = (sprite()?.src ?? '').startsWith('data:image/png;base64,');
-    // The chart paints at an animation frame (lazy update).
-    const canvas = () => document.querySelector('#fighter-score-chart canvas');
-    for (let i = 0; i < 100 && !canvas(); i++) await sleep(50);
-    shown.chart = !!canvas();
-    document.getElementById('tab-weapons').click();
-    return shown;
-  })(),
-  meta: await settle(bridge.core.invoke('get_cached_meta')),
-  unknown: await settle(bridge.core.invoke('no_such_command', {})),
-  fileManager: await settle(bridge.fileManager.revealItemInDir('/')),
-  // Last, as it would end this document if it were allowed: the window leaves its page for
-  // no other origin.
-  stays: await new Promise((resolve) => {
-    location.assign('hullscope://elsewhere/index.html');
-    setTimeout(() => resolve(location.href), 1000);
-  }),
-});
-)JS";
 
 // The program's own page, and nothing else: a page of another origin (a link, a dropped
 // file) would otherwise get the bridge and call the commands.
@@ -133,7 +65,8 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   if (!entry) return finish_not_found(request);
   auto content = unpack_page_file(*entry);
   if (!content) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, content.error().message.c_str());
+    GError* error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, content.error().message.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
@@ -160,12 +93,11 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message,
     g_object_unref(v);
   }
   std::string args = raw ? std::string("{}") : gtk::string_member(message, "args").value_or("{}");
-  const bool handled =
-      app.builder.command_handler &&
-      app.builder.command_handler(app.services, *command, std::move(args), raw,
-                                  [pending](bool ok, std::string body) {
-                                    pending->send(ok, std::move(body));
-                                  });
+  const bool handled = app.builder.command_handler &&
+                       app.builder.command_handler(app.services, *command, std::move(args), raw,
+                                                   [pending](bool ok, std::string body) {
+                                                     pending->send(ok, std::move(body));
+                                                   });
   if (!handled) pending->send(false, "Command " + *command + " not found");
   return TRUE;
 }
@@ -177,11 +109,11 @@ gboolean on_dialog_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri ? uri : "";
   // Frames the page makes for itself start as about:blank or about:srcdoc.
@@ -198,8 +130,8 @@ void on_window_destroyed(GtkWidget*, gpointer) {
 
 void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                           result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (!value) {
     common::log_line(std::string("[probe] error: ") + (error ? error->message : "unknown"));
     if (error) g_error_free(error);
@@ -211,11 +143,12 @@ void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
   g_object_unref(value);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer script) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
-  webkit_web_view_call_async_javascript_function(view, kProbeScript, -1, nullptr, nullptr, nullptr,
-                                                 nullptr, on_probe_finished, nullptr);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), script);
+  webkit_web_view_call_async_javascript_function(
+      view, static_cast<const std::string*>(script)->c_str(), -1, nullptr, nullptr, nullptr,
+      nullptr, on_probe_finished, nullptr);
 }
 
 common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& config) {
@@ -237,7 +170,8 @@ common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& co
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  if (app.probe) g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  if (app.probe_script)
+    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &*app.probe_script);
 
   const std::string uri = std::string(kOrigin) + config.page;
   webkit_web_view_load_uri(window->view, uri.c_str());
@@ -255,7 +189,8 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   // No command-line arguments: they must change nothing.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    return common::fail(std::string("cannot open the display (DISPLAY=") + (display ? display : "") + ")");
+    return common::fail(std::string("cannot open the display (DISPLAY=") +
+                        (display ? display : "") + ")");
   }
   // gtk_init took the user's locale for everything; numbers are read and printed
   // locale-independently by the program, and this keeps a stray printf from ever using a
@@ -265,7 +200,13 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   auto* app = new ShellApp{};  // lives until the process ends
   app->builder = std::move(builder);
   app->context = std::move(context);
-  app->probe = std::getenv(kProbeVariable) != nullptr;
+  if (const char* probe = std::getenv(kProbeVariable)) {
+    auto script = common::read_text_file(probe);
+    if (!script)
+      return common::fail("cannot read the probe script " + std::string(probe) + ": " +
+                          script.error().message);
+    app->probe_script = std::move(*script);
+  }
   if (app->builder.file_manager) {
     app->services.reveal_file = app->builder.file_manager->reveal;
   } else {
@@ -276,8 +217,10 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
 
   // WebKit keeps its own data under the identifier's folders, away from the program's data
   // folder, whose "cache" folder is deleted when the user clears the cache.
-  char* data_dir = g_build_filename(g_get_user_data_dir(), app->context.identifier.c_str(), "webkit", nullptr);
-  char* cache_dir = g_build_filename(g_get_user_cache_dir(), app->context.identifier.c_str(), "webkit", nullptr);
+  char* data_dir =
+      g_build_filename(g_get_user_data_dir(), app->context.identifier.c_str(), "webkit", nullptr);
+  char* cache_dir =
+      g_build_filename(g_get_user_cache_dir(), app->context.identifier.c_str(), "webkit", nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
@@ -296,17 +239,19 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
   const std::string bridge = host_bridge_script(webkit_transport_script);
   const std::string own_pages = std::string(kOrigin) + "*";
   const char* const allow[] = {own_pages.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    allow, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(app->content, script);
   webkit_user_script_unref(script);
 
-  webkit_user_content_manager_register_script_message_handler_with_reply(app->content, kInvokeHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(app->content,
+                                                                         kInvokeHandler, nullptr);
   g_signal_connect(app->content, "script-message-with-reply-received::hullscopeInvoke",
                    G_CALLBACK(on_invoke_message), app);
   if (app->builder.dialogs) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(app->content, kDialogHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(app->content,
+                                                                           kDialogHandler, nullptr);
     g_signal_connect(app->content, "script-message-with-reply-received::hullscopeDialog",
                      G_CALLBACK(on_dialog_message), app);
   }
@@ -387,7 +332,8 @@ void PendingReply::send(bool ok, std::string body) {
 }
 
 std::optional<std::string> string_member(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name)) return std::nullopt;
+  if (!jsc_value_is_object(object) || !jsc_value_object_has_property(object, name))
+    return std::nullopt;
   JSCValue* v = jsc_value_object_get_property(object, name);
   std::optional<std::string> out;
   if (jsc_value_is_string(v)) {

@@ -26,7 +26,7 @@ struct ShellApp {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows;
-  bool probe = false;
+  std::optional<std::string> probe_script;  // the window test's, when it asked for one
 };
 
 namespace gtk {

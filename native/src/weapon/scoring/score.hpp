@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "weapon/models.hpp"
-#include "weapon/scoring/dimensions.hpp"
 #include "weapon/scoring/calibration.hpp"
+#include "weapon/scoring/dimensions.hpp"
 #include "weapon/scoring/metrics.hpp"
 #include "weapon/weights.hpp"
 
@@ -44,8 +44,8 @@ std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weap
 
 // The same scoring, with every weapon's dimension scores in `dimensions` (in input order),
 // so that its totals under other weights follow without scoring again.
-std::vector<WeaponWithScore> score_weapons_with_dimensions(std::vector<Weapon> weapons,
-                                                           const WeightsConfig& weights,
-                                                           std::vector<DimensionScores>& dimensions);
+std::vector<WeaponWithScore> score_weapons_with_dimensions(
+    std::vector<Weapon> weapons, const WeightsConfig& weights,
+    std::vector<DimensionScores>& dimensions);
 
 }  // namespace hullscope::weapon

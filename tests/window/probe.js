@@ -1,0 +1,110 @@
+// The window test's probe, run once the program's page has loaded (the body of an async
+// function): it calls through the bridge and answers one JSON text, which the shell prints
+// as its "[probe] " line.
+// The view may report the load finished before the page's own start-up has run.
+if (document.readyState !== 'complete')
+  await new Promise((done) => window.addEventListener('load', done, { once: true }));
+const bridge = window.__HULLSCOPE__;
+const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
+return JSON.stringify({
+  title: document.title,
+  inner: [window.innerWidth, window.innerHeight],
+  tab: document.body.getAttribute('data-tab'),
+  echarts: typeof echarts,
+  columns: getComputedStyle(document.querySelector('#pane-weapons .layout-3col')).gridTemplateColumns,
+  resizerSelect: (() => {
+    const handle = document.body.appendChild(document.createElement('div'));
+    handle.className = 'col-resizer';
+    const value = getComputedStyle(handle).getPropertyValue('-webkit-user-select');
+    handle.remove();
+    return value;
+  })(),
+  module: await import(new URL('./main.js', location.href).href).then(() => true, (e) => String(e)),
+  // The weapons table as the start-up load from the cache fills it, and the count text. Later
+  // texts (the background loads) may replace that text at once, so it is caught as it is
+  // written; when it came before this script ran, the refresh button writes it again.
+  weapons: await (async () => {
+    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+    const status = document.getElementById('status');
+    const isCount = () => /^共 \d+ 条；支持筛选\/导出$/.test(status.textContent);
+    let count = null;
+    const observer = new MutationObserver(() => { if (count === null && isCount()) count = status.textContent; });
+    observer.observe(status, { childList: true, characterData: true, subtree: true });
+    const rows = () => document.querySelectorAll('#table-root tbody tr:not(.empty)').length;
+    for (let i = 0; i < 200 && rows() === 0; i++) await sleep(50);
+    if (count === null) {
+      document.getElementById('btn-refresh').click();
+      for (let i = 0; i < 200 && count === null; i++) await sleep(50);
+    }
+    observer.disconnect();
+    // A row click fills both panels (radar and sprite included); a right-click opens its menu.
+    // Frames can be slow under a virtual display: wait for each, up to 5 s.
+    const until = async (ok) => {
+      for (let i = 0; i < 100 && !ok(); i++) await sleep(50);
+      return ok();
+    };
+    const row = document.querySelector('#table-root tbody tr');
+    row.click();
+    const sprite = await until(() => document.querySelector('#rating-body .weapon-sprite-img')?.style.display === 'inline-block');
+    const chart = await until(() => !!document.querySelector('#weapon-chart canvas'));
+    row.cells[1].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 400, clientY: 300 }));
+    await until(() => !!document.querySelector('.ctx-menu.show'));
+    const menu = document.querySelectorAll('.ctx-menu.show .ctx-menu-item').length;
+    window.dispatchEvent(new Event('blur'));
+    return {
+      rows: rows(),
+      status: count,
+      details: document.querySelector('#details-root h3')?.textContent === row.cells[0].textContent,
+      chart,
+      sprite,
+      menu,
+    };
+  })(),
+  // The fighters tab in this engine: its first visit shows the wings of the background load,
+  // and a row click draws the radar and the sprite. The weapons tab is shown again after.
+  fighters: await (async () => {
+    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+    const status = document.getElementById('status');
+    const rows = () => document.querySelectorAll('#fighter-table-root tbody tr:not(.empty)');
+    document.getElementById('tab-fighters').click();
+    for (let i = 0; i < 200 && !/^共 \d+ 条战机/.test(status.textContent); i++) await sleep(50);
+    const shown = { rows: rows().length, status: status.textContent };
+    rows()[0]?.click();
+    const sprite = () => document.querySelector('#fighter-sprite-wrap img');
+    for (let i = 0; i < 100 && !sprite(); i++) await sleep(50);
+    shown.sprite = (sprite()?.src ?? '').startsWith('data:image/png;base64,');
+    // The chart paints at an animation frame (lazy update).
+    const canvas = () => document.querySelector('#fighter-score-chart canvas');
+    for (let i = 0; i < 100 && !canvas(); i++) await sleep(50);
+    shown.chart = !!canvas();
+    document.getElementById('tab-weapons').click();
+    return shown;
+  })(),
+  // The ships tab as the background load fills it, and one mod ship with its sprite and radar.
+  ships: await (async () => {
+    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+    const until = async (ok) => { for (let i = 0; i < 200 && !ok(); i++) await sleep(50); };
+    document.getElementById('tab-ships').click();
+    const rows = () => [...document.querySelectorAll('#ship-table-root tbody tr:not(.empty)')];
+    // The first visit ends by drawing the list again, which clears a selection made before.
+    await until(() => /^共 \d+ 条舰船/.test(document.getElementById('status').textContent));
+    rows().find((tr) => tr.cells[0].textContent === 'Arc Skiff')?.click();
+    const img = () => document.querySelector('#ship-rating-body img.ship-sprite-img');
+    const area = () => document.getElementById('ship-radar-chart');
+    await until(() => img() && !img().hidden && img().complete && img().naturalWidth > 0);
+    await until(() => area() && area().querySelector('canvas'));
+    const shown = { rows: rows().length, sprite: Boolean(img() && img().naturalWidth > 0),
+                    radar: Boolean(area() && echarts.getInstanceByDom(area()) && area().querySelector('canvas')) };
+    document.getElementById('tab-weapons').click();
+    return shown;
+  })(),
+  meta: await settle(bridge.core.invoke('get_cached_meta')),
+  unknown: await settle(bridge.core.invoke('no_such_command', {})),
+  fileManager: await settle(bridge.fileManager.revealItemInDir('/')),
+  // Last, as it would end this document if it were allowed: the window leaves its page for
+  // no other origin.
+  stays: await new Promise((resolve) => {
+    location.assign('hullscope://elsewhere/index.html');
+    setTimeout(() => resolve(location.href), 1000);
+  }),
+});
