@@ -20,7 +20,8 @@ std::string reference_strip_comments(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t lf = text.find('\n', start);
-    std::string_view line = text.substr(start, lf == std::string_view::npos ? text.npos : lf - start);
+    std::string_view line =
+        text.substr(start, lf == std::string_view::npos ? text.npos : lf - start);
     start = lf == std::string_view::npos ? text.size() : lf + 1;
     std::string kept;
     bool in_string = false, escaped = false;
@@ -28,9 +29,12 @@ std::string reference_strip_comments(std::string_view text) {
       char c = line[i];
       if (in_string) {
         kept.push_back(c);
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') in_string = false;
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          in_string = false;
         continue;
       }
       if (c == '#' || (c == '/' && i + 1 < line.size() && line[i + 1] == '/')) break;

@@ -288,7 +288,8 @@ std::optional<FlatJsonFile> document_road(const std::string& text,
 
 std::string members_of(int n) {
   std::string s = "{";
-  for (int i = 0; i < n; ++i) s += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+  for (int i = 0; i < n; ++i)
+    s += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
   return s + "}";
 }
 
@@ -348,7 +349,8 @@ TEST(ParseJsonLenientFlat, SameAsTheDocumentRoad) {
 TEST(ReadJsonLenientFlat, Files) {
   ScratchDir dir;
   const std::string_view names[] = {"name"};
-  auto file = read_json_lenient_flat(dir.write("a.json", "{\"name\": \"x\", # c\n\"v\": [1,],\n}"), names);
+  auto file =
+      read_json_lenient_flat(dir.write("a.json", "{\"name\": \"x\", # c\n\"v\": [1,],\n}"), names);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->flat, (FlatJsonMap{{"name", "x"}, {"v[0]", "1"}}));
   EXPECT_EQ(file->members, std::vector<std::string>{"x"});
