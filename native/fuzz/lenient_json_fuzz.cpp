@@ -29,12 +29,8 @@ std::string reference_strip_comments(std::string_view text) {
       char c = line[i];
       if (in_string) {
         kept.push_back(c);
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          in_string = false;
+        in_string = escaped || c != '"';
+        escaped = !escaped && c == '\\';
         continue;
       }
       if (c == '#' || (c == '/' && i + 1 < line.size() && line[i + 1] == '/')) break;

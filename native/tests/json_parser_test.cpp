@@ -297,7 +297,7 @@ std::string members_of(int n) {
 
 TEST(ParseJsonLenientFlat, SameAsTheDocumentRoad) {
   using namespace std::literals;
-  const std::string_view names[] = {"hullSize", "spriteName", ""};
+  const std::string_view names[] = {"hullSize", "spriteName", "", "hullSize"};
   const std::vector<std::string> texts = {
       "{\"hullSize\": \"FRIGATE\", # size\n \"spriteName\": \"a.png\", \"n\": [1, 2.50, -0, ],\n}",
       "{\"hullSize\": 5, \"spriteName\": [\"x\"], \"\": \"dropped\"}",

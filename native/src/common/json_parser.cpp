@@ -334,7 +334,10 @@ class FlatBuilder {
   }
   bool string(json::string_t& v) {
     begin_value();
-    if (member_ != kNoMember && levels_.size() == 1) out_.members[member_] = v;
+    // A member of a top-level object has its bare name as its path.
+    if (levels_.size() == 1 && !levels_.back().array)
+      for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == path_) out_.members[i] = v;
     return put(std::move(v));
   }
   bool binary(json::binary_t&) { return false; }
@@ -354,11 +357,6 @@ class FlatBuilder {
     path_.resize(l.path_size);
     if (l.path_size > 0) path_.push_back('.');
     path_ += k;
-    if (levels_.size() == 1) {
-      member_ = kNoMember;
-      for (size_t i = 0; i < names_.size() && member_ == kNoMember; ++i)
-        if (names_[i] == k) member_ = i;
-    }
     return true;
   }
 
@@ -367,7 +365,6 @@ class FlatBuilder {
   }
 
  private:
-  static constexpr size_t kNoMember = static_cast<size_t>(-1);
   // Repeated names are found by comparing with every earlier one of the object.
   static constexpr size_t kMaxNamesChecked = 128;
 
@@ -423,7 +420,6 @@ class FlatBuilder {
   std::vector<Level> levels_;
   std::vector<std::string> names_seen_;
   std::string path_;
-  size_t member_ = kNoMember;
 };
 
 }  // namespace
