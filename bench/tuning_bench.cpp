@@ -3,7 +3,6 @@
 // list. The scoring's lines go to /dev/null; the tuner's are kept in memory and counted:
 // "rounds" is the number of the search's iterations, "printed_MB" what the run printed.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "common/fs.hpp"
 #include "common/log.hpp"
+#include "quiet_stdout.hpp"
 #include "synthetic_install.hpp"
 #include "weapon/list_load.hpp"
 #include "weapon/scoring/score.hpp"
@@ -25,22 +25,7 @@ namespace weapon = hullscope::weapon;
 
 namespace {
 
-// Sends standard output to /dev/null for the scope's life.
-struct Quiet {
-  int saved;
-  Quiet() {
-    std::fflush(stdout);
-    saved = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-  }
-};
+using hullscope::bench::Quiet;
 
 struct World {
   fs::path root;

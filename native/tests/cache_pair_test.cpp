@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -121,13 +122,19 @@ TEST_F(CachePair, ConcurrentLoadsOfTwoFoldersAnswerTheirOwnList) {
 }
 
 // A child loads the two folders in turn until it is killed at a random moment; what it
-// leaves must be a pair of one folder (or no usable cache), whatever the moment.
+// leaves must be a pair of one folder, whatever the moment.
 TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
-  hullscope::bench::SyntheticShape shape{.base_weapons = 300, .mods = 3, .weapons_per_mod = 40};
+  hullscope::bench::SyntheticShape shape{.base_weapons = 120, .mods = 2, .weapons_per_mod = 30};
   hullscope::bench::write_synthetic_install(a, shape);
   hullscope::bench::write_synthetic_install(b, shape);
+  // A first pair, and how long one load with its write takes here (sanitizers slow it).
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(quiet_load(a.string()));
+  const auto load_us = std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count());
   std::mt19937 rng(20261216);
-  constexpr int kKills = 30;
+  constexpr int kKills = 12;
   int hits = 0;
   for (int k = 0; k < kKills; ++k) {
     std::fflush(stdout);
@@ -138,19 +145,20 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
     if (child == 0) {
       std::freopen("/dev/null", "w", stdout);
       ::close(done[0]);
-      for (int i = 0;; ++i) {
+      for (int i = 1;; ++i) {
         (void)weapon::load_weapon_list(paths, (i % 2 ? b : a).string());
         (void)!::write(done[1], "x", 1);
       }
     }
     ::close(done[1]);
-    // Half the kills wait for one finished load first, so that a slow build (sanitizers)
-    // still kills inside later loads and not only inside the first one.
+    // Half the kills wait for one finished load first, so that they fall inside later
+    // loads and not only inside the first one.
     if (k % 2) {
       char c;
       (void)!::read(done[0], &c, 1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 120));
+    // Anywhere in the load under way, its write included.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % (load_us + load_us / 4)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -167,7 +175,7 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
     EXPECT_EQ(folder_of(*boot, {a, b}), meta->game_dir) << "kill " << k;
     EXPECT_FALSE(common::replace_interrupted(cache));
   }
-  EXPECT_GT(hits, 0);
+  EXPECT_EQ(hits, kKills);  // a pair is always there: the old one or the new one
   // A later write removes what the killed runs left behind (one of the two loads writes).
   ASSERT_TRUE(quiet_load(a.string()));
   ASSERT_TRUE(quiet_load(b.string()));

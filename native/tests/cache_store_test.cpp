@@ -12,51 +12,13 @@
 
 #include "common/installation.hpp"
 #include "common/json_writer.hpp"
+#include "names_list.hpp"
 #include "weapon/models.hpp"
 
 using namespace hullscope;
 using namespace hullscope::common;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// A small list record of the test's own, to show that any kind plugs into the store.
-struct NamesPayload {
-  std::vector<std::string> names;
-};
-
-template <>
-struct hullscope::common::ListCodec<NamesPayload> {
-  static std::string pretty_json(const NamesPayload& p) {
-    std::string out;
-    JsonWriter w(out, true);
-    w.begin_object();
-    w.key("names");
-    w.begin_array();
-    for (const auto& n : p.names) w.string(n);
-    w.end_array();
-    w.end_object();
-    return out;
-  }
-  static Result<NamesPayload> read(std::string_view text) {
-    static constexpr std::array<JsonField, 1> fields{{{"names"}}};
-    JsonReader r(text);
-    NamesPayload p;
-    auto ok = read_json_record(
-        r, "struct NamesPayload", fields,
-        [&](size_t) {
-          return r.read_array("a sequence", [&]() -> Result<void> {
-            auto s = r.read_string();
-            if (!s) return fail(s.error());
-            p.names.push_back(*s);
-            return {};
-          });
-        },
-        [](size_t) {});
-    if (!ok) return fail(ok.error());
-    if (auto end = r.finish(); !end) return fail(end.error());
-    return p;
-  }
-};
 
 namespace {
 

@@ -8,54 +8,13 @@
 #include <array>
 
 #include "common/json_writer.hpp"
+#include "names_list.hpp"
 #include "scratch_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace hullscope::common;
 using hullscope::testing_support::ScratchDir;
 using ::testing::HasSubstr;
-
-namespace {
-
-struct Names {
-  std::vector<std::string> names;
-};
-
-}  // namespace
-
-template <>
-struct hullscope::common::ListCodec<Names> {
-  static std::string pretty_json(const Names& list) {
-    std::string out;
-    JsonWriter w(out, true);
-    w.begin_object();
-    w.key("names");
-    w.begin_array();
-    for (const auto& n : list.names) w.string(n);
-    w.end_array();
-    w.end_object();
-    return out;
-  }
-  static Result<Names> read(std::string_view text) {
-    static constexpr std::array<JsonField, 1> fields{{{"names"}}};
-    JsonReader r(text);
-    Names list;
-    auto ok = read_json_record(
-        r, "struct Names", fields,
-        [&](size_t) {
-          return r.read_array("a sequence", [&]() -> Result<void> {
-            auto s = r.read_string();
-            if (!s) return fail(s.error());
-            list.names.push_back(*s);
-            return {};
-          });
-        },
-        [](size_t) {});
-    if (!ok) return fail(ok.error());
-    if (auto end = r.finish(); !end) return fail(end.error());
-    return list;
-  }
-};
 
 namespace {
 
@@ -67,9 +26,11 @@ Result<std::vector<std::string>> scan_names(const Installation&, const Source& s
   return std::vector<std::string>{s.name};
 }
 
-Names keep_names(const AppPaths&, std::vector<std::string> items) { return {std::move(items)}; }
+NamesPayload keep_names(const AppPaths&, std::vector<std::string> items) {
+  return {std::move(items)};
+}
 
-const ListKind<std::string, Names> kNames{
+const ListKind<std::string, NamesPayload> kNames{
     .name = "names",
     .scan_source = scan_names,
     .scanned = {"[names][scan] done, total=", ""},
@@ -98,7 +59,7 @@ TEST_F(ListRoad, AFolderLoadAlwaysScansWritesAndIsReadBackAtStart) {
   add_source(game / "mods" / "m1");
   scratch.mkdir(game / "mods" / "empty");  // no folder of this kind: no items, no line
 
-  Result<Names> first;
+  Result<NamesPayload> first;
   auto out = printed([&] { first = load_list(paths, kNames, game.string()); });
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->names, (std::vector<std::string>{"vanilla", "m1"}));
@@ -112,7 +73,7 @@ TEST_F(ListRoad, AFolderLoadAlwaysScansWritesAndIsReadBackAtStart) {
   out = printed([&] { (void)load_list(paths, kNames, game.string()); });
   EXPECT_THAT(out, HasSubstr("[names][scan] vanilla\n"));
 
-  Result<Names> boot;
+  Result<NamesPayload> boot;
   out = printed([&] { boot = load_list(paths, kNames, std::nullopt); });
   ASSERT_TRUE(boot) << boot.error().message;
   EXPECT_EQ(boot->names, first->names);
@@ -123,7 +84,7 @@ TEST_F(ListRoad, FailuresEndTheLoadAndCacheNothing) {
   add_source(game / "voidfarer-core");
   add_source(game / "mods" / "bad");
 
-  Result<Names> r;
+  Result<NamesPayload> r;
   auto out = printed([&] { r = load_list(paths, kNames, game.string()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "cannot read bad");  // the source's own text

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/log.hpp"
+#include "common/worker_pool.hpp"
 
 using namespace hullscope::common;
 
@@ -23,4 +29,26 @@ TEST(ParallelForCaptured, EveryIndexRunsOnceAndLinesKeepIndexOrder) {
     EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), static_cast<long>(n)) << grain;
   }
   EXPECT_TRUE(parallel_for_captured(0, 4, [](size_t) { FAIL(); }).empty());
+}
+
+// Parallel work runs on the same pool as the command tasks: when every worker is itself
+// inside parallel work, each caller still finishes (it works along instead of waiting for
+// helpers that cannot start).
+TEST(ParallelForCaptured, FinishesWhenEveryWorkerIsBusyWithParallelWork) {
+  const size_t tasks = 2 * std::max(2u, std::thread::hardware_concurrency());
+  std::atomic<size_t> done{0};
+  std::vector<size_t> sums(tasks, 0);
+  for (size_t t = 0; t < tasks; ++t) {
+    post_to_workers([&, t] {
+      std::vector<size_t> values(500, 0);
+      (void)parallel_for_captured(values.size(), 10, [&](size_t i) { values[i] = i; });
+      for (size_t v : values) sums[t] += v;
+      ++done;
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done < tasks && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(done.load(), tasks);
+  for (size_t s : sums) EXPECT_EQ(s, 500u * 499u / 2);
 }

@@ -5,6 +5,7 @@ import { formatScore } from '../utils/formatters.js';
 import { damageTypeLabel, slotSizeLabel, weaponTypeLabel } from '../utils/labels.js';
 import { sourceDisplay } from '../utils/source.js';
 import { showFileMenu } from './contextMenu.js';
+import { createHeightKeeper, isDragRelease, startColumnDrag } from '../utils/tableLayout.js';
 
 const MIN_COL_W = 80;
 const MIN_NAME_W = 180;
@@ -64,13 +65,11 @@ const state = {
   widths: null,
   userResized: false,
   styleAdded: false,
-  observer: null,
-  onWindowResize: null,
   rows: [],
   onRowClick: null,
   items: [],
-  justDragged: false,
 };
+const keepHeight = createHeightKeeper();
 let measureCanvas = null;
 const collator = new Intl.Collator('zh-Hans-CN');
 
@@ -171,37 +170,15 @@ function refitNameAndSource(root) {
   for (const i of [NAME, SOURCE]) if (cols[i]) cols[i].style.width = `${Math.round(state.widths[i])}px`;
 }
 
-function fitHeight(root) {
-  const scroll = root.querySelector('.table-scroll');
-  const pane = root.closest('.pane-center');
-  if (!scroll || !pane) return;
-  const height = Math.round(pane.getBoundingClientRect().bottom - scroll.getBoundingClientRect().top);
-  scroll.style.height = `${Math.max(100, height)}px`;
-}
-
 function startDrag(root, event, index) {
-  event.preventDefault();
   const col = root.querySelectorAll('col')[index];
   const th = root.querySelectorAll('th')[index];
-  const startX = event.clientX;
   const startWidth = col && col.style.width ? parseFloat(col.style.width) : th.getBoundingClientRect().width;
-  document.body.classList.add('col-resize-active');
-  const onMove = (e) => {
-    const width = Math.max(minWidth(index), startWidth + (e.clientX - startX));
+  startColumnDrag(event, startWidth, minWidth(index), (width) => {
     if (col) col.style.width = `${width}px`;
     if (state.widths) state.widths[index] = width;
     state.userResized = true;
-  };
-  const onUp = () => {
-    document.removeEventListener('mousemove', onMove);
-    document.removeEventListener('mouseup', onUp);
-    document.body.classList.remove('col-resize-active');
-    // The click that ends a drag inside the header must not sort.
-    state.justDragged = true;
-    setTimeout(() => (state.justDragged = false), 0);
-  };
-  document.addEventListener('mousemove', onMove);
-  document.addEventListener('mouseup', onUp);
+  });
 }
 
 function advanceSort(key) {
@@ -235,7 +212,7 @@ function bindEvents(root, table) {
     ]);
   });
   table.tHead.addEventListener('click', (event) => {
-    if (state.justDragged || !(event.target instanceof Element)) return;
+    if (isDragRelease() || !(event.target instanceof Element)) return;
     if (event.target.closest('.col-resizer')) return;
     const th = event.target.closest('th[data-key]');
     if (!th) return;
@@ -247,23 +224,6 @@ function bindEvents(root, table) {
     if (!handle) return;
     startDrag(root, event, [...table.tHead.rows[0].cells].indexOf(handle.closest('th')));
   });
-}
-
-// Only the table on show is refitted: each render replaces the previous one's watchers.
-function watchSize(root) {
-  state.observer?.disconnect();
-  if (state.onWindowResize) window.removeEventListener('resize', state.onWindowResize);
-  const pane = root.closest('.pane-center');
-  state.onWindowResize = () => {
-    fitHeight(root);
-    refitNameAndSource(root);
-  };
-  window.addEventListener('resize', state.onWindowResize);
-  state.observer = null;
-  if (pane && typeof ResizeObserver === 'function') {
-    state.observer = new ResizeObserver(() => fitHeight(root));
-    state.observer.observe(pane);
-  }
 }
 
 export function renderTable(items = [], onRowClick) {
@@ -279,8 +239,6 @@ export function renderTable(items = [], onRowClick) {
   if (!state.widths || state.widths.length !== COLUMNS.length) state.widths = initialWidths(root, scroll);
   applyWidths(root);
   bindEvents(root, table);
-  fitHeight(root);
-  requestAnimationFrame(() => fitHeight(root));
-  watchSize(root);
+  keepHeight(scroll, () => refitNameAndSource(root));
   refitNameAndSource(root);
 }

@@ -1,6 +1,7 @@
 // The sortable, column-resizable table of the ships and fighters tabs.
 // One table per root element; its sort, widths and observer live for the page's life.
 // Every text goes into the page as a text node.
+import { createHeightKeeper, isDragRelease, startColumnDrag } from './tableLayout.js';
 import { formatScore } from './formatters.js';
 
 const MIN_FIRST_W = 180;
@@ -29,9 +30,7 @@ export function createSortableTable({ rootId, columns, hoverColor, selectedColor
   let sortDir = null; // 'asc' | 'desc'
   let widths = null;
   let styleAdded = false;
-  let observer = null;
-  let onWindowResize = null;
-  let suppressHeaderClick = false;
+  const keepHeight = createHeightKeeper();
 
   function addStyle() {
     if (styleAdded) return;
@@ -79,53 +78,11 @@ body.col-resize-active, body.col-resize-active * { cursor: col-resize !important
   }
 
   function startDrag(event, i, th, colEl) {
-    event.preventDefault();
-    event.stopPropagation();
-    const startX = event.clientX;
     const startW = widths && widths[i] ? widths[i] : th.getBoundingClientRect().width;
-    suppressHeaderClick = true;
-    document.body.classList.add('col-resize-active');
-    const onMove = (e) => {
-      const w = Math.max(minWidth(i), startW + (e.clientX - startX));
+    startColumnDrag(event, startW, minWidth(i), (w) => {
       widths[i] = w;
       colEl.style.width = `${w}px`;
-    };
-    const onUp = () => {
-      document.removeEventListener('mousemove', onMove);
-      document.removeEventListener('mouseup', onUp);
-      document.body.classList.remove('col-resize-active');
-      // The release may still produce a click on the header cell, not always in the same task:
-      // it is not a sort request.
-      setTimeout(() => {
-        suppressHeaderClick = false;
-      }, 200);
-    };
-    document.addEventListener('mousemove', onMove);
-    document.addEventListener('mouseup', onUp);
-  }
-
-  function fitHeight(scroll) {
-    const pane = scroll.closest('.pane-center');
-    if (!pane || !scroll.isConnected) return;
-    const bottom = pane.getBoundingClientRect().bottom;
-    const top = scroll.getBoundingClientRect().top;
-    scroll.style.height = `${Math.max(100, Math.round(bottom - top))}px`;
-  }
-
-  function keepHeight(scroll) {
-    if (observer) observer.disconnect();
-    if (onWindowResize) window.removeEventListener('resize', onWindowResize);
-    observer = null;
-    const fit = () => fitHeight(scroll);
-    onWindowResize = fit;
-    fit();
-    requestAnimationFrame(fit);
-    window.addEventListener('resize', onWindowResize);
-    const pane = scroll.closest('.pane-center');
-    if (pane && typeof ResizeObserver === 'function') {
-      observer = new ResizeObserver(fit);
-      observer.observe(pane);
-    }
+    });
   }
 
   function headerCell(col, i, data, onRowClick, colEl) {
@@ -144,7 +101,7 @@ body.col-resize-active, body.col-resize-active * { cursor: col-resize !important
     handle.addEventListener('click', (e) => e.stopPropagation());
     th.append(content, handle);
     th.addEventListener('click', (e) => {
-      if (suppressHeaderClick || e.target === handle) return;
+      if (isDragRelease() || e.target === handle) return;
       if (sortKey !== col.key) {
         sortKey = col.key;
         sortDir = 'asc';

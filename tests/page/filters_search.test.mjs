@@ -77,31 +77,42 @@ describe('chips and search', () => {
 
   it('searches by name after a pause; Escape clears at once', async () => {
     await startWith(app, items);
-    const search = async (text) => {
-      await page.fill('#weapon-search', text);
-      await page.waitForTimeout(250);
-      return visible(page);
-    };
-    const cases = [
-      ['   ', items.map((i) => i.weapon.name)],
-      ['laser', ['Pulse Laser']],
-      ['  LANCE ', ['Ion Lance']],
-      ['la pu', ['Pulse Laser']],
-      ['pl', ['Pulse Laser']], // initials in order
-      ['lp', []], // the same letters out of order
-      ['ion needle', []],
-      ['弧投', ['电弧投射器']],
-    ];
-    for (const [text, want] of cases) assert.deepEqual(await search(text), want, JSON.stringify(text));
+    // The page's time is stepped by the test, so the pause is exact however busy the machine.
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 10000);
+    try {
+      const search = async (text) => {
+        await page.fill('#weapon-search', text);
+        await page.clock.runFor(250);
+        return visible(page);
+      };
+      const cases = [
+        ['   ', items.map((i) => i.weapon.name)],
+        ['laser', ['Pulse Laser']],
+        ['  LANCE ', ['Ion Lance']],
+        ['la pu', ['Pulse Laser']],
+        ['pl', ['Pulse Laser']], // initials in order
+        ['lp', []], // the same letters out of order
+        ['ion needle', []],
+        ['弧投', ['电弧投射器']],
+      ];
+      for (const [text, want] of cases) assert.deepEqual(await search(text), want, JSON.stringify(text));
 
-    // Nothing changes before 180 ms have passed since the last input.
-    await page.fill('#weapon-search', 'pulse');
-    await page.waitForTimeout(80);
-    await page.type('#weapon-search', ' l');
-    await page.waitForTimeout(100);
-    assert.deepEqual(await visible(page), ['电弧投射器']);
-    await page.waitForTimeout(150);
-    assert.deepEqual(await visible(page), ['Pulse Laser']);
+      // Nothing changes before 180 ms have passed since the last input: 180 ms after the
+      // first input the list is still the old one, 180 ms after the last it is the new one.
+      await page.fill('#weapon-search', 'pulse');
+      await page.clock.runFor(80);
+      await page.type('#weapon-search', ' l');
+      await page.clock.runFor(100);
+      assert.deepEqual(await visible(page), ['电弧投射器']);
+      await page.clock.runFor(79);
+      assert.deepEqual(await visible(page), ['电弧投射器']);
+      await page.clock.runFor(1);
+      assert.deepEqual(await visible(page), ['Pulse Laser']);
+    } finally {
+      // Later page lives of this file run on real time again.
+      await page.clock.resume();
+    }
 
     const escaped = await page.evaluate(() => {
       const box = document.getElementById('weapon-search');

@@ -55,6 +55,13 @@ const answers = (over = {}) => ({
 });
 
 const shipNames = (page) => page.$$eval('#ship-table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
+// Waits until the host has logged a line containing `text` since `mark`.
+async function waitForLog(app, mark, text) {
+  for (let tries = 0; !app.host.log.slice(mark).some((l) => l.includes(text)); tries++) {
+    if (tries >= 500) throw new Error(`the host logged no "${text}"`);
+    await delay(20);
+  }
+}
 const shipLoads = (app) => app.calls.load_ships_from_dir ?? [];
 const visit = (page, tab) => page.evaluate((t) => document.getElementById(`tab-${t}`).click(), tab);
 
@@ -181,6 +188,11 @@ describe('ships tab at work', () => {
   });
   after(() => app?.close());
 
+  // The panel draws the name at once and asks for the sprite after; the sprite showing means
+  // its read_ship_sprite call has been answered, so it is recorded.
+  const wolfSpriteShown = () => document.querySelector('#ship-rating-body h4')?.textContent === 'Wolf'
+    && document.querySelector('#ship-rating-body img')?.hidden === false;
+
   const chip = (kind, value) => page.click(`#ship-filters-root .filter-group[data-kind="${kind}"] .chip[data-value="${value}"]`);
 
   const FILTERS = [
@@ -233,7 +245,7 @@ describe('ships tab at work', () => {
     assert.equal(await page.locator('#ship-details-root .panel').first().locator('tr').nth(1).textContent(),
                  'IDarc_cruiser');
     await page.locator('#ship-table-root tbody tr', { hasText: 'Wolf' }).click();
-    await page.waitForFunction(() => document.querySelector('#ship-rating-body h4')?.textContent === 'Wolf');
+    await page.waitForFunction(wolfSpriteShown);
     assert.deepEqual(app.calls.read_ship_sprite.at(-1),
                      { args: { gameDir: GAME, spritePath: 'graphics/ships/wolf.png', modDir: '' } });
 
@@ -253,15 +265,19 @@ describe('ships tab at work', () => {
     assert.deepEqual(await menu(), ['\u{1F4C2} 打开 .ship 所在文件夹', '\u{1F4CB} 打开 CSV 所在文件夹']);
     assert.equal(await page.locator('#ship-table-root tr.selected').count(), 0);
     const mark = app.host.log.length;
-    await delay(60);
     await page.locator('.ctx-menu .ctx-menu-item').nth(1).click();
     await page.waitForFunction(() => !document.querySelector('.ctx-menu'));
-    await delay(200);
+    await waitForLog(app, mark, 'reveal_file');
     assert.deepEqual(app.host.log.slice(mark).filter((l) => l.includes('reveal_file')),
                      [`[page_test_host] reveal_file ${CSV_FILE}`]);
 
+    // The row's handler runs before the event reaches the window: once it has, a menu would be there.
+    await page.evaluate(() => {
+      window.__contextmenus = 0;
+      window.addEventListener('contextmenu', () => { window.__contextmenus++; });
+    });
     await page.locator('#ship-table-root tbody tr', { hasText: 'Quiet One' }).click({ button: 'right' });
-    await delay(100);
+    await page.waitForFunction(() => window.__contextmenus === 1);
     assert.equal(await page.locator('.ctx-menu').count(), 0);
   });
 
@@ -272,8 +288,10 @@ describe('ships tab at work', () => {
     await page.click('#btn-set-game-dir');
     await waitForStatus(page, /^导入完成/);
     await visit(page, 'ships');
+    const sprites = app.calls.read_ship_sprite.length;
     await page.locator('#ship-table-root tbody tr', { hasText: 'Wolf' }).click();
-    await page.waitForFunction(() => document.querySelector('#ship-rating-body h4')?.textContent === 'Wolf');
+    await page.waitForFunction(wolfSpriteShown);
+    assert.equal(app.calls.read_ship_sprite.length, sprites + 1);
     assert.equal(app.calls.read_ship_sprite.at(-1).args.gameDir, GAME);
     assert.equal((await shipNames(page)).length, SHIPS.length);
     assert.equal(app.calls.load_ships_from_dir.length, 1);
