@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "quiet_stdout.hpp"
 #include "read_floor.hpp"
+#include "ship/hull_resolution.hpp"
 #include "ship/list_load.hpp"
 #include "ship/models.hpp"
 #include "synthetic_install.hpp"
@@ -63,6 +65,28 @@ void BM_ShipsReadFloor(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(read.files);
 }
 BENCHMARK(BM_ShipsReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hull-file part of a folder load alone, on one thread: every ".ship" file of the
+// hulls folders read, parsed and flattened.
+void BM_ShipsHullFilesRead(benchmark::State& state) {
+  auto& w = world();
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(w.game))
+    if (e.is_regular_file() && in_hulls_folder(e.path()) && e.path().extension() == ".ship")
+      files.push_back(e.path());
+  size_t entries = 0;
+  for (auto _ : state) {
+    entries = 0;
+    for (const auto& f : files) {
+      auto data = ship::read_ship_hull_file(f);
+      entries += data ? data->raw.size() : 0;
+      benchmark::DoNotOptimize(data);
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_ShipsHullFilesRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ShipsFolderLoad(benchmark::State& state) {
   auto& w = world();

@@ -1,5 +1,6 @@
-// The lenient JSON steps over arbitrary bytes: nothing may crash, and the comment pass keeps
-// one output line per input line.
+// The lenient JSON steps over arbitrary bytes: nothing may crash, the comment pass keeps
+// one output line per input line and matches a plain character-by-character walk, and the
+// one-pass roads (document and flattened) give what the separate steps give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +8,42 @@
 #include <string_view>
 
 #include "common/json_parser.hpp"
+#include "common/text.hpp"
 
 using namespace hullscope::common;
+
+namespace {
+
+// The comment pass written out character by character, as a reference for the fast one.
+std::string reference_strip_comments(std::string_view text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, lf == std::string_view::npos ? text.npos : lf - start);
+    start = lf == std::string_view::npos ? text.size() : lf + 1;
+    std::string kept;
+    bool in_string = false, escaped = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      if (in_string) {
+        kept.push_back(c);
+        in_string = escaped || c != '"';
+        escaped = !escaped && c == '\\';
+        continue;
+      }
+      if (c == '#' || (c == '/' && i + 1 < line.size() && line[i + 1] == '/')) break;
+      if (c == '"') in_string = true;
+      kept.push_back(c);
+    }
+    out += trim_end_view(kept);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -21,8 +56,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : stripped) out_lines += c == '\n';
   if (out_lines != lines || (!stripped.empty() && stripped.back() != '\n')) std::abort();
 
+  if (stripped != reference_strip_comments(text)) std::abort();
+
   std::string strict = strip_trailing_commas(stripped);
   if (strict.size() > stripped.size()) std::abort();
+
+  auto expected = parse_json_strict(strict);
+  auto lenient = parse_json_lenient(text);
+  if (lenient.has_value() != expected.has_value()) std::abort();
+  if (lenient && lenient->dump() != expected->dump()) std::abort();
+  const std::string_view names[] = {"a", "", "hullSize"};
+  auto flat = parse_json_lenient_flat(text, names);
+  if (flat.has_value() != expected.has_value()) std::abort();
+  if (flat) {
+    FlatJsonMap map;
+    flatten_json(*expected, "", map);
+    if (flat->flat != map || flat->members.size() != 3) std::abort();
+    for (size_t i = 0; i < 3; ++i) {
+      auto it = expected->is_object() ? expected->find(names[i]) : expected->end();
+      std::string member = it != expected->end() && it->is_string() ? it->get<std::string>() : "";
+      if (flat->members[i] != member) std::abort();
+    }
+  }
   for (std::string_view input : {std::string_view(strict), text}) {
     if (auto doc = parse_json_strict(input)) {
       FlatJsonMap map;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -264,4 +266,94 @@ TEST(ReadJsonLenient, Files) {
   }
   EXPECT_FALSE(read_json_lenient(dir.path() / "missing.json").has_value());
   EXPECT_FALSE(read_json_lenient(dir.path()).has_value());  // a folder
+}
+
+namespace {
+
+// The document road that the flat road must match: both text passes, the strict parse,
+// the top-level string members and flatten_json.
+std::optional<FlatJsonFile> document_road(const std::string& text,
+                                          std::span<const std::string_view> names) {
+  auto doc = parse_json_strict(strip_trailing_commas(strip_comments(text)));
+  if (!doc) return std::nullopt;
+  FlatJsonFile out;
+  out.members.resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto it = doc->is_object() ? doc->find(names[i]) : doc->end();
+    if (it != doc->end() && it->is_string()) out.members[i] = it->get<std::string>();
+  }
+  flatten_json(*doc, "", out.flat);
+  return out;
+}
+
+std::string members_of(int n) {
+  std::string s = "{";
+  for (int i = 0; i < n; ++i)
+    s += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+  return s + "}";
+}
+
+}  // namespace
+
+TEST(ParseJsonLenientFlat, SameAsTheDocumentRoad) {
+  using namespace std::literals;
+  const std::string_view names[] = {"hullSize", "spriteName", "", "hullSize"};
+  const std::vector<std::string> texts = {
+      "{\"hullSize\": \"FRIGATE\", # size\n \"spriteName\": \"a.png\", \"n\": [1, 2.50, -0, ],\n}",
+      "{\"hullSize\": 5, \"spriteName\": [\"x\"], \"\": \"dropped\"}",
+      "[{\"hullSize\": \"X\"}, [1, [2]], {\"b\": true, \"c\": null}]",
+      "{\"\": {\"hullSize\": \"inner\", \"x\": false}}",
+      // a repeated name keeps the later value, whole
+      "{\"a\": {\"x\": 1}, \"a\": {\"y\": 2}}",
+      "{\"a\": 1, \"a\": {}}",
+      "{\"hullSize\": \"first\", \"hullSize\": \"second\"}",
+      "{\"hullSize\": \"first\", \"hullSize\": 3}",
+      // one path from two places: the later in name order wins
+      "{\"a.b\": 1, \"a\": {\"b\": 2}}",
+      "{\"a\": [0, 1], \"a[1]\": \"name\"}",
+      "{\"\": {\"a\": 1}, \"a\": 2}",
+      members_of(128),
+      members_of(129),
+      "{\"big\": 18446744073709551616, \"neg\": -9223372036854775808, \"e\": 1e16, \"s\": 1e-6}",
+      nested(127, "[", "]"),
+      nested(128, "[", "]"),
+      "5",
+      "\"top\"",
+      // commas before a bracket on a later line, and strings broken by a line end
+      "[1,\n# c\n  ]",
+      "{\"a\": [1,,]}",
+      "[,]",
+      "{\"a\": \"open\n\"]",
+      "[\"a\\\\\", \"b\\\"#\", \"c//d\"] // end",
+      "[\"x\" /# c\n]",
+      "[1]\u3000\r\n",
+      "[1,\u3000]",
+      "\xEF\xBB\xBF[1]",
+      std::string("[\"a\", 1]\n# \0 in a comment"sv),
+      std::string("[\"a\0\"]"sv),
+      "",
+  };
+  for (const auto& text : texts) {
+    auto flat = parse_json_lenient_flat(text, names);
+    auto expected = document_road(text, names);
+    ASSERT_EQ(flat.has_value(), expected.has_value()) << text;
+    auto doc = parse_json_lenient(text);
+    ASSERT_EQ(doc.has_value(), expected.has_value()) << text;
+    if (!expected) continue;
+    EXPECT_EQ(flat->flat, expected->flat) << text;
+    EXPECT_EQ(flat->members, expected->members) << text;
+    EXPECT_EQ(*doc, *parse_json_strict(strip_trailing_commas(strip_comments(text)))) << text;
+  }
+}
+
+TEST(ReadJsonLenientFlat, Files) {
+  ScratchDir dir;
+  const std::string_view names[] = {"name"};
+  auto file =
+      read_json_lenient_flat(dir.write("a.json", "{\"name\": \"x\", # c\n\"v\": [1,],\n}"), names);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->flat, (FlatJsonMap{{"name", "x"}, {"v[0]", "1"}}));
+  EXPECT_EQ(file->members, std::vector<std::string>{"x"});
+  EXPECT_FALSE(read_json_lenient_flat(dir.write("b.json", "{\"name\": \"\xC3\x28\"}"), names));
+  EXPECT_FALSE(read_json_lenient_flat(dir.path() / "missing.json", names).has_value());
 }

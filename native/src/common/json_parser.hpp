@@ -5,8 +5,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hullscope::common {
 
@@ -21,6 +23,9 @@ std::string strip_trailing_commas(std::string_view text);
 // lone surrogates and numbers beyond the double range fail. None on any failure.
 std::optional<JsonDocument> parse_json_strict(std::string_view text);
 
+// parse_json_strict(strip_trailing_commas(strip_comments(text))), in one text pass.
+std::optional<JsonDocument> parse_json_lenient(std::string_view text);
+
 // Reads a file in the lenient dialect; none for every failure, without a message.
 std::optional<JsonDocument> read_json_lenient(const std::filesystem::path& path);
 
@@ -28,5 +33,20 @@ using FlatJsonMap = std::map<std::string, std::string>;
 
 // Adds the scalars of `value`, found under `path`, to `into` (the later value wins).
 void flatten_json(const JsonDocument& value, const std::string& path, FlatJsonMap& into);
+
+// A whole lenient document flattened into an empty map, with the string values of some of
+// its top-level members ("" where the member is absent or not a string, or the document is
+// no object).
+struct FlatJsonFile {
+  FlatJsonMap flat;
+  std::vector<std::string> members;  // one per requested name, in the same order
+};
+
+// The same as parse_json_lenient, then flatten_json(doc, "", flat) and the members, but
+// flattened straight from the parse without building the document.
+std::optional<FlatJsonFile> parse_json_lenient_flat(std::string_view text,
+                                                    std::span<const std::string_view> members);
+std::optional<FlatJsonFile> read_json_lenient_flat(const std::filesystem::path& path,
+                                                   std::span<const std::string_view> members);
 
 }  // namespace hullscope::common

@@ -12,13 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using common::JsonDocument;
 
-std::string string_member(const JsonDocument& doc, std::string_view name) {
-  if (!doc.is_object()) return {};
-  auto it = doc.find(name);
-  if (it == doc.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
 // The skin's base hull id: "baseHullId" when present at all, else "baseHullID"; it must
 // be a non-empty string.
 std::optional<std::string> base_hull_id(const JsonDocument& skin) {
@@ -62,13 +55,11 @@ fs::path base_hulls_dir(const fs::path& game_dir) {
 }
 
 std::optional<HullFileData> read_hull_file(const fs::path& path, std::string_view name_member) {
-  auto doc = common::read_json_lenient(path);
-  if (!doc) return std::nullopt;
-  HullFileData data;
-  data.name_value = string_member(*doc, name_member);
-  data.sprite_name = string_member(*doc, "spriteName");
-  common::flatten_json(*doc, "", data.raw);
-  return data;
+  const std::string_view members[] = {name_member, "spriteName"};
+  auto file = common::read_json_lenient_flat(path, members);
+  if (!file) return std::nullopt;
+  return HullFileData{std::move(file->members[0]), std::move(file->members[1]),
+                      std::move(file->flat)};
 }
 
 std::optional<HullMatch> find_hull(const fs::path& hulls_dir, const fs::path& game_dir,
