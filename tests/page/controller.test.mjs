@@ -109,7 +109,8 @@ describe('page controller', () => {
         }, { fakeHalves: true });
         await waitForStatus(page, '共 3 条；支持筛选/导出');
         await page.click('#table-root tbody tr');
-        await page.waitForTimeout(50);
+        // The panel asks for the sprite as it draws the clicked weapon, in the click's task.
+        await page.waitForFunction(() => document.querySelector('#rating-body > h2'));
         assert.equal(app.calls.read_weapon_sprite.length, 0, JSON.stringify(meta));
       }
     });

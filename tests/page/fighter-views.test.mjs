@@ -451,6 +451,25 @@ describe('fighters views', () => {
 
     it('never lets an earlier click sprite reach the panel of a later click', async () => {
       await setDir(GAME);
+      // Counts the sprite answers the page has taken in whole: the count goes up a task after
+      // the answer's text is read, when every continuation of the answer has run.
+      await page.evaluate(() => {
+        window.__spriteAnswers = 0;
+        const real = window.fetch;
+        window.fetch = async (...args) => {
+          const response = await real(...args);
+          if (!String(args[0]).includes('read_fighter_sprite')) return response;
+          const read = response.text.bind(response);
+          response.text = async () => {
+            const body = await read();
+            setTimeout(() => window.__spriteAnswers++, 0);
+            return body;
+          };
+          return response;
+        };
+      });
+      const answered = (n) => page.waitForFunction((count) => window.__spriteAnswers === count, n, { timeout: 10000 });
+      let answers = 0;
       const cases = [
         // the first click's answer is slow and then succeeds or fails
         { delay: 1500 },
@@ -461,14 +480,14 @@ describe('fighters views', () => {
         await show(1);
         await show(2);
         await page.waitForFunction(() => !!document.querySelector('#fighter-sprite-wrap img'));
-        await page.waitForTimeout(1800);
+        await answered((answers += 2));
         const seen = await body();
         assert.equal(seen.heading, 'Lance <b>');
         assert.deepEqual(seen.sprite, ['img:Lance <b>'], JSON.stringify(slow));
         // A reset meanwhile: the late answer changes nothing either.
         await show(1);
         await page.evaluate(() => window.__fv.rating.resetFighterRatingPanel());
-        await page.waitForTimeout(1800);
+        await answered((answers += 1));
         assert.equal(await page.evaluate(() => document.getElementById('fighter-sprite-wrap')), null);
       }
     });

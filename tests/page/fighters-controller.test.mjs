@@ -66,6 +66,14 @@ describe('fighters tab controller', () => {
       fighterLoads: () => app.calls.load_fighters_from_dir ?? [],
       status: () => page.evaluate(() => document.getElementById('status').textContent),
       statuses: () => page.evaluate(() => window.__statuses),
+      // A load sets its loading text first thing, in the task that starts it, so no such text
+      // since `from` (an index into the status log, or the last time a text was set) means no
+      // load started; the recorded calls are then complete.
+      loadingTextsSince: async (from) => {
+        const log = await page.evaluate(() => window.__statuses);
+        const start = typeof from === 'number' ? from : log.lastIndexOf(from);
+        return log.slice(start).filter((t) => t === '正在加载战机数据…');
+      },
       waitStatus: (text) => waitForStatus(page, text),
       showTab: (tab) => page.locator(`#tab-${tab}`).click(),
       rows: () => page.evaluate(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
@@ -107,7 +115,7 @@ describe('fighters tab controller', () => {
     await v.showTab('fighters');
     await v.page.locator('#btn-refresh').click();
     await v.waitStatus('共 0 条；支持筛选/导出');
-    await v.page.waitForTimeout(200);
+    assert.deepEqual(await v.loadingTextsSince('共 0 条；支持筛选/导出'), []);
     assert.equal(v.fighterLoads().length, 1);
   });
 
@@ -141,7 +149,7 @@ describe('fighters tab controller', () => {
     await v.waitStatus('共 5 条战机；支持筛选/导出');
     weapons.open();
     await v.page.waitForFunction(() => window.__statuses.includes('共 0 条；支持筛选/导出'));
-    await v.page.waitForTimeout(200);
+    assert.deepEqual(await v.loadingTextsSince('共 0 条；支持筛选/导出'), []);
     assert.equal(v.fighterLoads().length, 1);
   });
 
@@ -190,10 +198,11 @@ describe('fighters tab controller', () => {
       await v.waitStatus('共 5 条战机；支持筛选/导出');
       assert.deepEqual((await v.chips()).sources, ['甲模组', '原版'], c.name);
       assert.equal((await v.rows()).length, 5, c.name);
-      // Loaded once: no later visit loads again.
+      // Loaded once: no later visit loads again. The visit's handler runs within the click.
+      const mark = (await v.statuses()).length;
       await v.showTab('weapons');
       await v.showTab('fighters');
-      await v.page.waitForTimeout(200);
+      assert.deepEqual(await v.loadingTextsSince(mark), [], c.name);
       assert.equal(v.fighterLoads().length, c.loadsBefore + 1, c.name);
     }
   });

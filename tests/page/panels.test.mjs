@@ -157,7 +157,8 @@ describe('details and rating panels', () => {
       const before = count();
       window.dispatchEvent(new Event('resize'));
       document.getElementById('tab-weapons').click();
-      await new Promise((done) => setTimeout(done, 20));
+      // The tab switch resizes in a zero-delay timer set before this one, so it has run first.
+      await new Promise((done) => setTimeout(done, 0));
       return [before, count()];
     });
     assert.deepEqual(resizes[1], [resizes[0][0], resizes[0][1], resizes[0][2] + 2]);

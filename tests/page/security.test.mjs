@@ -56,7 +56,10 @@ describe('content security policy', () => {
         img.onerror = () => resolve('refused');
         img.src = new URL('missing.png', otherUrl).href;
       });
-      await new Promise((r) => setTimeout(r, 50));
+      // The violation events are queued tasks of their own: wait for the four refusals' reports.
+      for (const end = Date.now() + 5000; violations.length < 4 && Date.now() < end;) {
+        await new Promise((r) => setTimeout(r, 10));
+      }
       return { inlineRan: window.__inlineRan === true, foreignScript, foreignFetch, foreignImage,
                violations: violations.sort() };
     }, other);

@@ -2,7 +2,7 @@
 // details and rating panel.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { openApp } from './lib/harness.mjs';
+import { openApp, waitUntil } from './lib/harness.mjs';
 
 const ship = (over = {}) => ({
   id: 'hull', name: 'Hull', source: 'vanilla', source_display: '原版', file_path: '', csv_path: '',
@@ -451,13 +451,14 @@ describe('ship rating panel', () => {
     await page.evaluate((it) => { window.__slow = window.__v.rating.showShipRating(it); },
                         item({ name: 'Slow', sprite_path: 'slow.png' }));
     await page.waitForFunction(() => document.querySelector('#ship-rating-body h4')?.textContent === 'Slow');
-    await new Promise((r) => setTimeout(r, 100));
+    // The sprite has been asked for and is held: the radar must wait for it.
+    await waitUntil(() => requests.some((a) => a.spritePath === 'slow.png'), 'the slow sprite request');
     assert.equal((await panel()).radar, null);
 
     await show(item({ name: 'Fast', sprite_path: 'fast.png' }, { ...PLACEHOLDER, firepower_score: 20 }));
     releaseSlow();
+    // The slow display has run to its end once its promise settles.
     await page.evaluate(() => window.__slow);
-    await new Promise((r) => setTimeout(r, 100));
     const r = await panel();
     assert.equal(r.heading, 'Fast');
     assert.equal(r.image.src, PIXEL);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import path from 'node:path';
-import { answerCommand, openApp, restart, sampleGame, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { answerCommand, openApp, restart, sampleGame, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 const deferred = () => {
@@ -55,15 +55,14 @@ const answers = (over = {}) => ({
 });
 
 const shipNames = (page) => page.$$eval('#ship-table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
-// Waits until the host has logged a line containing `text` since `mark`.
-async function waitForLog(app, mark, text) {
-  for (let tries = 0; !app.host.log.slice(mark).some((l) => l.includes(text)); tries++) {
-    if (tries >= 500) throw new Error(`the host logged no "${text}"`);
-    await delay(20);
-  }
-}
 const shipLoads = (app) => app.calls.load_ships_from_dir ?? [];
 const visit = (page, tab) => page.evaluate((t) => document.getElementById(`tab-${t}`).click(), tab);
+// The visit's handler runs within the click, and a load sets its loading text first thing, so
+// the status read in the same task tells whether the visit started a load.
+const visitStartsLoad = (page, tab) => page.evaluate(([t, loading]) => {
+  document.getElementById(`tab-${t}`).click();
+  return document.getElementById('status').textContent === loading;
+}, [tab, '正在加载舰船数据…']);
 
 describe('ships list loading', () => {
   let app;
@@ -99,8 +98,7 @@ describe('ships list loading', () => {
     await visit(page, 'weapons');
     await page.click('#btn-refresh');
     await waitForStatus(page, '共 1 条；支持筛选/导出');
-    await visit(page, 'ships');
-    await delay(400);
+    assert.equal(await visitStartsLoad(page, 'ships'), false);
     assert.equal(shipLoads(app).length, 1);
   });
 
@@ -127,8 +125,9 @@ describe('ships list loading', () => {
     await visit(page, 'ships');
     await waitForStatus(page, COUNT);
     weapons.release();
+    // The background loads start fighters first, then ships, in one task: a ships load would
+    // have replaced this text at once, and its count text would have stayed.
     await waitForStatus(page, '正在加载战机数据…');
-    await delay(300);
     assert.equal(shipLoads(app).length, 1);
   });
 
@@ -146,8 +145,9 @@ describe('ships list loading', () => {
       await restart(app, noCache(over));
       await waitForStatus(page, '已取消选择。');
       await visit(page, 'ships');
+      // The visit ends in the microtasks after the text is set, before the status is polled:
+      // nothing of it is left to change the text.
       await waitForStatus(page, text);
-      await delay(200);
       assert.equal(await page.locator('#status').textContent(), text);
       assert.deepEqual(await shipNames(page), ['暂无数据']);
 
@@ -160,8 +160,7 @@ describe('ships list loading', () => {
       assert.equal((await shipNames(page)).length, SHIPS.length);
       assert.equal((await page.$$('#ship-filters-root .filter-group[data-kind="sources"] .chip')).length, 3);
       await visit(page, 'weapons');
-      await visit(page, 'ships');
-      await delay(200);
+      assert.equal(await visitStartsLoad(page, 'ships'), false);
       assert.equal(shipLoads(app).length, 1);
     });
   }
@@ -267,7 +266,7 @@ describe('ships tab at work', () => {
     const mark = app.host.log.length;
     await page.locator('.ctx-menu .ctx-menu-item').nth(1).click();
     await page.waitForFunction(() => !document.querySelector('.ctx-menu'));
-    await waitForLog(app, mark, 'reveal_file');
+    await waitUntil(() => app.host.log.slice(mark).some((l) => l.includes('reveal_file')), 'a reveal_file line');
     assert.deepEqual(app.host.log.slice(mark).filter((l) => l.includes('reveal_file')),
                      [`[page_test_host] reveal_file ${CSV_FILE}`]);
 
