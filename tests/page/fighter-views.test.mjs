@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { openApp } from './lib/harness.mjs';
+import { openApp, waitUntil } from './lib/harness.mjs';
 
 // The files a row menu reveals must exist.
 const GAME = mkdtempSync(path.join(tmpdir(), 'hullscope-wings-'));
@@ -255,8 +255,14 @@ describe('fighters views', () => {
       assert.equal(state.colour, 'rgb(237, 244, 255)');
 
       const menuOf = async (row) => {
+        // The row's handler runs first: it opens the menu and stops the event, or it leaves
+        // the event to reach the window, and then no menu comes.
+        await page.evaluate(() => {
+          window.__contextmenuSeen = false;
+          window.addEventListener('contextmenu', () => (window.__contextmenuSeen = true), { once: true });
+        });
         await page.locator('#fighter-table-root tbody tr').nth(row).click({ button: 'right' });
-        await page.waitForTimeout(100);
+        await page.waitForFunction(() => window.__contextmenuSeen || document.querySelector('.ctx-menu'));
         return page.evaluate(() => [...document.querySelectorAll('.ctx-menu .ctx-menu-item')].map((i) => i.textContent));
       };
       assert.deepEqual(await menuOf(1), ['📂 打开 .variant 所在文件夹', '📋 打开 CSV 所在文件夹']);
@@ -264,7 +270,7 @@ describe('fighters views', () => {
       assert.deepEqual(await menuOf(2), ['📋 打开 CSV 所在文件夹']);
       await page.locator('.ctx-menu .ctx-menu-item').first().click();
       const reveals = () => app.host.log.filter((l) => l.startsWith('[page_test_host] reveal_file'));
-      for (let i = 0; i < 250 && reveals().length < 2; i++) await page.waitForTimeout(20);
+      await waitUntil(() => reveals().length >= 2, 'two reveal_file lines').catch(() => {});
       assert.deepEqual(reveals(), [
         `[page_test_host] reveal_file ${GAME}/variants/hummer_std.variant`,
         `[page_test_host] reveal_file ${GAME}/mods/mod_a/wing_data.csv`,

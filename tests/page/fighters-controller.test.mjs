@@ -179,7 +179,7 @@ describe('fighters tab controller', () => {
       await v.waitStatus('已取消选择。');
       await v.showTab('fighters');
       await v.page.waitForFunction(() => document.querySelector('#fighter-table-root tbody tr'));
-      await v.page.waitForTimeout(100);
+      await v.waitStatus(c.text).catch(() => {});
       assert.equal(await v.status(), c.text, c.name);
       assert.equal(v.fighterLoads().length, c.loadsBefore, c.name);
       assert.deepEqual(await v.rows(), ['暂无数据'], c.name);

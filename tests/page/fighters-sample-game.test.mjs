@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { invokeOnHost, openApp, restart, sampleGame, waitForStatus } from './lib/harness.mjs';
+import { invokeOnHost, openApp, restart, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const MOD = path.join(sampleGame, 'mods/arclight-armory');
 const dataUrl = (file) => `data:image/png;base64,${readFileSync(file).toString('base64')}`;
@@ -115,7 +115,7 @@ describe('fighters tab on the sample game', () => {
       await page.waitForSelector('.ctx-menu.show');
       await page.locator('.ctx-menu-item', { hasText: label }).click();
       const line = `[page_test_host] reveal_file ${file}`;
-      for (let i = 0; i < 250 && !app.host.log.slice(mark).includes(line); i++) await page.waitForTimeout(20);
+      await waitUntil(() => app.host.log.slice(mark).includes(line), line).catch(() => {});
       assert.ok(app.host.log.slice(mark).includes(line), app.host.log.slice(mark).join('\n'));
     }
   });

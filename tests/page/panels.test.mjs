@@ -188,15 +188,19 @@ describe('details and rating panels', () => {
     await click(page, 1);
     await page.waitForFunction(() => document.querySelector('.weapon-sprite-img').style.display === 'inline-block');
     assert.equal(await page.$eval('.weapon-sprite-img', (i) => [i.src === i.getAttribute('src'), i.alt].join()), 'true,武器贴图');
+    // A failed answer ends in the page's warning: waiting for it waits for the answer.
+    const failure = () => page.waitForEvent('console', (m) => m.text().startsWith('[weapon] 贴图加载失败'));
+    let failed = failure();
     await click(page, 2);
     await click(page, 3);
-    await page.waitForTimeout(100);
+    await failed;
     assert.deepEqual(app.calls.read_weapon_sprite, [
       { args: { gameDir: GAME, spritePath: 'graphics/pulse_hp.png', modDir: '' } },
       { args: { gameDir: GAME, spritePath: 'graphics/flak.png', modDir: `${GAME}/mods/arc-mod` } },
     ]);
+    failed = failure();
     await click(page, 2);
-    await page.waitForTimeout(100);
+    await failed;
     assert.equal(await page.$eval('.weapon-sprite-img', (i) => getComputedStyle(i).display), 'none');
     assert.equal(await page.textContent('.weapon-sprite-wrap'), '');
   });
@@ -204,7 +208,8 @@ describe('details and rating panels', () => {
   it('asks for no sprite without a game folder', async () => {
     await startWith(app, [plain], { gameDir: null, answers: { read_weapon_sprite: () => ({ json: 'data:,' }) } });
     await click(page, 1);
-    await page.waitForTimeout(50);
+    // The panel asks for the sprite as it draws the weapon; drawn and asked are one step.
+    await page.waitForFunction(() => document.querySelector('#rating-body > h2')?.textContent === 'Pulse Laser');
     assert.equal(app.calls.read_weapon_sprite.length, 0);
   });
 
@@ -221,11 +226,12 @@ describe('details and rating panels', () => {
       },
     });
     await click(page, 1);
-    await page.waitForFunction(() => document.querySelector('.weapon-sprite-img'));
+    const first = await page.waitForFunction(() => document.querySelector('.weapon-sprite-img'));
     await click(page, 2);
     await page.waitForFunction(() => document.querySelector('.weapon-sprite-img').style.display === 'inline-block');
     release();
-    await page.waitForTimeout(150);
+    // The late answer fills the first weapon's image, which is out of the page by now.
+    await page.waitForFunction((img) => img.style.display === 'inline-block', first);
     assert.equal(await page.$$eval('.weapon-sprite-img', (is) => is.length), 1);
     assert.equal(await page.textContent('#rating-body > h2'), 'Flak');
   });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus } from './lib/harness.mjs';
+import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 describe('the sample game end to end', () => {
   let host;
@@ -44,7 +44,7 @@ describe('the sample game end to end', () => {
     await page.click('.ctx-menu-item >> text=.wpn');
     const wpn = path.join(sampleGame, 'mods/arclight-armory/data/weapons/storm_needler.wpn');
     await page.waitForFunction(() => !document.querySelector('.ctx-menu'));
-    for (let i = 0; i < 50 && !host.log.includes(`[page_test_host] reveal_file ${wpn}`); i++) await new Promise((r) => setTimeout(r, 20));
+    await waitUntil(() => host.log.includes(`[page_test_host] reveal_file ${wpn}`), 'the reveal_file line').catch(() => {});
     assert.ok(host.log.includes(`[page_test_host] reveal_file ${wpn}`), host.log.slice(-5).join('\n'));
   });
 

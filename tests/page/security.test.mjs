@@ -1,7 +1,7 @@
 // The page's content security policy, and a clean load.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openApp } from './lib/harness.mjs';
+import { openApp, waitForStatus } from './lib/harness.mjs';
 
 const POLICY =
   "default-src 'self'; img-src 'self' data: filesystem:; style-src 'self' 'unsafe-inline'; script-src 'self';";
@@ -20,7 +20,8 @@ describe('content security policy', () => {
   after(() => app?.close());
 
   it('loads without a console error, a page error or a failed request', async () => {
-    await page.waitForTimeout(300);
+    // The start-up has ended once the cancelled dialog is reported.
+    await waitForStatus(page, '已取消选择。');
     assert.deepEqual(app.problems, { console: [], pageErrors: [], failedRequests: [] });
   });
 

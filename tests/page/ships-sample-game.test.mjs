@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, sampleGame, startHost, waitForStatus } from './lib/harness.mjs';
+import { launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const CORE_HULLS = path.join(sampleGame, 'voidfarer-core/data/hulls');
 const MOD_DIR = path.join(sampleGame, 'mods/arclight-armory');
@@ -105,16 +105,13 @@ describe('the ships tab on the sample game', () => {
     const menuOf = async (name, n) => {
       await row(name, n).click({ button: 'right' });
       await page.waitForSelector('.ctx-menu.show');
-      const labels = await page.$$eval('.ctx-menu .ctx-menu-item', (items) => items.map((i) => i.textContent));
-      await page.waitForTimeout(60);
-      return labels;
+      return page.$$eval('.ctx-menu .ctx-menu-item', (items) => items.map((i) => i.textContent));
     };
     const reveal = async (index) => {
       const mark = host.log.length;
       await page.locator('.ctx-menu .ctx-menu-item').nth(index).click();
-      for (let i = 0; i < 50 && !host.log.slice(mark).some((l) => l.includes('reveal_file')); i++) {
-        await page.waitForTimeout(20);
-      }
+      await waitUntil(() => host.log.slice(mark).some((l) => l.includes('reveal_file')), 'a reveal_file line')
+        .catch(() => {});
       return host.log.slice(mark).filter((l) => l.includes('reveal_file'));
     };
     assert.deepEqual(await menuOf('Lancer (Raider)', 0),

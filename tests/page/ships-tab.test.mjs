@@ -271,13 +271,14 @@ describe('ships tab at work', () => {
     assert.deepEqual(app.host.log.slice(mark).filter((l) => l.includes('reveal_file')),
                      [`[page_test_host] reveal_file ${CSV_FILE}`]);
 
-    // The row's handler runs before the event reaches the window: once it has, a menu would be there.
+    // The row's handler runs first: a menu it opened stops the event, no menu lets it reach
+    // the window.
     await page.evaluate(() => {
       window.__contextmenus = 0;
       window.addEventListener('contextmenu', () => { window.__contextmenus++; });
     });
     await page.locator('#ship-table-root tbody tr', { hasText: 'Quiet One' }).click({ button: 'right' });
-    await page.waitForFunction(() => window.__contextmenus === 1);
+    await page.waitForFunction(() => window.__contextmenus === 1 || document.querySelector('.ctx-menu'));
     assert.equal(await page.locator('.ctx-menu').count(), 0);
   });
 

@@ -1,7 +1,7 @@
 // The weapons table: rows and cells, the three-state sort, column widths and the row menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { openSettledApp, startWith, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const items = [
   weaponItem({ weapon: { id: 'a', name: 'Bolter', slot_size: 'small', weapon_type: 'HYBRID', damage_type: 'kinetic',
@@ -55,12 +55,20 @@ describe('weapons table', () => {
     assert.equal((await header(page))[2], '总评分 ▼');
     // Equal totals keep the list's order in both directions.
     assert.deepEqual(await firstCells(page), ['Arc', 'Bolter', 'Cinder', 'Dart']);
-    await page.fill('#weapon-search', 'r');
-    await page.waitForTimeout(250);
-    assert.equal((await header(page))[2], '总评分 ▼');
-    assert.deepEqual(await firstCells(page), ['Arc', 'Bolter', 'Cinder', 'Dart']);
-    await page.fill('#weapon-search', '');
-    await page.waitForTimeout(250);
+    // The search is debounced: the page's time is stepped past the pause, so the search has
+    // surely run when the table is read.
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 10000);
+    try {
+      await page.fill('#weapon-search', 'r');
+      await page.clock.runFor(250);
+      assert.equal((await header(page))[2], '总评分 ▼');
+      assert.deepEqual(await firstCells(page), ['Arc', 'Bolter', 'Cinder', 'Dart']);
+      await page.fill('#weapon-search', '');
+      await page.clock.runFor(250);
+    } finally {
+      await page.clock.resume();
+    }
     await click('score_total');
     assert.equal((await header(page))[2], '总评分');
     assert.deepEqual(await firstCells(page), ['Bolter', 'Arc', 'Cinder', 'Dart']);
@@ -94,14 +102,26 @@ describe('weapons table', () => {
       const name = Math.floor((remain * 2) / 3);
       return { widths, want: [Math.max(180, name), Math.max(120, remain - name)] };
     };
+    // The columns refit in the page's resize listener; a listener added later runs after it,
+    // so once that one has seen the new width the refit is done.
+    const resize = async (width) => {
+      await page.evaluate((w) => {
+        window.__resized = new Promise((done) => window.addEventListener('resize', function seen() {
+          if (innerWidth !== w) return;
+          window.removeEventListener('resize', seen);
+          done();
+        }));
+      }, width);
+      await page.setViewportSize({ width, height: 675 });
+      await page.evaluate(() => window.__resized);
+    };
     let { widths, want } = await split();
     assert.ok(widths.slice(2).every((x) => x >= 80), String(widths));
     // At 1200 the centre column is too narrow: both take their minimums.
     assert.deepEqual(widths.slice(0, 2), [180, 120]);
     assert.deepEqual(widths.slice(0, 2), want);
 
-    await page.setViewportSize({ width: 1700, height: 675 });
-    await page.waitForTimeout(50);
+    await resize(1700);
     ({ widths, want } = await split());
     assert.deepEqual(widths.slice(0, 2), want);
     assert.ok(widths[0] > 180 && widths[1] > 120, String(widths));
@@ -129,8 +149,7 @@ describe('weapons table', () => {
     assert.deepEqual(await header(page), ['名称', '来源', '总评分', '槽位', '武器类型', '伤害类型']);
 
     // From now on neither a window resize nor a render changes a width.
-    await page.setViewportSize({ width: 1300, height: 675 });
-    await page.waitForTimeout(50);
+    await resize(1300);
     await page.click('th[data-key="name"] .th-content');
     assert.deepEqual(await colWidths(page), dragged);
     await page.setViewportSize({ width: 1200, height: 675 });
@@ -166,13 +185,11 @@ describe('weapons table', () => {
       await rightClick(1);
       assert.deepEqual((await menu(page)).items, ['\u{1F4C2} 打开 .wpn 所在文件夹', '\u{1F4CB} 打开 CSV 所在文件夹']);
       // A right-click on a second row closes the first menu and opens its own.
-      await page.waitForTimeout(60);
       await rightClick(2);
       assert.deepEqual(await menu(page).then((m) => [m.count, m.items]), [1, ['\u{1F4C2} 打开 .wpn 所在文件夹']]);
       await page.click('.ctx-menu-item');
       assert.equal(await menu(page), null);
-      await page.waitForFunction(() => true);
-      await page.waitForTimeout(50);
+      await waitUntil(() => app.calls.reveal_file.length > 0);
       assert.deepEqual(app.calls.reveal_file, [{ path: '/g/mods/arc/a.wpn' }]);
       assert.equal(await page.$$eval('style[data-ctx-menu="true"]', (s) => s.length), 1);
     });
@@ -214,12 +231,19 @@ describe('weapons table', () => {
           .dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))),
         blur: () => page.evaluate(() => window.dispatchEvent(new Event('blur'))),
       };
-      for (const [what, close] of Object.entries(closes)) {
-        assert.equal(await open(), 1, what);
-        await page.waitForTimeout(70);
-        assert.notEqual(await menu(page), null, what);
-        await close();
-        assert.equal(await menu(page), null, what);
+      // The page's time is stepped by the test, so 70 ms have passed for the menu exactly.
+      await page.clock.install();
+      await page.clock.pauseAt(Date.now() + 10000);
+      try {
+        for (const [what, close] of Object.entries(closes)) {
+          assert.equal(await open(), 1, what);
+          await page.clock.runFor(70);
+          assert.notEqual(await menu(page), null, what);
+          await close();
+          assert.equal(await menu(page), null, what);
+        }
+      } finally {
+        await page.clock.resume();
       }
     });
   });

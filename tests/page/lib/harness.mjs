@@ -280,3 +280,13 @@ export async function openSettledApp(options) {
   await waitForStatus(app.page, '已取消选择。');
   return { app, page: app.page };
 }
+
+// Polls `check` (a function of the test, e.g. over the host log or the recorded calls) until it
+// holds; fails after `timeout` ms with `what`.
+export async function waitUntil(check, what = 'the condition', timeout = 10000) {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
