@@ -33,7 +33,7 @@ import {
 import { renderFighterTable } from './ui/fighterTable.js';
 import { invoke } from './utils/bridge.js';
 import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
-import { setStatus, toMessage } from './utils/messages.js';
+import { createLoadStatus, setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts } from './utils/source.js';
 import { normalizeItems } from './utils/items.js';
@@ -46,8 +46,7 @@ let gVisibleFighters = [];
 let gFighterSearchQuery = '';
 // Whether load_fighters_from_dir has answered once in this page life.
 let gFighterListLoaded = false;
-// The text the last load ended with, so that the first visit can put a failure back.
-let gLastLoadText = '';
+const loadStatus = createLoadStatus();
 let gFirstVisitDone = false;
 let gLoadRunning = false;
 
@@ -68,11 +67,6 @@ function roleChips() {
   return [...roles];
 }
 
-function endLoad(statusText) {
-  gLastLoadText = statusText;
-  setStatus(statusText);
-}
-
 const countText = () => `共 ${gFighters.length} 条战机；支持筛选/导出`;
 
 export async function loadFighters() {
@@ -81,7 +75,7 @@ export async function loadFighters() {
   try {
     const dir = await fetchCachedGameDir();
     if (dir === '') {
-      endLoad(NO_GAME_DIR_TEXT);
+      loadStatus.end(NO_GAME_DIR_TEXT);
       return false;
     }
     const answer = await invoke('load_fighters_from_dir', { args: { gameDir: dir } });
@@ -92,11 +86,11 @@ export async function loadFighters() {
     updateFighterSourcesFilter(filtersRoot(), sourceChips());
     updateFighterRolesFilter(filtersRoot(), roleChips());
     applyFighterFilterAndRender();
-    endLoad(countText());
+    loadStatus.end(countText());
     return true;
   } catch (error) {
     console.error('[loadFighters] failed:', error);
-    endLoad(`fighters load failed: ${toMessage(error)}`);
+    loadStatus.end(`fighters load failed: ${toMessage(error)}`);
     return false;
   } finally {
     gLoadRunning = false;
@@ -123,7 +117,7 @@ export function completeFighterFirstVisit(answered) {
   updateFighterRolesFilter(filtersRoot(), roleChips());
   updateFighterSourcesFilter(filtersRoot(), sourceChips());
   applyFighterFilterAndRender();
-  setStatus(answered || gFighterListLoaded || gLastLoadText === '' ? countText() : gLastLoadText);
+  loadStatus.settle(answered || gFighterListLoaded, countText());
   gFirstVisitDone = true;
 }
 

@@ -25,7 +25,7 @@ import {
 import { hullSizeKey } from './ui/shipLabels.js';
 import { invoke } from './utils/bridge.js';
 import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
-import { setStatus, toMessage } from './utils/messages.js';
+import { createLoadStatus, setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts, sourceDisplay } from './utils/source.js';
 import { normalizeItems } from './utils/items.js';
@@ -39,6 +39,7 @@ let gShipSearchQuery = '';
 // the tab retries, since a failed or folderless first visit leaves the tab empty.
 let gShipListLoaded = false;
 let gShipLoadRunning = false;
+const loadStatus = createLoadStatus();
 
 const normalizeShips = (list) => normalizeItems(list, 'ship');
 
@@ -51,7 +52,7 @@ export async function loadShips() {
     setStatus(SHIPS_LOADING_TEXT);
     const dir = await fetchCachedGameDir();
     if (!dir) {
-      setStatus('请先在武器页设置游戏目录');
+      loadStatus.end('请先在武器页设置游戏目录');
       return false;
     }
     const answer = await invoke('load_ships_from_dir', { args: { gameDir: dir } });
@@ -61,11 +62,11 @@ export async function loadShips() {
     setShipGameDir(dir);
     updateShipSourcesFilter(shipSourceChips());
     applyShipFilterAndRender();
-    setStatus(countText());
+    loadStatus.end(countText());
     return true;
   } catch (error) {
     console.error('[loadShips] failed:', error);
-    setStatus(`舰船加载失败: ${toMessage(error)}`);
+    loadStatus.end(`舰船加载失败: ${toMessage(error)}`);
     return false;
   } finally {
     gShipLoadRunning = false;
@@ -82,11 +83,12 @@ export function initShipTab() {
 }
 
 // Drawing the bar replaced its content, so the source chips go in again. A load that did not
-// answer keeps its own status text ("请先在武器页设置游戏目录" or the failure).
+// answer keeps its own status text ("请先在武器页设置游戏目录" or the failure), also when the
+// visit only waited for it.
 export function completeShipFirstVisit(answered) {
   updateShipSourcesFilter(shipSourceChips());
   applyShipFilterAndRender();
-  if (answered) setStatus(countText());
+  loadStatus.settle(answered || gShipListLoaded, countText());
 }
 
 export function revisitShipTab() {

@@ -17,3 +17,19 @@ export function toMessage(error) {
   }
   return String(error);
 }
+
+// The closing status of one list's loads. A first visit that only waited for an earlier load
+// covered that load's text with its wait text, so it writes the load's own text again.
+export function createLoadStatus() {
+  let last = '';
+  return {
+    end(text) {
+      last = text;
+      setStatus(text);
+    },
+    // The end of a first visit: the count when a list is there, else the load's own text.
+    settle(listLoaded, countText) {
+      setStatus(listLoaded || last === '' ? countText : last);
+    },
+  };
+}

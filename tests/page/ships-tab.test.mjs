@@ -116,6 +116,23 @@ describe('ships list loading', () => {
     assert.equal((await shipNames(page)).length, SHIPS.length);
   });
 
+  it('puts a background failure back after the first visit waited for it, then retries at the next visit', async () => {
+    const FAILED = '舰船加载失败: 扫描游戏目录失败: /games/vf';
+    let attempt = 0;
+    await restart(app, answers({
+      load_ships_from_dir: () => (++attempt === 1 ? { error: '扫描游戏目录失败: /games/vf' } : { json: { ships: SHIPS } }),
+    }));
+    await waitForStatus(page, FAILED);
+    assert.equal(await visitStartsLoad(page, 'ships'), true);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '正在加载舰船数据…');
+    assert.equal(await page.locator('#status').textContent(), FAILED);
+    assert.equal(attempt, 1);
+    await visit(page, 'weapons');
+    await visit(page, 'ships');
+    await waitForStatus(page, COUNT);
+    assert.equal(attempt, 2);
+  });
+
   it('loads at the first visit when the weapons load has not ended, and not again after it', async () => {
     const weapons = deferred();
     await restart(app, answers({
