@@ -29,7 +29,7 @@ std::optional<HullMatch> find_ship_file(const std::array<fs::path, 2>& dirs, con
                                         std::string_view name_member) {
   for (const auto& dir : dirs) {
     fs::path p = dir / (id + ".ship");
-    if (!common::path_exists(p)) continue;
+    // A missing file fails its read like an unreadable one, so no separate look first.
     if (auto data = read_hull_file(p, name_member)) return HullMatch{std::move(*data), p};
   }
   return std::nullopt;
@@ -71,7 +71,6 @@ std::optional<HullMatch> find_hull(const fs::path& hulls_dir, const fs::path& ga
 
   for (const auto& dir : dirs) {
     fs::path skin_path = dir / (id + ".skin");
-    if (!common::path_exists(skin_path)) continue;
     auto skin = common::read_json_lenient(skin_path);
     if (!skin) continue;
     auto base_id = base_hull_id(*skin);
