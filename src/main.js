@@ -9,7 +9,8 @@ import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/fil
 import { renderTable } from './ui/table.js';
 import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/ratingPanel.js';
 import { showDetails } from './ui/detailsPanel.js';
-import { invoke, openDialog } from './utils/bridge.js';
+import { exportRows } from './ui/weaponExport.js';
+import { invoke, openDialog, saveDialog } from './utils/bridge.js';
 import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
 import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
@@ -23,11 +24,16 @@ const DIALOG_OPTIONS = {
   multiple: false,
 };
 const DEFAULT_COLOR = '#95a5a6';
+const SAVE_OPTIONS = { title: '导出CSV', filters: [{ name: 'CSV 文件', extensions: ['csv'] }] };
+const EXPORT_FILE_NAME = 'weapons.csv';
 
 let gWeapons = [];
 let gVisible = [];
 let gSearchQuery = '';
 let gAutoPrompted = false;
+// The folder of the last export, with its closing "/"; without one the shell's save dialog
+// starts in the home folder.
+let gExportDir = '';
 // Each of the ships and fighters tabs is set up at its first visit; each list loads at most
 // once per page life, in the background after a load from the cache or at that first visit.
 let gFighterLoaded = false;
@@ -169,16 +175,23 @@ async function onClearCache() {
   await chooseAndImportDir();
 }
 
-// The visible weapons whole, in list order (not the table's sort), from whatever tab is shown.
+// The visible weapons in list order (not the table's sort), from whatever tab is shown, into
+// the file the user picks.
 async function onExport() {
   if (gVisible.length === 0) {
     setStatus('无筛选结果可导出');
     return;
   }
-  const rows = gVisible;
+  const items = gVisible;
   try {
-    await invoke('export_csv', { rows });
-    setStatus(`已导出 ${rows.length} 条`);
+    const path = await saveDialog({ ...SAVE_OPTIONS, defaultPath: gExportDir + EXPORT_FILE_NAME });
+    if (!path) {
+      setStatus('已取消导出。');
+      return;
+    }
+    await invoke('export_csv', { rows: exportRows(items), path });
+    gExportDir = path.slice(0, path.lastIndexOf('/') + 1);
+    setStatus(`已导出 ${items.length} 条`);
   } catch (error) {
     console.error('[onExport] 导出失败：', error);
     setStatus(`导出失败：${toMessage(error)}`);

@@ -1,6 +1,8 @@
 // The page controller: start-up with and without a cache, the folder dialog, refresh, clearing
 // the cache, export, and when the ships and fighters halves load.
 import assert from 'node:assert/strict';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { dialogOpens, openSettledApp, restart, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
 
@@ -12,6 +14,14 @@ const items = [
   weaponItem({ weapon: { id: 'b', name: 'Beta Laser', weapon_type: 'ENERGY' }, score: { total: 90 } }),
   weaponItem({ weapon: { id: 'c', name: 'Gamma Rocket', weapon_type: 'MISSILE' }, score: { total: 50 } }),
 ];
+
+// The export's columns: the weapons table's, then the rating panel's eight scores and the comment.
+const EXPORT_HEADER = ['名称', '来源', '总评分', '槽位', '武器类型', '伤害类型', 'DPS分', '爆发分', '幅能效率分', '射程分',
+  '命中效率分', '实用性分', '性价比分', '点防御分', '简评'];
+const dialogSaves = (host) =>
+  host.log.filter((l) => l.startsWith('[page_test_host] dialog.save ')).map((l) => l.slice('[page_test_host] dialog.save '.length));
+const saveOptions = (defaultPath) =>
+  JSON.stringify({ title: '导出CSV', filters: [{ name: 'CSV 文件', extensions: ['csv'] }], defaultPath });
 
 const rowNames = (page) => page.$$eval('#table-root tbody tr', (trs) => trs.map((tr) => tr.textContent.trim()));
 const names = (page) =>
@@ -158,7 +168,7 @@ describe('page controller', () => {
       assert.equal((await names(page)).length, 3);
     });
 
-    it('exports the visible items whole, in list order, from any tab', async () => {
+    it('exports the visible weapons in list order, from any tab', async () => {
       await startWith(app, items, { answers: { export_csv: () => ({ json: null }) } });
       // Sorted by total descending, filtered to two: the export keeps the list order.
       await page.click('th[data-key="score_total"]');
@@ -167,9 +177,58 @@ describe('page controller', () => {
       await page.click('.filter-group[data-kind="weaponTypes"] .chip[data-value="MISSILE"]');
       assert.deepEqual(await names(page), ['Beta Laser', 'Gamma Rocket']);
       await page.click('#tab-fighters');
+      await app.host.queueDialog('/exports/w.csv');
       await page.click('#btn-export');
       await waitForStatus(page, '已导出 2 条');
-      assert.deepEqual(app.calls.export_csv, [{ rows: [items[1], items[2]] }]);
+      const scores = ['10.0', '10.0', '10.0', '10.0', '10.0', '10.0', '10.0', '0.0', ''];
+      assert.deepEqual(app.calls.export_csv, [{
+        rows: [
+          EXPORT_HEADER,
+          ['Beta Laser', '原版', '90.0', '小型', '能量', '动能', ...scores],
+          ['Gamma Rocket', '原版', '50.0', '小型', '导弹', '动能', ...scores],
+        ],
+        path: '/exports/w.csv',
+      }]);
+    });
+
+    it('writes the file the save dialog names, starting the next dialog in its folder', async () => {
+      const exported = [
+        weaponItem({
+          weapon: { name: 'Alpha, "Mk II"', source: 'my_mod', source_display: '', slot_size: 'medium', damage_type: 'PLASMA' },
+          score: { total: 12.34, dps_score: 99.95, pd_score: 7, comment: '第一行\n第二行' },
+        }),
+        weaponItem({ weapon: { name: '光束', weapon_type: 'ENERGY' }, score: { total: 0 } }),
+      ];
+      await startWith(app, exported, { answers: { export_csv: () => ({ pass: true }) } });
+      const dir = path.join(app.host.workDir, 'exports 导出');
+      await mkdir(dir);
+      const target = path.join(dir, '武器.csv');
+      const saves = dialogSaves(app.host).length;
+      await app.host.queueDialog(target);
+      await page.click('#btn-export');
+      await waitForStatus(page, '已导出 2 条');
+      assert.equal(await readFile(target, 'utf8'),
+        '\uFEFF名称,来源,总评分,槽位,武器类型,伤害类型,DPS分,爆发分,幅能效率分,射程分,命中效率分,实用性分,性价比分,点防御分,简评\r\n' +
+        '"Alpha, ""Mk II""",my_mod,12.3,中型,弹道,PLASMA,100.0,10.0,10.0,10.0,10.0,10.0,10.0,7.0,"第一行\n第二行"\r\n' +
+        '光束,原版,0.0,小型,能量,动能,10.0,10.0,10.0,10.0,10.0,10.0,10.0,0.0,\r\n');
+      assert.deepEqual([...(await readFile(target)).subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+      assert.deepEqual(await readdir(dir), ['武器.csv']);
+
+      // The next export starts in that folder; a cancelled one writes and sends nothing.
+      await app.host.queueDialog(null);
+      await page.click('#btn-export');
+      await waitForStatus(page, '已取消导出。');
+      assert.deepEqual(dialogSaves(app.host).slice(saves), [saveOptions('weapons.csv'), saveOptions(`${dir}/weapons.csv`)]);
+      assert.equal(app.calls.export_csv.length, 1);
+      assert.deepEqual(await readdir(dir), ['武器.csv']);
+    });
+
+    it('an export the system refuses says why', async () => {
+      await startWith(app, items, { answers: { export_csv: () => ({ pass: true }) } });
+      await app.host.queueDialog(path.join(app.host.workDir, 'no such folder', 'w.csv'));
+      await page.click('#btn-export');
+      await waitForStatus(page, '导出失败：No such file or directory');
+      assert.equal(app.calls.export_csv.length, 1);
     });
 
     it('export with nothing visible calls nothing; a failed export says why', async () => {
@@ -181,6 +240,7 @@ describe('page controller', () => {
       assert.equal(await statusText(page), '无筛选结果可导出');
       assert.equal(app.calls.export_csv.length, 0);
       await page.press('#weapon-search', 'Escape');
+      await app.host.queueDialog('/exports/w.csv');
       await page.click('#btn-export');
       await waitForStatus(page, '导出失败：disk full');
       assert.equal(app.calls.export_csv.length, 1);

@@ -186,6 +186,10 @@ Result<std::string> read_text_file(const fs::path& path) {
 
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;
+  return replace_file(path, bytes);
+}
+
+Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   auto tmp = write_temporary_beside(path, bytes);
   if (!tmp) return fail(tmp.error());
   if (::rename(tmp->c_str(), path.c_str()) != 0) {

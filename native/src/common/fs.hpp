@@ -66,6 +66,11 @@ Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap 
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` as the whole content of `path` in an existing folder: through a temporary
+// file beside it that is renamed over it, so a failed write leaves no partial file and no
+// temporary behind. Failure: the OS error text.
+Result<void> replace_file(const fs::path& path, std::string_view bytes);
+
 // Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
 // does: the copy a file's previous content is kept in.
 Result<void> write_backup_of(const fs::path& path, std::string_view bytes);
