@@ -15,6 +15,9 @@ namespace hullscope::commands {
 // own record name, which the reader's messages and the debug form print.
 struct FolderArgs {
   std::string game_dir;
+  // Object form only, member "rescan" (a boolean): scan the folder's files even when the
+  // cache was written for this very folder. Only the weapons load reuses its cache.
+  bool rescan = false;
 };
 struct SpriteArgs {
   std::string game_dir;
@@ -94,7 +97,8 @@ common::Result<std::string> parse_path_arg(const InvokeBody& call, std::string_v
 enum class SpriteArgKey { GameDir, SpritePath, ModDir, Ignored };
 SpriteArgKey match_sprite_arg_key(std::string_view name);
 
-// `Name { game_dir: "…" }` with the folder in debug quoting.
+// `Name { game_dir: "…" }` with the folder in debug quoting; `, rescan: true` follows the
+// folder when the record asks for a scan.
 std::string debug_folder_args(const FolderArgs& args, const ArgNames& names);
 inline std::string debug_load_from_dir_args(const LoadFromDirArgs& a) {
   return debug_folder_args(a, kLoadFromDirArgs);
