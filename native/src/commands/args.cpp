@@ -124,12 +124,18 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command, std
 Result<FolderArgs> read_folder_args(const json& value, std::string_view record) {
   if (value.is_object()) {
     std::optional<std::string> game_dir;
+    bool rescan = false;
     for (const auto& [name, member] : value.items()) {
+      if (name == "rescan") {
+        if (!member.is_boolean()) return fail(invalid_type_message(member, "a boolean"));
+        rescan = member.get<bool>();
+        continue;
+      }
       if (name != "game_dir" && name != "gameDir") continue;
       if (auto r = set_text_field(game_dir, "game_dir", member); !r) return fail(r.error());
     }
     if (!game_dir) return field_error("missing", "game_dir");
-    return FolderArgs{std::move(*game_dir)};
+    return FolderArgs{std::move(*game_dir), rescan};
   }
   if (value.is_array()) {
     if (value.empty())
@@ -258,6 +264,7 @@ std::string debug_folder_args(const FolderArgs& args, const ArgNames& names) {
   std::string s(names.record);
   s += " { game_dir: ";
   s += common::debug_quote(args.game_dir);
+  if (args.rescan) s += ", rescan: true";
   s += " }";
   return s;
 }

@@ -16,6 +16,9 @@ namespace hullscope::commands {
 // own record name, which the reader's messages and the debug form print.
 struct FolderArgs {
   std::string game_dir;
+  // Object form only, member "rescan" (a boolean): scan the folder's files even when the
+  // cache was written for this very folder. Only the weapons load reuses its cache.
+  bool rescan = false;
 };
 struct SpriteArgs {
   std::string game_dir;
@@ -101,7 +104,8 @@ common::Result<void> check_text_rows(const nlohmann::json& rows, std::string_vie
 enum class SpriteArgKey { GameDir, SpritePath, ModDir, Ignored };
 SpriteArgKey match_sprite_arg_key(std::string_view name);
 
-// `Name { game_dir: "…" }` with the folder in debug quoting.
+// `Name { game_dir: "…" }` with the folder in debug quoting; `, rescan: true` follows the
+// folder when the record asks for a scan.
 std::string debug_folder_args(const FolderArgs& args, const ArgNames& names);
 inline std::string debug_load_from_dir_args(const LoadFromDirArgs& a) {
   return debug_folder_args(a, kLoadFromDirArgs);

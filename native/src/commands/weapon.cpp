@@ -37,7 +37,8 @@ Reply load_from_dir(const CommandContext& ctx, const InvokeBody& call) {
   auto args = parse_load_from_dir_args(call);
   if (!args) return failure_reply(args.error());
   common::log_line("[load_from_dir] args = " + debug_load_from_dir_args(*args));
-  return weapons_reply(weapon::load_weapon_list(ctx.paths, args->game_dir));
+  const auto cache = args->rescan ? common::FolderCache::Rescan : common::FolderCache::Reuse;
+  return weapons_reply(weapon::load_weapon_list(ctx.paths, args->game_dir, cache));
 }
 
 // The page lays out the rows (the header first) with the texts its table shows, so the file's

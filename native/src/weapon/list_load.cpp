@@ -42,8 +42,9 @@ const WeaponListKind kWeaponList{
 };
 
 common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,
-                                                const std::optional<std::string>& game_dir) {
-  return common::load_list(paths, kWeaponList, game_dir);
+                                                const std::optional<std::string>& game_dir,
+                                                common::FolderCache cache) {
+  return common::load_list(paths, kWeaponList, game_dir, cache);
 }
 
 common::Result<WeaponsPayload> load_weapons_on_boot(const common::AppPaths& paths) {
