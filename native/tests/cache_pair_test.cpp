@@ -242,6 +242,14 @@ std::set<std::string> folders_in(std::string_view list_text, const std::vector<s
   return out;
 }
 
+// An error's text, or for a list the folders it came from (a list's text is long).
+std::string answer_text(const hullscope::commands::Reply& r, const std::vector<std::string>& dirs) {
+  if (!r.ok) return r.body;
+  std::string out = "a list from";
+  for (const auto& f : folders_in(r.body, dirs)) out += " " + f;
+  return out;
+}
+
 // Each list file of the cache folder whose items are not those of the folder the meta file
 // names.
 std::vector<std::string> foreign_lists(const fs::path& cache,
@@ -292,8 +300,7 @@ TEST_F(CachePairCommands, AWriteForAnotherFolderTakesTheOtherKindsListsAlong) {
 
       std::string out;
       auto boot = run(first.boot, "{}", &out);
-      EXPECT_FALSE(boot.ok);
-      EXPECT_EQ(boot.body, "NEED_GAME_DIR");
+      EXPECT_EQ(answer_text(boot, dirs()), "NEED_GAME_DIR");
       EXPECT_THAT(out, StartsWith("[cache] 启动校验：缓存文件不存在 meta:"));
       auto kept = run(second.boot);
       ASSERT_TRUE(kept.ok) << kept.body;
@@ -316,8 +323,8 @@ TEST_F(CachePairCommands, TheSameInstallationKeepsTheOtherListsAChangedModSetDoe
   // lists of the new one.
   fs::create_directories(a / "mods" / "added");
   ASSERT_TRUE(run("load_fighters_from_dir", dir_args(a.string())).ok);
-  EXPECT_EQ(run("load_data").body, "NEED_GAME_DIR");
-  EXPECT_EQ(run("load_ships").body, "NEED_GAME_DIR");
+  EXPECT_EQ(answer_text(run("load_data"), dirs()), "NEED_GAME_DIR");
+  EXPECT_EQ(answer_text(run("load_ships"), dirs()), "NEED_GAME_DIR");
   EXPECT_TRUE(run("load_fighters").ok);
 }
 
