@@ -270,17 +270,23 @@ std::vector<std::string> foreign_lists(const fs::path& cache,
   return out;
 }
 
+// One call's answer; what it printed goes to `out` when given.
+commands::Reply run_command(const commands::CommandContext& ctx, std::string_view name,
+                            std::string args, std::string* out) {
+  ::testing::internal::CaptureStdout();
+  Finished f = call_command(name, std::move(args), ctx);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  if (out) *out = std::move(printed);
+  EXPECT_EQ(f.answers, 1u) << name;
+  return f.reply;
+}
+
 class CachePairCommands : public CachePair {
  protected:
   void SetUp() override { copy_sample_games(); }
 
   commands::Reply run(std::string_view name, std::string args = "{}", std::string* out = nullptr) {
-    ::testing::internal::CaptureStdout();
-    Finished f = call_command(name, std::move(args), ctx);
-    std::string printed = ::testing::internal::GetCapturedStdout();
-    if (out) *out = std::move(printed);
-    EXPECT_EQ(f.answers, 1u) << name;
-    return f.reply;
+    return run_command(ctx, name, std::move(args), out);
   }
 
   std::vector<std::string> dirs() const { return {a.string(), b.string()}; }
@@ -392,12 +398,7 @@ TEST(CachePairProgram, DISABLED_LoadsInTurn) {
       return 0;
     });
   auto run = [&](std::string_view name, std::string args, std::string* out = nullptr) {
-    ::testing::internal::CaptureStdout();
-    Finished f = call_command(name, std::move(args), ctx);
-    std::string printed = ::testing::internal::GetCapturedStdout();
-    if (out) *out = std::move(printed);
-    EXPECT_EQ(f.answers, 1u) << name;
-    return f.reply;
+    return run_command(ctx, name, std::move(args), out);
   };
   for (int r = 0; r < rounds; ++r) {
     for (size_t i = 0; i < std::size(kKinds); ++i) {
