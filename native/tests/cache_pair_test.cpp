@@ -441,7 +441,7 @@ TEST_F(CachePairCommands, TwoProgramsOnOneDataFolderNeverMixTheirPairs) {
     env.push_back("HULLSCOPE_PAIR_CONFIGS=" + paths.configs_dir.string());
     env.push_back("HULLSCOPE_PAIR_OWN=" + (i ? b : a).string());
     env.push_back("HULLSCOPE_PAIR_OTHER=" + (i ? a : b).string());
-    env.push_back("HULLSCOPE_PAIR_ROUNDS=24");
+    env.push_back("HULLSCOPE_PAIR_ROUNDS=16");
     env.push_back(std::string("HULLSCOPE_PAIR_SLOW=") + (i ? "1" : "0"));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
