@@ -3,9 +3,12 @@
 // file (or a skin over a base hull) gives the hull name, the sprite and the flattened data.
 // A mod may rely on the base game for any of these files.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "common/json_parser.hpp"
 
@@ -24,14 +27,34 @@ struct VariantHullId {
   std::string variant_path;
 };
 
+// The folders that the variant searches of one load list, each listed at most once, when a
+// search first needs it; the other wings of the load look their candidates up in it.
+class VariantListings {
+ public:
+  // The sub-folders of `dir` (links followed) in listing order; none when it cannot be
+  // listed.
+  const std::vector<std::filesystem::path>& sub_folders(const std::filesystem::path& dir);
+  // False only when a complete listing of `dir` has no entry named `file`.
+  bool may_hold(const std::filesystem::path& dir, const std::string& file);
+
+ private:
+  struct Folder {
+    bool complete = false;  // every entry was read
+    std::unordered_set<std::string> names;
+    std::vector<std::filesystem::path> sub_folders;
+  };
+  Folder& listed(const std::filesystem::path& dir);
+  std::map<std::filesystem::path, Folder> folders_;
+};
+
 // "<variant id>.variant" in the variants folder, then in the hulls folder, then in each
 // other immediate sub-folder of the variants folder's parent (listing order, links
-// followed); the first whose top-level "hullId" is a non-empty string answers. Both empty
-// when the id is empty, could step out of those folders, or no file gives a hull id.
-// Never fails, prints nothing.
+// followed), then in that parent itself; the first whose top-level "hullId" is a non-empty
+// string answers. Both empty when the id is empty, could step out of those folders, or no
+// file gives a hull id. Never fails, prints nothing.
 VariantHullId find_variant_hull_id(const std::filesystem::path& variants_dir,
                                    const std::filesystem::path& hulls_dir,
-                                   std::string_view variant_id);
+                                   std::string_view variant_id, VariantListings& listings);
 
 // The base game's fighter variants: game_dir/voidfarer-core/data/variants/fighters.
 std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& game_dir);
@@ -42,6 +65,7 @@ std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& gam
 // was found but no hull file resolves it.
 WingHull resolve_wing_hull(const std::filesystem::path& hulls_dir,
                            const std::filesystem::path& variants_dir,
-                           const std::filesystem::path& game_dir, std::string_view variant_id);
+                           const std::filesystem::path& game_dir, std::string_view variant_id,
+                           VariantListings& listings);
 
 }  // namespace hullscope::fighter
