@@ -25,8 +25,8 @@ std::optional<std::string> hull_id_of(const fs::path& candidate) {
 
 }  // namespace
 
-VariantListings::Folder& VariantListings::listed(const fs::path& dir) {
-  auto [at, fresh] = folders_.try_emplace(dir);
+VariantListings::Folder& VariantListings::folder(const fs::path& dir) {
+  auto [at, fresh] = folders_.try_emplace(dir.native());
   Folder& f = at->second;
   if (!fresh) return f;
   std::error_code ec;
@@ -40,13 +40,10 @@ VariantListings::Folder& VariantListings::listed(const fs::path& dir) {
   return f;
 }
 
-const std::vector<fs::path>& VariantListings::sub_folders(const fs::path& dir) {
-  return listed(dir).sub_folders;
-}
-
-bool VariantListings::may_hold(const fs::path& dir, const std::string& file) {
-  const Folder& f = listed(dir);
-  return !f.complete || f.names.contains(file);
+VariantListings::Folder& VariantListings::sub_folder(Folder& parent, size_t k) {
+  if (parent.sub_listings.size() <= k) parent.sub_listings.resize(k + 1);
+  if (!parent.sub_listings[k]) parent.sub_listings[k] = &folder(parent.sub_folders[k]);
+  return *parent.sub_listings[k];
 }
 
 fs::path base_fighter_variants_dir(const fs::path& game_dir) {
@@ -57,26 +54,28 @@ VariantHullId find_variant_hull_id(const fs::path& variants_dir, const fs::path&
                                    std::string_view variant_id, VariantListings& listings) {
   if (variant_id.empty() || !common::names_file_inside(variant_id)) return {};
   const std::string file = std::string(variant_id) + ".variant";
-  std::vector<fs::path> tried{variants_dir / file, hulls_dir / file};
+  const fs::path tried[] = {variants_dir / file, hulls_dir / file};
   for (const auto& candidate : tried)
     if (auto id = hull_id_of(candidate)) return {std::move(*id), common::path_text(candidate)};
   // Then the other sub-folders of the variants folder's parent, and the parent itself; a
-  // folder whose listing lacks the file is passed over without opening it.
+  // folder whose listing lacks the file is passed over without opening it. Those candidates
+  // differ from each other (one more component, or another entry of the parent), so only
+  // the first two can repeat one.
   const fs::path parent = variants_dir.parent_path();
   if (parent.empty()) return {};
   auto try_in = [&](const fs::path& dir) -> std::optional<VariantHullId> {
     fs::path candidate = dir / file;
-    for (const auto& t : tried)
-      if (t == candidate) return std::nullopt;
-    tried.push_back(candidate);
-    if (!listings.may_hold(dir, file)) return std::nullopt;
+    if (candidate == tried[0] || candidate == tried[1]) return std::nullopt;
     auto id = hull_id_of(candidate);
     if (!id) return std::nullopt;
     return VariantHullId{std::move(*id), common::path_text(candidate)};
   };
-  for (const auto& sub : listings.sub_folders(parent))
-    if (auto found = try_in(sub)) return std::move(*found);
-  if (auto found = try_in(parent)) return std::move(*found);
+  VariantListings::Folder& listed = listings.folder(parent);
+  for (size_t k = 0; k < listed.sub_folders.size(); ++k)
+    if (listings.sub_folder(listed, k).may_hold(file))
+      if (auto found = try_in(listed.sub_folders[k])) return std::move(*found);
+  if (listed.may_hold(file))
+    if (auto found = try_in(parent)) return std::move(*found);
   return {};
 }
 

@@ -3,10 +3,10 @@
 // file (or a skin over a base hull) gives the hull name, the sprite and the flattened data.
 // A mod may rely on the base game for any of these files.
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,20 +31,21 @@ struct VariantHullId {
 // search first needs it; the other wings of the load look their candidates up in it.
 class VariantListings {
  public:
-  // The sub-folders of `dir` (links followed) in listing order; none when it cannot be
-  // listed.
-  const std::vector<std::filesystem::path>& sub_folders(const std::filesystem::path& dir);
-  // False only when a complete listing of `dir` has no entry named `file`.
-  bool may_hold(const std::filesystem::path& dir, const std::string& file);
-
- private:
   struct Folder {
     bool complete = false;  // every entry was read
     std::unordered_set<std::string> names;
-    std::vector<std::filesystem::path> sub_folders;
+    std::vector<std::filesystem::path> sub_folders;  // links followed, in listing order
+    std::vector<Folder*> sub_listings;               // theirs, as far as made
+    // False only when the complete listing has no entry named `file`.
+    bool may_hold(const std::string& file) const { return !complete || names.contains(file); }
   };
-  Folder& listed(const std::filesystem::path& dir);
-  std::map<std::filesystem::path, Folder> folders_;
+  // The listing of `dir`; an empty, incomplete one when it cannot be listed.
+  Folder& folder(const std::filesystem::path& dir);
+  // The listing of `parent`'s sub-folder number `k`.
+  Folder& sub_folder(Folder& parent, size_t k);
+
+ private:
+  std::unordered_map<std::string, Folder> folders_;  // by the folder's path
 };
 
 // "<variant id>.variant" in the variants folder, then in the hulls folder, then in each
