@@ -1,25 +1,4 @@
-// The fighters half of the page controller.
-//
-// main.js calls:
-//   loadFighters()              after every successful weapons load from the cache (in the
-//                               background, not awaited, only while the tab is neither set up
-//                               nor loading), or at the first visit when no background load
-//                               was started. Resolves true when load_fighters_from_dir
-//                               answered, false otherwise; never rejects.
-//   initFighterTab()            at the first visit of the tab ("fighters" on `tab:changed`),
-//                               once per page life, before the load is awaited.
-//   completeFighterFirstVisit(answered)
-//                               at the end of that first visit, once the load (background or
-//                               fresh) has settled; `answered` as loadFighters resolved.
-//   revisitFighterTab()         at every later visit of the tab.
-//   reloadFighters()            after an import or a rescan of the game folder, when the list
-//                               was asked for before; as loadFighters, but it writes the status
-//                               line only while the fighters tab is shown.
-//   FIGHTERS_LOADING_TEXT       shown while the first visit waits for the background load.
-//
-// Until a list has been loaded once, every later visit of the tab tries the load again (a
-// game folder may have been chosen meanwhile); once loaded, only an import or a rescan loads
-// it again.
+// The fighters tab, as the list-tab controller shows it.
 import { fighterDisplayName, fighterChipSource } from './ui/fighterLabels.js';
 import { resetFighterDetails, showFighterDetails } from './ui/fighterDetailsPanel.js';
 import {
@@ -35,99 +14,54 @@ import {
   showFighterRating,
 } from './ui/fighterRatingPanel.js';
 import { renderFighterTable } from './ui/fighterTable.js';
-import { createListLoads } from './utils/listLoads.js';
-import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
+import { passes } from './utils/chipFilter.js';
 import { sourceChipTexts } from './utils/source.js';
-import { normalizeItems } from './utils/items.js';
-
-export const FIGHTERS_LOADING_TEXT = '正在加载战机数据…';
-
-let gFighters = [];
-let gVisibleFighters = [];
-let gFighterSearchQuery = '';
-let gFirstVisitDone = false;
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 
-const normalizeFighters = (list) => normalizeItems(list, 'fighter');
-
-const sourceChips = () => sourceChipTexts(gFighters, (item) => fighterChipSource(item.fighter));
-
 // Distinct non-empty roles in order of first appearance.
-function roleChips() {
+function roleChips(items) {
   const roles = new Set();
-  for (const { fighter } of gFighters) {
+  for (const { fighter } of items) {
     const role = text(fighter?.role);
     if (role !== '') roles.add(role);
   }
   return [...roles];
 }
 
-const countText = () => `共 ${gFighters.length} 条战机；支持筛选/导出`;
-
-const loads = createListLoads({
-  tab: 'fighters',
-  command: 'load_fighters_from_dir',
-  loadingText: FIGHTERS_LOADING_TEXT,
-  failurePrefix: 'fighters load failed: ',
-  consoleTag: '[loadFighters] failed:',
-  countText,
-  apply(answer, dir) {
-    gFighters = normalizeFighters(answer && answer.fighters);
-    setFighterGameDir(dir);
-    updateFighterSourcesFilter(filtersRoot(), sourceChips());
-    updateFighterRolesFilter(filtersRoot(), roleChips());
-    applyFighterFilterAndRender();
-  },
-});
-
-export const loadFighters = loads.load;
-export const reloadFighters = loads.reload;
-
-export function revisitFighterTab() {
-  if (!gFirstVisitDone || loads.answered() || loads.running()) return;
-  loadFighters();
-}
-
-export function initFighterTab() {
-  renderFighterFilterBar(applyFighterFilterAndRender, filtersRoot());
-  renderFighterRatingPanel(document.getElementById('fighter-rating-root'));
-  bindSearchBox(document.getElementById('fighter-search'), (query) => {
-    gFighterSearchQuery = query;
-    applyFighterFilterAndRender();
-  });
-}
-
-// Drawing the bar dropped any chips a background load had put in, so they go in again. A
-// visit whose load gave no list keeps that load's own text rather than a count of 0.
-export function completeFighterFirstVisit(answered) {
-  updateFighterRolesFilter(filtersRoot(), roleChips());
-  updateFighterSourcesFilter(filtersRoot(), sourceChips());
-  applyFighterFilterAndRender();
-  loads.settle(answered);
-  gFirstVisitDone = true;
-}
-
-const passes = (active, value) => active.length === 0 || active.includes(value);
-
-export function applyFighterFilterAndRender() {
-  const filter = getCurrentFighterFilter(filtersRoot());
-  gVisibleFighters = gFighters.filter(({ fighter }) => {
-    const f = fighter || {};
-    const name = fighterDisplayName(f) || text(f.id);
-    return (
-      passes(filter.sources, fighterChipSource(f)) &&
-      passes(filter.roles, f.role) &&
-      fuzzyMatchName(name, gFighterSearchQuery)
-    );
-  });
-  renderFighterTable(gVisibleFighters, onFighterRowClick);
-  resetFighterRatingPanel();
-  resetFighterDetails();
-}
-
-export function onFighterRowClick(item) {
+function showFighter(item) {
   showFighterDetails(item.fighter);
   showFighterRating(item.fighter, item.score);
 }
+
+export const fightersTab = {
+  tab: 'fighters',
+  command: 'load_fighters_from_dir',
+  member: 'fighters',
+  key: 'fighter',
+  loadingText: '正在加载战机数据…',
+  failurePrefix: 'fighters load failed: ',
+  consoleTag: '[loadFighters] failed:',
+  countText: (n) => `共 ${n} 条战机；支持筛选/导出`,
+  searchBox: 'fighter-search',
+  setUp(onChange) {
+    renderFighterFilterBar(onChange, filtersRoot());
+    renderFighterRatingPanel(document.getElementById('fighter-rating-root'));
+  },
+  setGameDir: setFighterGameDir,
+  showChips(items) {
+    updateFighterSourcesFilter(filtersRoot(), sourceChipTexts(items, (item) => fighterChipSource(item.fighter)));
+    updateFighterRolesFilter(filtersRoot(), roleChips(items));
+  },
+  chipFilter() {
+    const filter = getCurrentFighterFilter(filtersRoot());
+    return (fighter) => passes(filter.sources, fighterChipSource(fighter)) && passes(filter.roles, fighter.role);
+  },
+  searchName: (fighter) => fighterDisplayName(fighter) || text(fighter.id),
+  render(visible) {
+    renderFighterTable(visible, showFighter);
+    resetFighterRatingPanel();
+    resetFighterDetails();
+  },
+};

@@ -1,19 +1,21 @@
 // Entry module and controller of the page: owns the weapons list, loads it, wires the header
 // buttons, the weapon search and the tab switch, and writes the status line. The ships and
-// fighters halves live in ships.js and fighters.js; this module only decides when they load:
-// in the background after a load from the cache, at the first visit of their tab, and again
-// from the new folder after an import or a rescan.
+// fighters tabs are list tabs (listTab.js, configured by ships.js and fighters.js); this
+// module tells them when their list may load: in the background after a load from the cache,
+// and again from the new folder after an import or a rescan.
 // A module runs once the document is parsed and before DOMContentLoaded, so the switcher's
 // first `tab:changed` ("weapons") finds the listener bound here.
-import * as fighters from './fighters.js';
-import * as ships from './ships.js';
+import { fightersTab } from './fighters.js';
+import { createListTab } from './listTab.js';
+import { shipsTab } from './ships.js';
 import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/filterBar.js';
 import { renderTable } from './ui/table.js';
 import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/ratingPanel.js';
 import { resetDetails, showDetails } from './ui/detailsPanel.js';
 import { exportRows } from './ui/weaponExport.js';
 import { invoke, openDialog, saveDialog } from './utils/bridge.js';
-import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
+import { passes } from './utils/chipFilter.js';
+import { fetchCachedGameDir } from './utils/gameDir.js';
 import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
 import { setStatus, toMessage } from './utils/messages.js';
@@ -74,12 +76,7 @@ function emptyWeaponsView() {
 async function learnGameDir() {
   const dir = await fetchCachedGameDir();
   if (dir === '') return;
-  setCurrentGameDir(dir);
   setWeaponGameDir(dir);
-}
-
-function passes(active, value) {
-  return active.length === 0 || active.includes(value);
 }
 
 function applyFilterAndRender() {
@@ -103,23 +100,15 @@ function onRowClick(item) {
   showWeaponRating(item.weapon, item.score || {});
 }
 
-// A half's load runs unawaited and is kept, so that a first visit waits for it instead of
-// loading again. The loads never reject; the warning guards against one that does.
-function keepLoad(half, pending) {
-  half.pending = pending;
-  pending.catch((error) => console.warn(`[preload] ${half.name} failed:`, error));
-}
-
-// Fighters first, each only while its tab is neither set up nor has a load of its own.
+// Fighters first, each running unawaited.
 function startBackgroundLoads() {
-  for (const half of HALVES) if (!half.setUp && !half.pending) keepLoad(half, half.load());
+  for (const tab of LIST_TABS) tab.preload();
 }
 
-// After an import or a rescan: each list that was asked for (a load started, or its tab set
-// up) loads again from the folder the scan stored in the cache meta; a tab never set up loads
-// at its first visit. A first visit still to come waits for the reload.
+// After an import or a rescan: the lists that were asked for load again; a tab never set up
+// loads at its first visit.
 function reloadOtherLists() {
-  for (const half of HALVES) if (half.setUp || half.pending) keepLoad(half, half.reload());
+  for (const tab of LIST_TABS) tab.reload();
 }
 
 // The weapons of a game folder (`rescan`: read from its files whatever the cache holds), with
@@ -258,57 +247,13 @@ async function onExport() {
   }
 }
 
-// --- ships and fighters: first visits -----------------------------------------------------
+// --- ships and fighters ---------------------------------------------------------------------
 
-// Each tab is set up at its first visit (`setUp`, for the rest of the page life); `pending` is
-// its newest load started from here (in the background or after an import), which the first
-// visit waits for instead of loading again.
-const HALVES = [
-  {
-    name: 'fighters',
-    initTab: fighters.initFighterTab,
-    load: fighters.loadFighters,
-    reload: fighters.reloadFighters,
-    completeFirstVisit: fighters.completeFighterFirstVisit,
-    revisit: fighters.revisitFighterTab,
-    LOADING_TEXT: fighters.FIGHTERS_LOADING_TEXT,
-    setUp: false,
-    pending: null,
-  },
-  {
-    name: 'ships',
-    initTab: ships.initShipTab,
-    load: ships.loadShips,
-    reload: ships.reloadShips,
-    completeFirstVisit: ships.completeShipFirstVisit,
-    revisit: ships.revisitShipTab,
-    LOADING_TEXT: ships.SHIPS_LOADING_TEXT,
-    setUp: false,
-    pending: null,
-  },
-];
-
-// The tab is marked set up before its load runs, so switching tabs meanwhile starts nothing
-// twice, whatever the load gives.
-async function firstVisit(half) {
-  half.setUp = true;
-  half.initTab();
-  let answered;
-  if (half.pending) {
-    setStatus(half.LOADING_TEXT);
-    answered = await half.pending.catch(() => false);
-  } else {
-    answered = await half.load();
-  }
-  half.completeFirstVisit(answered === true);
-}
+const LIST_TABS = [createListTab(fightersTab), createListTab(shipsTab)];
 
 function onTabChanged(event) {
-  const tab = event.detail ? event.detail.tab : undefined;
-  const half = HALVES.find((h) => h.name === tab);
-  if (!half) return;
-  if (half.setUp) half.revisit();
-  else firstVisit(half);
+  const name = event.detail ? event.detail.tab : undefined;
+  LIST_TABS.find((tab) => tab.name === name)?.visit();
 }
 
 // --- start ---------------------------------------------------------------------------------

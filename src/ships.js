@@ -1,22 +1,5 @@
-// The ships half of the page controller.
-//
-// main.js calls:
-//   loadShips()                 after every successful weapons load from the cache (in the
-//                               background, not awaited, only while the tab is neither set up
-//                               nor loading), or at the first visit when no background load
-//                               was started. Resolves true when load_ships_from_dir
-//                               answered, false otherwise; never rejects.
-//   reloadShips()               after an import or a rescan of the game folder, when the list
-//                               was asked for before; as loadShips, but it writes the status
-//                               line only while the ships tab is shown.
-//   initShipTab()               at the first visit of the tab ("ships" on `tab:changed`),
-//                               once per page life, before the load is awaited.
-//   completeShipFirstVisit(answered)
-//                               at the end of that first visit, once the load (background or
-//                               fresh) has settled; `answered` as loadShips resolved.
-//   revisitShipTab()            at every later visit of the tab.
-//   SHIPS_LOADING_TEXT          shown while the first visit waits for the background load.
-import { renderShipFilterBar, getCurrentShipFilter, updateShipSourcesFilter } from './ui/shipFilterBar.js';
+// The ships tab, as the list-tab controller shows it.
+import { getCurrentShipFilter, renderShipFilterBar, updateShipSourcesFilter } from './ui/shipFilterBar.js';
 import { renderShipTable } from './ui/shipTable.js';
 import { resetShipDetails, showShipDetails } from './ui/shipDetailsPanel.js';
 import {
@@ -26,79 +9,40 @@ import {
   showShipRating,
 } from './ui/shipRatingPanel.js';
 import { hullSizeKey } from './ui/shipLabels.js';
-import { createListLoads } from './utils/listLoads.js';
-import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
+import { passes } from './utils/chipFilter.js';
 import { sourceChipTexts, sourceDisplay } from './utils/source.js';
-import { normalizeItems } from './utils/items.js';
 
-export const SHIPS_LOADING_TEXT = '正在加载舰船数据…';
-
-let gShips = [];
-let gVisibleShips = [];
-let gShipSearchQuery = '';
-
-const normalizeShips = (list) => normalizeItems(list, 'ship');
-
-const shipSourceChips = () => sourceChipTexts(gShips, (item) => sourceDisplay(item.ship));
-const countText = () => `共 ${gShips.length} 条舰船；支持筛选/导出`;
-
-// Until a list has answered, a later visit of the tab retries, since a failed or folderless
-// first visit leaves the tab empty; afterwards only an import or a rescan loads it again.
-const loads = createListLoads({
-  tab: 'ships',
-  command: 'load_ships_from_dir',
-  loadingText: SHIPS_LOADING_TEXT,
-  failurePrefix: '舰船加载失败: ',
-  consoleTag: '[loadShips] failed:',
-  countText,
-  apply(answer, dir) {
-    gShips = normalizeShips(answer && answer.ships !== undefined ? answer.ships : []);
-    setShipGameDir(dir);
-    updateShipSourcesFilter(shipSourceChips());
-    applyShipFilterAndRender();
-  },
-});
-
-export const loadShips = loads.load;
-export const reloadShips = loads.reload;
-
-export function initShipTab() {
-  renderShipFilterBar(document.getElementById('ship-filters-root'), applyShipFilterAndRender);
-  renderShipRatingPanel(document.getElementById('ship-rating-root'));
-  bindSearchBox(document.getElementById('ship-search'), (query) => {
-    gShipSearchQuery = query;
-    applyShipFilterAndRender();
-  });
-}
-
-// Drawing the bar replaced its content, so the source chips go in again. A load that did not
-// answer keeps its own status text ("请先在武器页设置游戏目录" or the failure), also when the
-// visit only waited for it.
-export function completeShipFirstVisit(answered) {
-  updateShipSourcesFilter(shipSourceChips());
-  applyShipFilterAndRender();
-  loads.settle(answered);
-}
-
-export function revisitShipTab() {
-  if (loads.answered() || loads.running()) return;
-  loadShips();
-}
-
-export function applyShipFilterAndRender() {
-  const filter = getCurrentShipFilter();
-  gVisibleShips = gShips.filter((item) => {
-    const ship = item.ship || {};
-    if (filter.hullSizes.length > 0 && !filter.hullSizes.includes(hullSizeKey(ship))) return false;
-    if (filter.sources.length > 0 && !filter.sources.includes(sourceDisplay(ship))) return false;
-    return fuzzyMatchName(ship.name ? ship.name : ship.id, gShipSearchQuery);
-  });
-  renderShipTable(gVisibleShips, onShipRowClick);
-  resetShipRatingPanel();
-  resetShipDetails();
-}
-
-export function onShipRowClick(item) {
+function showShip(item) {
   showShipDetails(item);
   showShipRating(item);
 }
+
+export const shipsTab = {
+  tab: 'ships',
+  command: 'load_ships_from_dir',
+  member: 'ships',
+  key: 'ship',
+  loadingText: '正在加载舰船数据…',
+  failurePrefix: '舰船加载失败: ',
+  consoleTag: '[loadShips] failed:',
+  countText: (n) => `共 ${n} 条舰船；支持筛选/导出`,
+  searchBox: 'ship-search',
+  setUp(onChange) {
+    renderShipFilterBar(document.getElementById('ship-filters-root'), onChange);
+    renderShipRatingPanel(document.getElementById('ship-rating-root'));
+  },
+  setGameDir: setShipGameDir,
+  showChips(items) {
+    updateShipSourcesFilter(sourceChipTexts(items, (item) => sourceDisplay(item.ship)));
+  },
+  chipFilter() {
+    const filter = getCurrentShipFilter();
+    return (ship) => passes(filter.hullSizes, hullSizeKey(ship)) && passes(filter.sources, sourceDisplay(ship));
+  },
+  searchName: (ship) => (ship.name ? ship.name : ship.id),
+  render(visible) {
+    renderShipTable(visible, showShip);
+    resetShipRatingPanel();
+    resetShipDetails();
+  },
+};

@@ -1,13 +1,5 @@
-// The game folder last learned from the cache meta record, shared by the three tabs.
+// The game folder the cache meta record names, asked for by the three tabs.
 import { invoke } from './bridge.js';
-
-let currentGameDir = '';
-
-export const getCurrentGameDir = () => currentGameDir;
-
-export function setCurrentGameDir(dir) {
-  currentGameDir = dir;
-}
 
 // The stored game folder: a non-empty text, else "" (no meta record, another shape, or a
 // rejected call all count as no folder).

@@ -1,5 +1,5 @@
-// The loads of one of the ships and fighters lists, shared by the two tab halves: the cached
-// game folder, the folder command, the status texts.
+// The loads of a list tab's list (listTab.js): the cached game folder, the folder command,
+// the status texts.
 //
 // Loads of one list may overlap, as when an import reloads a list whose earlier load still
 // runs. The newest load is the one whose answer counts: an older one that answers later
@@ -7,7 +7,7 @@
 // import or a rescan) writes the status line only while the list's own tab is shown, so that
 // the weapons tab keeps the import's or the refresh's own text.
 import { invoke } from './bridge.js';
-import { fetchCachedGameDir, setCurrentGameDir } from './gameDir.js';
+import { fetchCachedGameDir } from './gameDir.js';
 import { createLoadStatus, setStatus, toMessage } from './messages.js';
 
 const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
@@ -39,7 +39,6 @@ export function createListLoads(kind) {
       }
       const answer = await invoke(kind.command, { args: { gameDir: dir } });
       if (!current()) return newest;
-      setCurrentGameDir(dir);
       kind.apply(answer, dir);
       answered = true;
       status.end(kind.countText(), speaks());

@@ -5,7 +5,8 @@ import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  answerCommand, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusLog, waitForStatus, weaponItem,
+  answerCommand, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusLog, waitForStatus, waitUntil,
+  weaponItem,
 } from './lib/harness.mjs';
 
 const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
@@ -318,7 +319,9 @@ describe('page controller', () => {
     it('a replaced or emptied list puts the weapon details back; filtering keeps them', async () => {
       const details = () => page.evaluate(() => document.getElementById('details-root').textContent);
       const steps = [
-        ['refresh', () => page.click('#btn-refresh'), '共 3 条；支持筛选/导出'],
+        // The refresh ends on the text the start ended on: the rescan has begun once it is called.
+        ['refresh', () => page.click('#btn-refresh').then(() => waitUntil(() => app.calls.load_from_dir.length > 0)),
+         '共 3 条；支持筛选/导出'],
         ['import', () => app.host.queueDialog('/games/second').then(() => page.click('#btn-set-game-dir')),
          '导入完成，共 3 条；你可以使用筛选或导出'],
         ['cancelled dialog', () => app.host.queueDialog(null).then(() => page.click('#btn-set-game-dir')), '已取消选择。'],
@@ -360,7 +363,7 @@ describe('page controller', () => {
       await waitForStatus(page, '共 3 条；支持筛选/导出');
       await page.click('#tab-ships');
       await page.click('#tab-fighters');
-      assert.deepEqual((await halvesLog(page)).filter((l) => !l.endsWith('.revisit')), [
+      assert.deepEqual(await halvesLog(page), [
         'fighters.load', 'ships.load', 'fighters.init', 'fighters.complete:true', 'ships.init', 'ships.complete:true',
         'fighters.reload', 'ships.reload',
       ]);
@@ -393,7 +396,7 @@ describe('page controller', () => {
       await app.host.queueDialog('/games/third');
       await page.click('#btn-set-game-dir');
       await page.waitForFunction(() => window.__halves.log.filter((l) => l.endsWith('.reload')).length === 3);
-      assert.deepEqual((await halvesLog(page)).filter((l) => !l.endsWith('.revisit')), [
+      assert.deepEqual(await halvesLog(page), [
         'ships.init', 'ships.load', 'ships.complete:true', 'ships.reload',
         'fighters.init', 'fighters.load', 'fighters.complete:true', 'fighters.reload', 'ships.reload',
       ]);

@@ -211,34 +211,63 @@ export async function waitForStatus(page, text, timeout = 5000) {
 export const dialogOpens = (host) =>
   host.log.filter((l) => l.startsWith('[page_test_host] dialog.open ')).map((l) => l.slice('[page_test_host] dialog.open '.length));
 
-// Stand-ins for the ships and fighters halves of the controller (ships.js, fighters.js), so
-// that weapons tests see only the weapons tab and controller tests can watch the calls.
-// Each call is logged in window.__halves.log; a test may set window.__halves.fightersLoad /
-// shipsLoad (functions returning a promise) in an init script to control the loads (a reload
-// is controlled by the same function).
-// Keep the exports in step with what main.js imports from the two modules.
-const fakeHalf = (kind, { load, reload, init, complete, revisit, text, loadingText }) => `
+// Stand-ins for what the ships and fighters tabs add to the list-tab controller (listTab.js):
+// their configurations (ships.js, fighters.js) and their loads (utils/listLoads.js), so that
+// weapons tests see only the weapons tab and controller tests can watch, through the real
+// controller, when each list loads and when its tab is set up. Each step is logged in
+// window.__halves.log: "<tab>.load", "<tab>.reload", "<tab>.init" (the tab set up) and
+// "<tab>.complete:<answered>" (the end of its first visit). A test may set
+// window.__halves.fightersLoad / shipsLoad (functions returning a promise of whether the list
+// answered) in an init script to control the loads (a reload is controlled by the same
+// function).
+// Keep the exports in step with what main.js and listTab.js import from these modules.
+const fakeTab = (tab, name, loadingText) => `
 const halves = (window.__halves ??= { log: [] });
-export const ${text} = ${JSON.stringify(loadingText)};
-function run(what) {
-  halves.log.push('${kind}.' + what);
-  return halves.${kind}Load ? halves.${kind}Load() : Promise.resolve(true);
+export const ${name} = {
+  tab: '${tab}',
+  loadingText: ${JSON.stringify(loadingText)},
+  countText: (n) => String(n),
+  setUp() { halves.log.push('${tab}.init'); },
+  setGameDir() {},
+  showChips() {},
+  chipFilter: () => () => true,
+  searchName: () => '',
+  render() {},
+};
+`;
+const FAKE_LOADS = `
+const halves = (window.__halves ??= { log: [] });
+export function createListLoads(kind) {
+  let latest = 0;
+  let running = false;
+  let answered = false;
+  function start(what) {
+    halves.log.push(kind.tab + '.' + what);
+    const id = ++latest;
+    running = true;
+    const control = halves[kind.tab + 'Load'];
+    const load = control ? control() : Promise.resolve(true);
+    const end = (ok) => {
+      if (id !== latest) return;
+      running = false;
+      if (ok === true) answered = true;
+    };
+    load.then(end, () => end(false));
+    return load;
+  }
+  return {
+    load: () => start('load'),
+    reload: () => start('reload'),
+    running: () => running,
+    answered: () => answered,
+    settle: (answeredNow) => halves.log.push(kind.tab + '.complete:' + answeredNow),
+  };
 }
-export const ${load} = () => run('load');
-export const ${reload} = () => run('reload');
-export function ${init}() { halves.log.push('${kind}.init'); }
-export function ${complete}(answered) { halves.log.push('${kind}.complete:' + answered); }
-export function ${revisit}() { halves.log.push('${kind}.revisit'); }
 `;
 const FAKE_HALVES = {
-  'fighters.js': fakeHalf('fighters', {
-    load: 'loadFighters', reload: 'reloadFighters', init: 'initFighterTab', complete: 'completeFighterFirstVisit',
-    revisit: 'revisitFighterTab', text: 'FIGHTERS_LOADING_TEXT', loadingText: '正在加载战机数据…',
-  }),
-  'ships.js': fakeHalf('ships', {
-    load: 'loadShips', reload: 'reloadShips', init: 'initShipTab', complete: 'completeShipFirstVisit',
-    revisit: 'revisitShipTab', text: 'SHIPS_LOADING_TEXT', loadingText: '正在加载舰船数据…',
-  }),
+  'fighters.js': fakeTab('fighters', 'fightersTab', '正在加载战机数据…'),
+  'ships.js': fakeTab('ships', 'shipsTab', '正在加载舰船数据…'),
+  'listLoads.js': FAKE_LOADS,
 };
 
 // A new page life: routes of earlier tests dropped, `answers` ({command: reply}) installed
