@@ -14,7 +14,7 @@
 #include "read_floor.hpp"
 #include "ship/hull_resolution.hpp"
 #include "ship/list_load.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 #include "synthetic_install.hpp"
 
 namespace fs = std::filesystem;
@@ -107,7 +107,7 @@ void BM_ShipsParseCacheFile(benchmark::State& state) {
     common::Result<ship::ShipsPayload> list = common::fail("");
     {
       auto text = common::read_text_file(path);
-      list = ship::deserialize_ships_payload(*text);
+      list = common::read_record_text<ship::ShipsPayload>(*text);
     }
     benchmark::DoNotOptimize(list);
   }

@@ -13,7 +13,7 @@
 #include "common/installation.hpp"
 #include "common/json_writer.hpp"
 #include "names_list.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 using namespace hullscope;
 using namespace hullscope::common;
@@ -185,14 +185,13 @@ TEST_F(CacheStore, WriteThenLoadEachKind) {
                      ", data=" + (cache_ / "weapons.json").string() + "\n");
   EXPECT_EQ(read_raw(meta_), "{\n  \"game_dir\": \"" + game_.string() + "\",\n  \"env_hash\": \"" +
                                  meta.env_hash + "\",\n  \"updated_at\": 1700000000\n}");
-  EXPECT_EQ(read_raw(cache_ / "weapons.json"), weapon::serialize_weapons_payload(one_weapon()));
+  EXPECT_EQ(read_raw(cache_ / "weapons.json"), common::pretty_list_text(one_weapon()));
 
   std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
   out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
   ASSERT_TRUE(*r) << (*r).error().message;
   ASSERT_TRUE(**r);
-  EXPECT_EQ(weapon::serialize_weapons_payload(***r),
-            weapon::serialize_weapons_payload(one_weapon()));
+  EXPECT_EQ(common::pretty_list_text(***r), common::pretty_list_text(one_weapon()));
   EXPECT_EQ(out, "[cache][boot] 直接使用有效缓存（weapons，目录：" + game_.string() + "）\n");
 
   // The meta file is shared: a kind without its own list file has no usable cache, while

@@ -82,7 +82,7 @@ TEST_F(ShipListLoad, FolderLoadWritesTheCacheWhichLoadsWithoutAFolder) {
   EXPECT_EQ(stored->game_dir, game().native());
   EXPECT_EQ(stored->env_hash, common::compute_env_hash(game().native()).value());
   EXPECT_GT(stored->updated_at, 1700000000);
-  EXPECT_EQ(read(data), serialize_ships_payload(*loaded));
+  EXPECT_EQ(read(data), common::pretty_list_text(*loaded));
 
   // The "inf" hit points went into the cache as null and come back as NaN.
   auto cached = load(std::nullopt, &out);

@@ -106,7 +106,7 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   EXPECT_EQ(slurp(meta_file()), meta_before);
   EXPECT_EQ(slurp(list_file()), list_before);
   EXPECT_EQ(fs::last_write_time(list_file()), stamp);
-  EXPECT_EQ(weapon::serialize_weapons_payload(*second), weapon::serialize_weapons_payload(*first));
+  EXPECT_EQ(common::pretty_list_text(*second), common::pretty_list_text(*first));
 
   // The boot road now answers the same list from the cache.
   common::Result<weapon::WeaponsPayload> boot;
@@ -171,7 +171,7 @@ TEST_F(WeaponLoad, CorruptListIsBackedUpAndTheFolderRoadScansAgain) {
   EXPECT_THAT(out, HasSubstr("[cache][warn] 解析 weapons.json 失败: "));
   EXPECT_THAT(out, HasSubstr("[load] 缓存不可用 → 扫描磁盘…"));
   EXPECT_NE(slurp(list_file()), cut);
-  EXPECT_TRUE(weapon::deserialize_weapons_payload(slurp(list_file())));
+  EXPECT_TRUE(common::read_record_text<weapon::WeaponsPayload>(slurp(list_file())));
 }
 
 TEST_F(WeaponLoad, SourcesWithoutWeaponsAreSkippedWithTheirLine) {

@@ -3,7 +3,6 @@
 #include "commands/args.hpp"
 #include "commands/encoding.hpp"
 #include "commands/sprite.hpp"
-#include "common/json_writer.hpp"
 #include "common/log.hpp"
 #include "fighter/list_load.hpp"
 
@@ -21,8 +20,7 @@ std::string fighters_payload_body(fighter::FightersPayload&& payload) {
   fighter::FightersPayload list = std::move(payload);
   std::string body;
   body.reserve(128);
-  common::JsonWriter w(body, false);
-  fighter::serialize_fighters_payload(w, list);
+  common::append_compact_json(body, list);
   return body;
 }
 

@@ -20,7 +20,7 @@ std::string ships_payload_body(ship::ShipsPayload&& payload) {
   ship::ShipsPayload list = std::move(payload);
   std::string body;
   body.reserve(64 + list.ships.size() * 1536);
-  ship::append_ships_payload_compact(body, list);
+  common::append_compact_json(body, list);
   return body;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/dispatch.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 
 namespace hullscope::commands {
 

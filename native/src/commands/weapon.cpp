@@ -21,7 +21,7 @@ std::string weapons_payload_body(weapon::WeaponsPayload&& payload) {
   weapon::WeaponsPayload list = std::move(payload);
   std::string body;
   body.reserve(128);
-  weapon::append_weapons_payload_compact(body, list);
+  common::append_compact_json(body, list);
   return body;
 }
 

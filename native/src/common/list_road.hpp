@@ -3,8 +3,8 @@
 // at start-up, or from a game folder (scan every source, score, write the cache).
 //
 // A new kind plugs in with
-//   - its list record and a ListCodec<List> specialisation (list_codec.hpp): the cache
-//     file's writer and reader;
+//   - its records and list record, each with its json_form (record_json.hpp), which gives
+//     the cache file's writer and reader;
 //   - one constant ListKind<Item, List> describing it: its name (the list file and the
 //     cache lines), how to scan one source (printing that source's own lines), how to turn
 //     the scanned items into the scored list, and the lines that differ between kinds;

@@ -8,7 +8,7 @@
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/installation.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 
 namespace hullscope::ship {
 

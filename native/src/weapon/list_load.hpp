@@ -7,7 +7,7 @@
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/list_road.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::weapon {
 

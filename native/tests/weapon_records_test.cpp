@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 using namespace hullscope;
 using namespace hullscope::weapon;
@@ -39,7 +39,7 @@ bool same(const Weapon& a, const Weapon& b) {
 
 std::string compact(const WeaponsPayload& p) {
   std::string s;
-  append_weapons_payload_compact(s, p);
+  common::append_compact_json(s, p);
   return s;
 }
 
@@ -79,7 +79,7 @@ TEST(WeaponJson, FloatForms) {
     p.weapons[0].score.total = c.v;
     std::string text = compact(p);
     EXPECT_THAT(text, HasSubstr(std::string(R"("total":)") + c.text + R"(,"comment")")) << c.text;
-    auto back = deserialize_weapons_payload(text);
+    auto back = common::read_record_text<WeaponsPayload>(text);
     if (std::isfinite(c.v)) {
       ASSERT_TRUE(back) << back.error().message;
       float got = back->weapons[0].score.total;
@@ -115,7 +115,7 @@ TEST(WeaponJson, StringEscapes) {
     std::string text = compact(p);
     EXPECT_THAT(text, HasSubstr(R"("comment":)" + c.json + "}")) << c.json;
     EXPECT_THAT(text, HasSubstr(R"("raw_wpn":{)" + c.json + ":" + c.json + "}")) << c.json;
-    auto back = deserialize_weapons_payload(text);
+    auto back = common::read_record_text<WeaponsPayload>(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(back->weapons[0].score.comment, c.text);
     EXPECT_EQ(back->weapons[0].weapon.raw_wpn, p.weapons[0].weapon.raw_wpn);
@@ -123,11 +123,11 @@ TEST(WeaponJson, StringEscapes) {
 }
 
 TEST(WeaponJson, PrettyAndCompactLayouts) {
-  EXPECT_EQ(serialize_weapons_payload(WeaponsPayload{}), "{\n  \"weapons\": []\n}");
+  EXPECT_EQ(common::pretty_list_text(WeaponsPayload{}), "{\n  \"weapons\": []\n}");
   EXPECT_EQ(compact(WeaponsPayload{}), R"({"weapons":[]})");
 
   WeaponsPayload one{{sample_element()}};
-  EXPECT_EQ(serialize_weapons_payload(one),
+  EXPECT_EQ(common::pretty_list_text(one),
             R"({
   "weapons": [
     {
@@ -182,7 +182,7 @@ TEST(WeaponJson, PrettyAndCompactLayouts) {
 
   // Appending leaves what the buffer already held.
   std::string buf = "x";
-  append_weapons_payload_compact(buf, WeaponsPayload{});
+  common::append_compact_json(buf, WeaponsPayload{});
   EXPECT_EQ(buf, R"(x{"weapons":[]})");
 }
 
@@ -191,8 +191,8 @@ TEST(WeaponJson, RoundTripBothLayouts) {
   p.weapons[1].weapon.slot_size = "LARGE";
   p.weapons[1].weapon.damage_type.reset();
   p.weapons[1].weapon.raw_wpn = {{"type", "ENERGY"}, {"size", "LARGE"}};
-  for (const std::string& text : {serialize_weapons_payload(p), compact(p)}) {
-    auto back = deserialize_weapons_payload(text);
+  for (const std::string& text : {common::pretty_list_text(p), compact(p)}) {
+    auto back = common::read_record_text<WeaponsPayload>(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->weapons.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -233,14 +233,14 @@ TEST(WeaponJson, ReaderAcceptsOtherForms) {
        {"a", "n", "s", "d", "f", "c", "S", "T", "D", {}, {{"x", "y"}}}},
   };
   for (const auto& c : cases) {
-    auto back = deserialize_weapons_payload(c.text);
+    auto back = common::read_record_text<WeaponsPayload>(c.text);
     ASSERT_TRUE(back) << c.what << ": " << back.error().message;
     ASSERT_EQ(back->weapons.size(), 1u);
     EXPECT_TRUE(same(back->weapons[0].weapon, c.expect)) << c.what;
   }
 
   // Whole numbers and exponents read as floats; array forms of the other records.
-  auto back = deserialize_weapons_payload(
+  auto back = common::read_record_text<WeaponsPayload>(
       R"([[[["a","n","s","","","",null,null,null],[87,-2,1e2,0.5,1E-7,0,0,0,1e39,"c"],"#000"]]])");
   ASSERT_TRUE(back) << back.error().message;
   const auto& s = back->weapons[0].score;
@@ -321,7 +321,7 @@ TEST(WeaponJson, ReaderRejects) {
       {"invalid UTF-8 in a string", "{\"weapons\":[],\"\xC3\x28\":1}", "invalid unicode"},
   };
   for (const auto& c : cases) {
-    auto back = deserialize_weapons_payload(c.text);
+    auto back = common::read_record_text<WeaponsPayload>(c.text);
     ASSERT_FALSE(back) << c.what;
     EXPECT_EQ(back.error().message.rfind(c.message, 0), 0u)
         << c.what << ": " << back.error().message;
@@ -330,11 +330,11 @@ TEST(WeaponJson, ReaderRejects) {
 }
 
 TEST(WeaponJson, ErrorPositions) {
-  auto back = deserialize_weapons_payload("{\n  \"weapons\": []\n}\n x");
+  auto back = common::read_record_text<WeaponsPayload>("{\n  \"weapons\": []\n}\n x");
   ASSERT_FALSE(back);
   EXPECT_EQ(back.error().message, "trailing characters at line 4 column 2");
 
-  back = deserialize_weapons_payload("{\n  \"weapons\": [\n    {\"weapon\": 1}]}");
+  back = common::read_record_text<WeaponsPayload>("{\n  \"weapons\": [\n    {\"weapon\": 1}]}");
   ASSERT_FALSE(back);
   EXPECT_EQ(back.error().message,
             "invalid type: integer `1`, expected struct Weapon at line 3 column 16");
@@ -353,9 +353,9 @@ TEST(WeaponsPayloadText, SlicedPrettyTextEqualsOnePass) {
   }
   std::string one_pass;
   common::JsonWriter w(one_pass, true);
-  serialize_weapons_payload(w, p);
-  EXPECT_EQ(serialize_weapons_payload(p), one_pass);
-  auto back = deserialize_weapons_payload(one_pass);
+  common::write_record(w, p);
+  EXPECT_EQ(common::pretty_list_text(p), one_pass);
+  auto back = common::read_record_text<WeaponsPayload>(one_pass);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->weapons.size(), 1300u);
 }
