@@ -5,11 +5,12 @@
 //
 //   constexpr auto json_form(std::type_identity<Weapon>) {
 //     using namespace common::record_form;
-//     return record("struct Weapon", std::tuple{
+//     constexpr std::tuple fields{
 //         field("id", &Weapon::id, kText),
 //         field("slot_size", &Weapon::slot_size, kOptionalText, Absent::DefaultsInObject),
 //         ...
-//     });
+//     };
+//     return record("struct Weapon", fields);
 //   }
 //
 // A list record (the cache file of one kind) is `list(name, field(..., kRecordList), bytes)`:
