@@ -43,7 +43,9 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
   return wings;
 }
 
-const FighterListKind kFighterList{
+namespace {
+
+const common::ListKind<Fighter, FightersPayload> kFighterList{
     .name = "fighters",
     .boot_miss = {},
     .start = {},
@@ -55,6 +57,8 @@ const FighterListKind kFighterList{
     .score = score_fighter_list,
     .written = {"[fighter] cache written, fighters=", ""},
 };
+
+}  // namespace
 
 common::Result<FightersPayload> load_fighter_list(const common::AppPaths& paths,
                                                   const std::optional<std::string>& game_dir) {

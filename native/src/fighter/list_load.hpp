@@ -13,9 +13,6 @@
 
 namespace hullscope::fighter {
 
-using FighterListKind = common::ListKind<Fighter, FightersPayload>;
-extern const FighterListKind kFighterList;
-
 // One source's wings with its "[fighter][scan]" lines. A base game without a hulls folder,
 // and a mod without a hulls folder or without "wing_data.csv" in it, give no wings and no
 // line.

@@ -12,6 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The score every ship carries while ships are not scored.
+ShipWithScore attach_placeholder_ship_score(Ship ship) {
+  ShipWithScore e{std::move(ship), {}};
+  e.score.comment = "评分功能开发中";
+  return e;
+}
+
 ShipsPayload attach_placeholder_scores(const common::AppPaths&, std::vector<Ship> ships) {
   ShipsPayload payload;
   payload.ships.reserve(ships.size());
@@ -52,12 +59,6 @@ common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& i
   common::log_line(s.is_mod ? "[ship][scan]   mod " + s.name + ": " + n + " ships"
                             : "[ship][scan] vanilla: " + n + " ships");
   return ships;
-}
-
-ShipWithScore attach_placeholder_ship_score(Ship ship) {
-  ShipWithScore e{std::move(ship), {}};
-  e.score.comment = "评分功能开发中";
-  return e;
 }
 
 common::Result<ShipsPayload> load_ship_list(const common::AppPaths& paths,

@@ -17,9 +17,6 @@ namespace hullscope::ship {
 common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
                                                    const common::Source& source);
 
-// The score every ship carries while ships are not scored.
-ShipWithScore attach_placeholder_ship_score(Ship ship);
-
 // With a folder: scan, placeholder scores, fingerprint, cache write (the cache is never
 // read). Without: the cached list, or "NEED_GAME_DIR" when no usable cache exists. The
 // error is its outermost message only.

@@ -27,9 +27,7 @@ WeaponsPayload score_weapon_list(const common::AppPaths& paths, std::vector<Weap
   return WeaponsPayload{score_weapons(paths.configs_dir, std::move(weapons))};
 }
 
-}  // namespace
-
-const WeaponListKind kWeaponList{
+const common::ListKind<Weapon, WeaponsPayload> kWeaponList{
     .name = "weapons",
     .boot_miss = "[load] 启动时缓存不可用 → 需要选择目录",
     .start = "[load] 开始加载: game_dir=",
@@ -41,18 +39,11 @@ const WeaponListKind kWeaponList{
     .score = score_weapon_list,
 };
 
+}  // namespace
+
 common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,
                                                 const std::optional<std::string>& game_dir) {
   return common::load_list(paths, kWeaponList, game_dir);
-}
-
-common::Result<WeaponsPayload> load_weapons_on_boot(const common::AppPaths& paths) {
-  return common::load_list_on_boot(paths, kWeaponList);
-}
-
-common::Result<WeaponsPayload> load_weapons_from_dir(const common::AppPaths& paths,
-                                                     const std::string& game_dir) {
-  return common::load_list_from_dir(paths, kWeaponList, game_dir);
 }
 
 }  // namespace hullscope::weapon
