@@ -13,6 +13,7 @@
 #include "common/installation.hpp"
 #include "common/json_writer.hpp"
 #include "names_list.hpp"
+#include "platform/data_folder.hpp"
 #include "weapon/records.hpp"
 
 using namespace hullscope;
@@ -118,7 +119,7 @@ TEST_F(CacheStore, DataFolderLocation) {
   for (const auto& c : cases) {
     c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
     c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
-    paths_ = app_paths_from_environment();
+    paths_ = platform::app_paths_from_environment();
     auto dir = app_data_dir(paths_);
     if (c.expect.empty()) {
       ASSERT_FALSE(dir) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
