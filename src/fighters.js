@@ -12,10 +12,14 @@
 //                               at the end of that first visit, once the load (background or
 //                               fresh) has settled; `answered` as loadFighters resolved.
 //   revisitFighterTab()         at every later visit of the tab.
+//   reloadFighters()            after an import or a rescan of the game folder, when the list
+//                               was asked for before; as loadFighters, but it writes the status
+//                               line only while the fighters tab is shown.
 //   FIGHTERS_LOADING_TEXT       shown while the first visit waits for the background load.
 //
 // Until a list has been loaded once, every later visit of the tab tries the load again (a
-// game folder may have been chosen meanwhile); once loaded, the list stays for the page life.
+// game folder may have been chosen meanwhile); once loaded, only an import or a rescan loads
+// it again.
 import { fighterDisplayName, fighterChipSource } from './ui/fighterLabels.js';
 import { resetFighterDetails, showFighterDetails } from './ui/fighterDetailsPanel.js';
 import {
@@ -31,24 +35,17 @@ import {
   showFighterRating,
 } from './ui/fighterRatingPanel.js';
 import { renderFighterTable } from './ui/fighterTable.js';
-import { invoke } from './utils/bridge.js';
-import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
-import { createLoadStatus, setStatus, toMessage } from './utils/messages.js';
+import { createListLoads } from './utils/listLoads.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts } from './utils/source.js';
 import { normalizeItems } from './utils/items.js';
 
 export const FIGHTERS_LOADING_TEXT = '正在加载战机数据…';
-const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
 
 let gFighters = [];
 let gVisibleFighters = [];
 let gFighterSearchQuery = '';
-// Whether load_fighters_from_dir has answered once in this page life.
-let gFighterListLoaded = false;
-const loadStatus = createLoadStatus();
 let gFirstVisitDone = false;
-let gLoadRunning = false;
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
 const text = (v) => (v === null || v === undefined ? '' : String(v));
@@ -69,36 +66,27 @@ function roleChips() {
 
 const countText = () => `共 ${gFighters.length} 条战机；支持筛选/导出`;
 
-export async function loadFighters() {
-  gLoadRunning = true;
-  setStatus(FIGHTERS_LOADING_TEXT);
-  try {
-    const dir = await fetchCachedGameDir();
-    if (dir === '') {
-      loadStatus.end(NO_GAME_DIR_TEXT);
-      return false;
-    }
-    const answer = await invoke('load_fighters_from_dir', { args: { gameDir: dir } });
-    setCurrentGameDir(dir);
+const loads = createListLoads({
+  tab: 'fighters',
+  command: 'load_fighters_from_dir',
+  loadingText: FIGHTERS_LOADING_TEXT,
+  failurePrefix: 'fighters load failed: ',
+  consoleTag: '[loadFighters] failed:',
+  countText,
+  apply(answer, dir) {
     gFighters = normalizeFighters(answer && answer.fighters);
-    gFighterListLoaded = true;
     setFighterGameDir(dir);
     updateFighterSourcesFilter(filtersRoot(), sourceChips());
     updateFighterRolesFilter(filtersRoot(), roleChips());
     applyFighterFilterAndRender();
-    loadStatus.end(countText());
-    return true;
-  } catch (error) {
-    console.error('[loadFighters] failed:', error);
-    loadStatus.end(`fighters load failed: ${toMessage(error)}`);
-    return false;
-  } finally {
-    gLoadRunning = false;
-  }
-}
+  },
+});
+
+export const loadFighters = loads.load;
+export const reloadFighters = loads.reload;
 
 export function revisitFighterTab() {
-  if (!gFirstVisitDone || gFighterListLoaded || gLoadRunning) return;
+  if (!gFirstVisitDone || loads.answered() || loads.running()) return;
   loadFighters();
 }
 
@@ -117,7 +105,7 @@ export function completeFighterFirstVisit(answered) {
   updateFighterRolesFilter(filtersRoot(), roleChips());
   updateFighterSourcesFilter(filtersRoot(), sourceChips());
   applyFighterFilterAndRender();
-  loadStatus.settle(answered || gFighterListLoaded, countText());
+  loads.settle(answered);
   gFirstVisitDone = true;
 }
 

@@ -1,6 +1,8 @@
 // Entry module and controller of the page: owns the weapons list, loads it, wires the header
 // buttons, the weapon search and the tab switch, and writes the status line. The ships and
-// fighters halves live in ships.js and fighters.js; this module only decides when they load.
+// fighters halves live in ships.js and fighters.js; this module only decides when they load:
+// in the background after a load from the cache, at the first visit of their tab, and again
+// from the new folder after an import or a rescan.
 // A module runs once the document is parsed and before DOMContentLoaded, so the switcher's
 // first `tab:changed` ("weapons") finds the listener bound here.
 import * as fighters from './fighters.js';
@@ -8,8 +10,9 @@ import * as ships from './ships.js';
 import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/filterBar.js';
 import { renderTable } from './ui/table.js';
 import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/ratingPanel.js';
-import { showDetails } from './ui/detailsPanel.js';
-import { invoke, openDialog } from './utils/bridge.js';
+import { resetDetails, showDetails } from './ui/detailsPanel.js';
+import { exportRows } from './ui/weaponExport.js';
+import { invoke, openDialog, saveDialog } from './utils/bridge.js';
 import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
 import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
@@ -17,23 +20,28 @@ import { setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { getSourceDisplay, sourceChipTexts } from './utils/source.js';
 
-const DIALOG_OPTIONS = {
-  title: '请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）',
-  directory: true,
-  multiple: false,
-};
+// The shell opens the dialog at the known game folder (in its parent, the folder selected),
+// else in the home folder.
+function dialogOptions(knownDir) {
+  const options = {
+    title: '请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）',
+    directory: true,
+    multiple: false,
+  };
+  if (knownDir) options.defaultPath = knownDir;
+  return options;
+}
 const DEFAULT_COLOR = '#95a5a6';
+const SAVE_OPTIONS = { title: '导出CSV', filters: [{ name: 'CSV 文件', extensions: ['csv'] }] };
+const EXPORT_FILE_NAME = 'weapons.csv';
 
 let gWeapons = [];
 let gVisible = [];
 let gSearchQuery = '';
 let gAutoPrompted = false;
-// Each of the ships and fighters tabs is set up at its first visit; each list loads at most
-// once per page life, in the background after a load from the cache or at that first visit.
-let gFighterLoaded = false;
-let gFighterLoadPromise = null;
-let gShipLoaded = false;
-let gShipLoadPromise = null;
+// The folder of the last export, with its closing "/"; without one the shell's save dialog
+// starts in the home folder.
+let gExportDir = '';
 
 // --- weapons list --------------------------------------------------------------------------
 
@@ -51,10 +59,16 @@ function updateWeaponSourceChips() {
   updateSourcesFilter(document.getElementById('filters-root'), sourceChipTexts(gWeapons, (i) => getSourceDisplay(i.weapon)));
 }
 
+// A new or emptied list: its chips, its table, and both panels at their start.
+function showWeaponList() {
+  updateWeaponSourceChips();
+  applyFilterAndRender();
+  resetDetails();
+}
+
 function emptyWeaponsView() {
   gWeapons = [];
-  updateSourcesFilter(document.getElementById('filters-root'), []);
-  applyFilterAndRender();
+  showWeaponList();
 }
 
 async function learnGameDir() {
@@ -89,18 +103,62 @@ function onRowClick(item) {
   showWeaponRating(item.weapon, item.score || {});
 }
 
-// Fighters first; neither is waited for, and each keeps its pending load so that its first
-// visit waits for it instead of loading again. The loads never reject; the warnings guard
-// against one that does.
+// A half's load runs unawaited and is kept, so that a first visit waits for it instead of
+// loading again. The loads never reject; the warning guards against one that does.
+function keepLoad(half, pending) {
+  half.pending = pending;
+  pending.catch((error) => console.warn(`[preload] ${half.name} failed:`, error));
+}
+
+// Fighters first, each only while its tab is neither set up nor has a load of its own.
 function startBackgroundLoads() {
-  if (!gFighterLoaded && !gFighterLoadPromise) {
-    gFighterLoadPromise = fighters.loadFighters();
-    gFighterLoadPromise.catch((error) => console.warn('[preload] fighters failed:', error));
+  for (const half of HALVES) if (!half.setUp && !half.pending) keepLoad(half, half.load());
+}
+
+// After an import or a rescan: each list that was asked for (a load started, or its tab set
+// up) loads again from the folder the scan stored in the cache meta; a tab never set up loads
+// at its first visit. A first visit still to come waits for the reload.
+function reloadOtherLists() {
+  for (const half of HALVES) if (half.setUp || half.pending) keepLoad(half, half.reload());
+}
+
+// The weapons of a game folder (`rescan`: read from its files whatever the cache holds), with
+// the folder learned from the meta record the scan wrote. Rejects as the command does.
+async function scanGameDir(dir, rescan) {
+  setStatus('正在扫描并导入数据…');
+  const args = rescan ? { game_dir: dir, rescan: true } : { game_dir: dir };
+  const answer = await invoke('load_from_dir', { args });
+  gWeapons = answerWeapons(answer);
+  await learnGameDir();
+  showWeaponList();
+}
+
+// An import of a folder: the dialog's choice, or at start-up the folder a cache that no longer
+// fits still names.
+async function importDir(dir) {
+  await scanGameDir(dir, false);
+  setStatus(`导入完成，共 ${gWeapons.length} 条；你可以使用筛选或导出`);
+  reloadOtherLists();
+}
+
+// "刷新数据": the known game folder read again from its files (a mod may have changed in
+// place, been added or removed), else a load from the cache.
+async function onRefresh() {
+  const dir = await fetchCachedGameDir();
+  if (dir === '') {
+    await refreshData(false);
+    return;
   }
-  if (!gShipLoaded && !gShipLoadPromise) {
-    gShipLoadPromise = ships.loadShips();
-    gShipLoadPromise.catch((error) => console.warn('[preload] ships failed:', error));
+  try {
+    await scanGameDir(dir, true);
+  } catch (error) {
+    console.error('[onRefresh] 重新扫描游戏目录失败：', error);
+    setStatus(`加载失败：${toMessage(error)}`);
+    emptyWeaponsView();
+    return;
   }
+  setStatus(`共 ${gWeapons.length} 条；支持筛选/导出`);
+  reloadOtherLists();
 }
 
 async function refreshData(allowDialog) {
@@ -112,9 +170,20 @@ async function refreshData(allowDialog) {
     const text = toMessage(error);
     if (text.includes('NEED_GAME_DIR')) {
       if (allowDialog && !gAutoPrompted) {
+        // A cache that no longer fits (mods added or removed) still names its folder: that
+        // folder is imported without asking. The dialog only when none is known or it fails.
+        const known = await fetchCachedGameDir();
+        if (known !== '') {
+          try {
+            await importDir(known);
+            return;
+          } catch (scanError) {
+            console.error('[refreshData] 导入已知游戏目录失败：', scanError);
+          }
+        }
         setStatus('尚未设置游戏目录，将打开选择对话框…');
         gAutoPrompted = true;
-        await chooseAndImportDir();
+        await chooseAndImportDir(known);
       } else {
         emptyWeaponsView();
         setStatus('尚未设置游戏目录，请点击“设置游戏目录”选择游戏目录');
@@ -128,27 +197,23 @@ async function refreshData(allowDialog) {
   }
   gWeapons = answerWeapons(answer);
   await learnGameDir();
-  updateWeaponSourceChips();
-  applyFilterAndRender();
+  showWeaponList();
   setStatus(`共 ${gWeapons.length} 条；支持筛选/导出`);
   startBackgroundLoads();
 }
 
-async function chooseAndImportDir() {
+// `knownDir`: the game folder the dialog starts at, when the caller has just asked the meta
+// record; else it is asked here.
+async function chooseAndImportDir(knownDir) {
   try {
-    const dir = await openDialog(DIALOG_OPTIONS);
+    const start = knownDir ?? (await fetchCachedGameDir());
+    const dir = await openDialog(dialogOptions(start));
     if (!dir) {
       setStatus('已取消选择。');
       emptyWeaponsView();
       return;
     }
-    setStatus('正在扫描并导入数据…');
-    const answer = await invoke('load_from_dir', { args: { game_dir: dir } });
-    gWeapons = answerWeapons(answer);
-    await learnGameDir();
-    updateWeaponSourceChips();
-    applyFilterAndRender();
-    setStatus(`导入完成，共 ${gWeapons.length} 条；你可以使用筛选或导出`);
+    await importDir(dir);
   } catch (error) {
     console.error('[chooseAndImportDir] 目录选择/导入失败：', error);
     setStatus(`导入失败：${toMessage(error)}`);
@@ -156,7 +221,8 @@ async function chooseAndImportDir() {
   }
 }
 
-// Clearing leaves the ships and fighters lists, their tabs and their folder alone.
+// Clearing leaves the ships and fighters lists, their tabs and their folder alone until the
+// import that follows it answers.
 async function onClearCache() {
   try {
     await invoke('clear_cache');
@@ -169,16 +235,23 @@ async function onClearCache() {
   await chooseAndImportDir();
 }
 
-// The visible weapons whole, in list order (not the table's sort), from whatever tab is shown.
+// The visible weapons in list order (not the table's sort), from whatever tab is shown, into
+// the file the user picks.
 async function onExport() {
   if (gVisible.length === 0) {
     setStatus('无筛选结果可导出');
     return;
   }
-  const rows = gVisible;
+  const items = gVisible;
   try {
-    await invoke('export_csv', { rows });
-    setStatus(`已导出 ${rows.length} 条`);
+    const path = await saveDialog({ ...SAVE_OPTIONS, defaultPath: gExportDir + EXPORT_FILE_NAME });
+    if (!path) {
+      setStatus('已取消导出。');
+      return;
+    }
+    await invoke('export_csv', { rows: exportRows(items), path });
+    gExportDir = path.slice(0, path.lastIndexOf('/') + 1);
+    setStatus(`已导出 ${items.length} 条`);
   } catch (error) {
     console.error('[onExport] 导出失败：', error);
     setStatus(`导出失败：${toMessage(error)}`);
@@ -187,46 +260,55 @@ async function onExport() {
 
 // --- ships and fighters: first visits -----------------------------------------------------
 
-// The caller marks the tab set up before its load runs, so switching tabs meanwhile starts
-// nothing twice, whatever the load gives.
-async function firstVisit(half, pending) {
+// Each tab is set up at its first visit (`setUp`, for the rest of the page life); `pending` is
+// its newest load started from here (in the background or after an import), which the first
+// visit waits for instead of loading again.
+const HALVES = [
+  {
+    name: 'fighters',
+    initTab: fighters.initFighterTab,
+    load: fighters.loadFighters,
+    reload: fighters.reloadFighters,
+    completeFirstVisit: fighters.completeFighterFirstVisit,
+    revisit: fighters.revisitFighterTab,
+    LOADING_TEXT: fighters.FIGHTERS_LOADING_TEXT,
+    setUp: false,
+    pending: null,
+  },
+  {
+    name: 'ships',
+    initTab: ships.initShipTab,
+    load: ships.loadShips,
+    reload: ships.reloadShips,
+    completeFirstVisit: ships.completeShipFirstVisit,
+    revisit: ships.revisitShipTab,
+    LOADING_TEXT: ships.SHIPS_LOADING_TEXT,
+    setUp: false,
+    pending: null,
+  },
+];
+
+// The tab is marked set up before its load runs, so switching tabs meanwhile starts nothing
+// twice, whatever the load gives.
+async function firstVisit(half) {
+  half.setUp = true;
   half.initTab();
   let answered;
-  if (pending) {
+  if (half.pending) {
     setStatus(half.LOADING_TEXT);
-    answered = await pending.catch(() => false);
+    answered = await half.pending.catch(() => false);
   } else {
     answered = await half.load();
   }
   half.completeFirstVisit(answered === true);
 }
 
-const FIGHTERS = {
-  initTab: fighters.initFighterTab,
-  load: fighters.loadFighters,
-  completeFirstVisit: fighters.completeFighterFirstVisit,
-  LOADING_TEXT: fighters.FIGHTERS_LOADING_TEXT,
-};
-const SHIPS = {
-  initTab: ships.initShipTab,
-  load: ships.loadShips,
-  completeFirstVisit: ships.completeShipFirstVisit,
-  LOADING_TEXT: ships.SHIPS_LOADING_TEXT,
-};
-
 function onTabChanged(event) {
   const tab = event.detail ? event.detail.tab : undefined;
-  if (tab === 'fighters' && !gFighterLoaded) {
-    gFighterLoaded = true;
-    firstVisit(FIGHTERS, gFighterLoadPromise);
-  } else if (tab === 'ships' && !gShipLoaded) {
-    gShipLoaded = true;
-    firstVisit(SHIPS, gShipLoadPromise);
-  } else if (tab === 'ships') {
-    ships.revisitShipTab();
-  } else if (tab === 'fighters') {
-    fighters.revisitFighterTab();
-  }
+  const half = HALVES.find((h) => h.name === tab);
+  if (!half) return;
+  if (half.setUp) half.revisit();
+  else firstVisit(half);
 }
 
 // --- start ---------------------------------------------------------------------------------
@@ -258,7 +340,7 @@ async function initialLoad() {
 
 const on = (id, handler) => document.getElementById(id)?.addEventListener('click', handler);
 on('btn-set-game-dir', () => chooseAndImportDir());
-on('btn-refresh', () => refreshData(false));
+on('btn-refresh', () => onRefresh());
 on('btn-export', () => onExport());
 on('btn-clear-cache', () => onClearCache());
 window.addEventListener('tab:changed', onTabChanged);

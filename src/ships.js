@@ -6,6 +6,9 @@
 //                               nor loading), or at the first visit when no background load
 //                               was started. Resolves true when load_ships_from_dir
 //                               answered, false otherwise; never rejects.
+//   reloadShips()               after an import or a rescan of the game folder, when the list
+//                               was asked for before; as loadShips, but it writes the status
+//                               line only while the ships tab is shown.
 //   initShipTab()               at the first visit of the tab ("ships" on `tab:changed`),
 //                               once per page life, before the load is awaited.
 //   completeShipFirstVisit(answered)
@@ -23,9 +26,7 @@ import {
   showShipRating,
 } from './ui/shipRatingPanel.js';
 import { hullSizeKey } from './ui/shipLabels.js';
-import { invoke } from './utils/bridge.js';
-import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
-import { createLoadStatus, setStatus, toMessage } from './utils/messages.js';
+import { createListLoads } from './utils/listLoads.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts, sourceDisplay } from './utils/source.js';
 import { normalizeItems } from './utils/items.js';
@@ -35,43 +36,31 @@ export const SHIPS_LOADING_TEXT = '正在加载舰船数据…';
 let gShips = [];
 let gVisibleShips = [];
 let gShipSearchQuery = '';
-// A list answered once in this page life is never loaded again; until then a later visit of
-// the tab retries, since a failed or folderless first visit leaves the tab empty.
-let gShipListLoaded = false;
-let gShipLoadRunning = false;
-const loadStatus = createLoadStatus();
 
 const normalizeShips = (list) => normalizeItems(list, 'ship');
 
 const shipSourceChips = () => sourceChipTexts(gShips, (item) => sourceDisplay(item.ship));
 const countText = () => `共 ${gShips.length} 条舰船；支持筛选/导出`;
 
-export async function loadShips() {
-  gShipLoadRunning = true;
-  try {
-    setStatus(SHIPS_LOADING_TEXT);
-    const dir = await fetchCachedGameDir();
-    if (!dir) {
-      loadStatus.end('请先在武器页设置游戏目录');
-      return false;
-    }
-    const answer = await invoke('load_ships_from_dir', { args: { gameDir: dir } });
-    setCurrentGameDir(dir);
+// Until a list has answered, a later visit of the tab retries, since a failed or folderless
+// first visit leaves the tab empty; afterwards only an import or a rescan loads it again.
+const loads = createListLoads({
+  tab: 'ships',
+  command: 'load_ships_from_dir',
+  loadingText: SHIPS_LOADING_TEXT,
+  failurePrefix: '舰船加载失败: ',
+  consoleTag: '[loadShips] failed:',
+  countText,
+  apply(answer, dir) {
     gShips = normalizeShips(answer && answer.ships !== undefined ? answer.ships : []);
-    gShipListLoaded = true;
     setShipGameDir(dir);
     updateShipSourcesFilter(shipSourceChips());
     applyShipFilterAndRender();
-    loadStatus.end(countText());
-    return true;
-  } catch (error) {
-    console.error('[loadShips] failed:', error);
-    loadStatus.end(`舰船加载失败: ${toMessage(error)}`);
-    return false;
-  } finally {
-    gShipLoadRunning = false;
-  }
-}
+  },
+});
+
+export const loadShips = loads.load;
+export const reloadShips = loads.reload;
 
 export function initShipTab() {
   renderShipFilterBar(document.getElementById('ship-filters-root'), applyShipFilterAndRender);
@@ -88,11 +77,11 @@ export function initShipTab() {
 export function completeShipFirstVisit(answered) {
   updateShipSourcesFilter(shipSourceChips());
   applyShipFilterAndRender();
-  loadStatus.settle(answered || gShipListLoaded, countText());
+  loads.settle(answered);
 }
 
 export function revisitShipTab() {
-  if (gShipListLoaded || gShipLoadRunning) return;
+  if (loads.answered() || loads.running()) return;
   loadShips();
 }
 

@@ -1,7 +1,11 @@
 // The meta file and a list file always describe the same load: after a failed write, beside
-// concurrent loads and clearing, and after a run killed at any moment.
+// concurrent loads and clearing, after a run killed at any moment, after loads of other
+// folders, and beside a second program on the same data folder.
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,17 +13,25 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../bench/synthetic_install.hpp"
+#include "command_call.hpp"
 #include "common/cache_store.hpp"
 #include "common/file_set.hpp"
 #include "common/fs.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/list_load.hpp"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 namespace common = hullscope::common;
@@ -181,6 +193,284 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
   ASSERT_TRUE(quiet_load(b.string()));
   for (const auto& e : fs::directory_iterator(cache))
     EXPECT_FALSE(common::temporary_owner(e.path().filename().string())) << e.path();
+}
+
+}  // namespace
+
+namespace {
+
+namespace commands = hullscope::commands;
+using hullscope::testing_support::call_command;
+using hullscope::testing_support::Finished;
+using hullscope::testing_support::PendingCall;
+using hullscope::testing_support::start_command;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+struct KindCommands {
+  std::string kind;      // the list file is <kind>.json
+  std::string from_dir;  // the folder road
+  std::string boot;      // the start-up road
+};
+const KindCommands kKinds[] = {
+    {"weapons", "load_from_dir", "load_data"},
+    {"ships", "load_ships_from_dir", "load_ships"},
+    {"fighters", "load_fighters_from_dir", "load_fighters"},
+};
+
+std::string dir_args(const std::string& dir) {
+  return nlohmann::json{{"args", {{"game_dir", dir}}}}.dump();
+}
+
+void collect_folders(const nlohmann::json& v, const std::vector<std::string>& dirs,
+                     std::set<std::string>& out) {
+  if (v.is_string()) {
+    for (const auto& d : dirs)
+      if (v.get_ref<const std::string&>().starts_with(d + "/")) out.insert(d);
+  } else if (v.is_structured()) {
+    for (const auto& e : v) collect_folders(e, dirs, out);
+  }
+}
+
+// The folders among `dirs` a list's items were read from: every text in it that starts with
+// one of them.
+std::set<std::string> folders_in(std::string_view list_text, const std::vector<std::string>& dirs) {
+  auto doc = nlohmann::json::parse(list_text, nullptr, false);
+  if (doc.is_discarded()) return {"<not JSON>"};
+  std::set<std::string> out;
+  collect_folders(doc, dirs, out);
+  return out;
+}
+
+// An error's text, or for a list the folders it came from (a list's text is long).
+std::string answer_text(const hullscope::commands::Reply& r, const std::vector<std::string>& dirs) {
+  if (!r.ok) return r.body;
+  std::string out = "a list from";
+  for (const auto& f : folders_in(r.body, dirs)) out += " " + f;
+  return out;
+}
+
+// Each list file of the cache folder whose items are not those of the folder the meta file
+// names.
+std::vector<std::string> foreign_lists(const fs::path& cache,
+                                       const std::vector<std::string>& dirs) {
+  std::string meta_dir = "<no meta>";
+  if (auto text = common::read_file_bytes(cache / "meta.json"))
+    if (auto meta = common::parse_cache_meta(*text)) meta_dir = meta->game_dir;
+  std::vector<std::string> out;
+  for (const auto& k : kKinds) {
+    auto list = common::read_file_bytes(cache / (k.kind + ".json"));
+    if (!list) continue;
+    auto folders = folders_in(*list, dirs);
+    if (folders == std::set<std::string>{meta_dir}) continue;
+    std::string held;
+    for (const auto& f : folders) held += " " + f;
+    out.push_back(k.kind + ".json holds" + held + " beside the meta of " + meta_dir);
+  }
+  return out;
+}
+
+// One call's answer; what it printed goes to `out` when given.
+commands::Reply run_command(const commands::CommandContext& ctx, std::string_view name,
+                            std::string args, std::string* out) {
+  ::testing::internal::CaptureStdout();
+  Finished f = call_command(name, std::move(args), ctx);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  if (out) *out = std::move(printed);
+  EXPECT_EQ(f.answers, 1u) << name;
+  return f.reply;
+}
+
+class CachePairCommands : public CachePair {
+ protected:
+  void SetUp() override { copy_sample_games(); }
+
+  commands::Reply run(std::string_view name, std::string args = "{}", std::string* out = nullptr) {
+    return run_command(ctx, name, std::move(args), out);
+  }
+
+  std::vector<std::string> dirs() const { return {a.string(), b.string()}; }
+
+  commands::CommandContext ctx{paths, {}};
+};
+
+TEST_F(CachePairCommands, AWriteForAnotherFolderTakesTheOtherKindsListsAlong) {
+  for (const auto& first : kKinds)
+    for (const auto& second : kKinds) {
+      if (&first == &second) continue;
+      SCOPED_TRACE(first.kind + " from a, then " + second.kind + " from b");
+      ASSERT_EQ(run("clear_cache").body, "null");
+      ASSERT_TRUE(run(first.from_dir, dir_args(a.string())).ok);
+      ASSERT_TRUE(run(second.from_dir, dir_args(b.string())).ok);
+      EXPECT_FALSE(fs::exists(cache / (first.kind + ".json")));
+
+      std::string out;
+      auto boot = run(first.boot, "{}", &out);
+      EXPECT_EQ(answer_text(boot, dirs()), "NEED_GAME_DIR");
+      EXPECT_THAT(out, StartsWith("[cache] 启动校验：缓存文件不存在 meta:"));
+      auto kept = run(second.boot);
+      ASSERT_TRUE(kept.ok) << kept.body;
+      EXPECT_EQ(folders_in(kept.body, dirs()), std::set{b.string()});
+      // The folder road for b scans b instead of answering a's list.
+      auto again = run(first.from_dir, dir_args(b.string()));
+      ASSERT_TRUE(again.ok) << again.body;
+      EXPECT_EQ(folders_in(again.body, dirs()), std::set{b.string()});
+    }
+}
+
+TEST_F(CachePairCommands, TheSameInstallationKeepsTheOtherListsAChangedModSetDoesNot) {
+  ASSERT_TRUE(run("load_from_dir", dir_args(a.string())).ok);
+  ASSERT_TRUE(run("load_ships_from_dir", dir_args(a.string())).ok);
+  auto weapons = run("load_data");
+  ASSERT_TRUE(weapons.ok) << weapons.body;
+  EXPECT_EQ(folders_in(weapons.body, dirs()), std::set{a.string()});
+
+  // The same folder with another set of mods: the lists of the old set are not answered as
+  // lists of the new one.
+  fs::create_directories(a / "mods" / "added");
+  ASSERT_TRUE(run("load_fighters_from_dir", dir_args(a.string())).ok);
+  EXPECT_EQ(answer_text(run("load_data"), dirs()), "NEED_GAME_DIR");
+  EXPECT_EQ(answer_text(run("load_ships"), dirs()), "NEED_GAME_DIR");
+  EXPECT_TRUE(run("load_fighters").ok);
+}
+
+TEST_F(CachePairCommands, ConcurrentLoadsOfThreeKindsLeaveOnlyPairsOfOneFolder) {
+  struct Op {
+    std::string name, args;
+    std::string folder;  // the folder road's folder; "" for the others
+  };
+  // Each kind from each folder, start-up loads of each kind, and now and then a clearing.
+  std::vector<Op> ops;
+  for (int i = 0; i < 54; ++i) {
+    const auto& k = kKinds[i % 3];
+    const std::string dir = ((i / 3) % 2 ? b : a).string();
+    if (i % 18 == 17)
+      ops.push_back({"clear_cache", "{}", ""});
+    else if (i % 9 >= 6)
+      ops.push_back({k.boot, "{}", ""});
+    else
+      ops.push_back({k.from_dir, dir_args(dir), dir});
+  }
+  for (int round = 0; round < 4; ++round) {
+    ::testing::internal::CaptureStdout();
+    std::vector<PendingCall> calls;
+    for (const auto& op : ops) calls.push_back(start_command(op.name, op.args, ctx));
+    std::vector<Finished> done;
+    for (auto& c : calls) done.push_back(hullscope::testing_support::finish(std::move(c)));
+    ::testing::internal::GetCapturedStdout();
+    for (size_t i = 0; i < ops.size(); ++i) {
+      const auto& op = ops[i];
+      const auto& r = done[i].reply;
+      ASSERT_EQ(done[i].answers, 1u) << op.name;
+      if (op.name == "clear_cache") {
+        EXPECT_EQ(r.body, "null");
+      } else if (op.folder.empty()) {
+        if (!r.ok) {
+          EXPECT_EQ(r.body, "NEED_GAME_DIR") << op.name;
+        }
+      } else {
+        ASSERT_TRUE(r.ok) << op.name << ": " << r.body;
+        EXPECT_EQ(folders_in(r.body, dirs()), std::set{op.folder}) << op.name << " " << op.folder;
+      }
+    }
+    EXPECT_THAT(foreign_lists(cache, dirs()), IsEmpty()) << "round " << round;
+  }
+}
+
+// One of the two programs of TwoProgramsOnOneDataFolderNeverMixTheirPairs: loads the three
+// kinds from its two folders in turn. A list from a folder must be that folder's, and one from
+// the cache that of the folder the check's line names; no call may fail for the other program.
+TEST(CachePairProgram, DISABLED_LoadsInTurn) {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  if (env("HULLSCOPE_PAIR_DATA").empty()) GTEST_SKIP() << "started by another test";
+  commands::CommandContext ctx{
+      common::AppPaths{env("HULLSCOPE_PAIR_DATA"), env("HULLSCOPE_PAIR_CONFIGS")}, {}};
+  const std::vector<std::string> dirs{env("HULLSCOPE_PAIR_OWN"), env("HULLSCOPE_PAIR_OTHER")};
+  const int rounds = std::atoi(env("HULLSCOPE_PAIR_ROUNDS").c_str());
+  // This program holds the cache's lock long (every file it writes is slow), so the other
+  // one meets it waiting.
+  if (env("HULLSCOPE_PAIR_SLOW") == "1")
+    common::set_write_fault_for_testing([](const fs::path&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      return 0;
+    });
+  auto run = [&](std::string_view name, std::string args, std::string* out = nullptr) {
+    return run_command(ctx, name, std::move(args), out);
+  };
+  for (int r = 0; r < rounds; ++r) {
+    for (size_t i = 0; i < std::size(kKinds); ++i) {
+      const auto& k = kKinds[i];
+      const std::string& dir = dirs[(r + i) % 2];
+      auto loaded = run(k.from_dir, dir_args(dir));
+      ASSERT_TRUE(loaded.ok) << k.from_dir << " " << dir << ": " << loaded.body;
+      EXPECT_EQ(folders_in(loaded.body, dirs), std::set{dir}) << k.from_dir << " round " << r;
+    }
+    for (const auto& k : kKinds) {
+      std::string out;
+      auto cached = run(k.boot, "{}", &out);
+      if (!cached.ok) {
+        EXPECT_EQ(cached.body, "NEED_GAME_DIR") << k.boot;
+        continue;
+      }
+      const std::string mark = "[cache][boot] 直接使用有效缓存（" + k.kind + "，目录：";
+      const size_t at = out.find(mark);
+      ASSERT_NE(at, std::string::npos) << out;
+      const size_t from = at + mark.size();
+      const std::string meta_dir = out.substr(from, out.find("）\n", from) - from);
+      EXPECT_EQ(folders_in(cached.body, dirs), std::set{meta_dir}) << k.boot << " round " << r;
+    }
+    auto meta = run("get_cached_meta", "{}");
+    EXPECT_TRUE(meta.ok) << meta.body;
+    if (r % 8 == 7) {
+      EXPECT_EQ(run("clear_cache", "{}").body, "null");
+    }
+  }
+  common::set_write_fault_for_testing({});
+}
+
+TEST_F(CachePairCommands, TwoProgramsOnOneDataFolderNeverMixTheirPairs) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::pair<pid_t, fs::path>> programs;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("HULLSCOPE_PAIR_DATA=" + paths.data_dir->string());
+    env.push_back("HULLSCOPE_PAIR_CONFIGS=" + paths.configs_dir.string());
+    env.push_back("HULLSCOPE_PAIR_OWN=" + (i ? b : a).string());
+    env.push_back("HULLSCOPE_PAIR_OTHER=" + (i ? a : b).string());
+    env.push_back("HULLSCOPE_PAIR_ROUNDS=16");
+    env.push_back(std::string("HULLSCOPE_PAIR_SLOW=") + (i ? "1" : "0"));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=CachePairProgram.DISABLED_LoadsInTurn";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string program = self;
+    char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
+    const fs::path log = scratch.path() / ("program" + std::to_string(i) + ".log");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, self.c_str(), &files, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(rc, 0) << common::errno_text(rc);
+    programs.emplace_back(pid, log);
+  }
+  for (const auto& [pid, log] : programs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
+    EXPECT_THAT(text.str(), ::testing::HasSubstr("[  PASSED  ] 1 test")) << text.str();
+  }
+  EXPECT_THAT(foreign_lists(cache, dirs()), IsEmpty());
 }
 
 }  // namespace

@@ -77,6 +77,16 @@ TEST(CommandArgs, RefusalsCarryTheWholeText) {
       // ...and a bad "gameDir" is reported before the duplicate.
       {"load_from_dir", R"({"args":{"game_dir":"G","gameDir":null}})",
        "invalid type: null, expected a string"},
+      // The scan request is a boolean, and the first fault in byte order still decides.
+      {"load_from_dir", R"({"args":{"game_dir":"G","rescan":1}})",
+       "invalid type: integer `1`, expected a boolean"},
+      {"load_from_dir", R"({"args":{"game_dir":"G","rescan":null}})",
+       "invalid type: null, expected a boolean"},
+      {"load_from_dir", R"({"args":{"rescan":"yes"}})",
+       R"(invalid type: string "yes", expected a boolean)"},
+      {"load_from_dir", R"({"args":{"rescan":true}})", "missing field `game_dir`"},
+      {"load_from_dir", R"({"args":{"game_dir":5,"rescan":"x"}})",
+       "invalid type: integer `5`, expected a string"},
       // Folder records, array form.
       {"load_from_dir", R"({"args":[]})",
        "invalid length 0, expected struct LoadFromDirArgs with 1 element"},
@@ -170,6 +180,21 @@ TEST(CommandArgs, AcceptedForms) {
   // A key repeated in the text keeps its last value before the reader sees it.
   EXPECT_EQ(folder(R"({"args":{"gameDir":5,"gameDir":"g"}})"), "g");
 
+  // A scan request only in the object form; every other key stays unread.
+  auto rescan = [](std::string json) {
+    auto r = parse_load_from_dir_args(InvokeBody{std::move(json)});
+    return r ? std::string(r->rescan ? "rescan " : "reuse ") + r->game_dir
+             : "refused: " + r.error().message;
+  };
+  EXPECT_EQ(rescan(R"({"args":{"game_dir":"g"}})"), "reuse g");
+  EXPECT_EQ(rescan(R"({"args":{"gameDir":"g","rescan":true}})"), "rescan g");
+  EXPECT_EQ(rescan(R"({"args":{"game_dir":"g","rescan":false}})"), "reuse g");
+  EXPECT_EQ(rescan(R"({"args":{"game_dir":"g","Rescan":5}})"), "reuse g");
+  EXPECT_EQ(rescan(R"({"args":["g"]})"), "reuse g");
+  auto ships = parse_load_ships_args(InvokeBody{R"({"args":{"gameDir":"g","rescan":true}})"});
+  ASSERT_TRUE(ships);
+  EXPECT_TRUE(ships->rescan);
+
   auto sprite = [](std::string json) {
     auto r = parse_read_weapon_sprite_args(InvokeBody{std::move(json)});
     return r ? r->game_dir + "|" + r->sprite_path + "|" + r->mod_dir
@@ -196,4 +221,6 @@ TEST(CommandArgs, DebugFormOfTheFolderRecords) {
             R"(LoadFromDirArgs { game_dir: "C:\\Games\\Voidfarer" })");
   EXPECT_EQ(debug_load_ships_args({"/g"}), R"(LoadShipsArgs { game_dir: "/g" })");
   EXPECT_EQ(debug_load_fighters_args({""}), R"(LoadFightersArgs { game_dir: "" })");
+  EXPECT_EQ(debug_load_from_dir_args({"/g", true}),
+            R"(LoadFromDirArgs { game_dir: "/g", rescan: true })");
 }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "command_call.hpp"
+#include "common/fs.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::call_command;
@@ -109,6 +113,103 @@ TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
   EXPECT_EQ(
       none.reply.body,
       "invalid args `rows` for command `export_csv`: command export_csv missing required key rows");
+}
+
+namespace {
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// `rows` as JSON text: braced lists of two texts would read as objects.
+std::string export_args(std::string_view rows, const fs::path& path) {
+  return nlohmann::json{{"rows", nlohmann::json::parse(rows)}, {"path", path.string()}}.dump();
+}
+
+}  // namespace
+
+TEST_F(CommandDispatch, ExportWritesTheRowsToThePath) {
+  const fs::path target = work_ / "导出.csv";
+  std::ofstream(target) << "an older export, longer than the new one\n";
+  const auto rows = R"([["名称", "来源", "简评"],
+                        ["Alpha, \"Mk II\"", "原版", "第一行\n第二行"],
+                        ["Beta", "", ""]])";
+  ::testing::internal::CaptureStdout();
+  auto f = call("export_csv", export_args(rows, target));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(f.reply.ok) << f.reply.body;
+  EXPECT_EQ(f.reply.body, "null");
+  EXPECT_EQ(read_bytes(target),
+            "\xEF\xBB\xBF名称,来源,简评\r\n\"Alpha, \"\"Mk II\"\"\",原版,\"第一行\n第二行\"\r\n"
+            "Beta,,\r\n");
+  // Renamed into place: no temporary is left beside it.
+  EXPECT_EQ(names_in(work_), std::vector<std::string>{"导出.csv"});
+}
+
+TEST_F(CommandDispatch, ExportFailuresLeaveNoPartialFile) {
+  const auto rows = R"([["a", "b"], ["1", "2"]])";
+  fs::create_directories(work_ / "out");
+  std::ofstream(work_ / "plain") << "x";
+  const struct {
+    fs::path target;
+    std::string text;
+  } cases[] = {
+      {work_ / "missing" / "w.csv", "No such file or directory"},
+      {work_ / "out", "Is a directory"},
+      {work_ / "plain" / "w.csv", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    auto f = call("export_csv", export_args(rows, c.target));
+    EXPECT_FALSE(f.reply.ok) << c.target;
+    EXPECT_EQ(f.reply.body, c.text) << c.target;
+  }
+  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"out", "plain"}));
+  EXPECT_TRUE(fs::is_empty(work_ / "out"));
+
+  // A write that fails half way (a full disk) keeps the previous file whole.
+  const fs::path target = work_ / "out" / "w.csv";
+  std::ofstream(target) << "previous";
+  hullscope::common::set_write_fault_for_testing([](const fs::path&) { return ENOSPC; });
+  auto full = call("export_csv", export_args(rows, target));
+  hullscope::common::set_write_fault_for_testing({});
+  EXPECT_EQ(full.reply.body, "No space left on device");
+  EXPECT_EQ(read_bytes(target), "previous");
+  EXPECT_EQ(names_in(work_ / "out"), std::vector<std::string>{"w.csv"});
+}
+
+TEST_F(CommandDispatch, ExportWithAPathTakesRowsOfTextsOnly) {
+  const fs::path target = work_ / "w.csv";
+  const struct {
+    std::string args, text;
+  } cases[] = {
+      {export_args(R"([["a"], {"weapon": "x"}])", target),
+       "invalid args `rows` for command `export_csv`: invalid type: map, expected a sequence"},
+      {export_args(R"([["a", 1.5]])", target),
+       "invalid args `rows` for command `export_csv`: invalid type: floating point `1.5`, "
+       "expected a string"},
+      {export_args(R"([["a", null]])", target),
+       "invalid args `rows` for command `export_csv`: invalid type: null, expected a string"},
+      {R"({"rows":[["a"]],"path":null})",
+       "invalid args `path` for command `export_csv`: invalid type: null, expected a string"},
+      {R"({"rows":[["a"]],"path":5})",
+       "invalid args `path` for command `export_csv`: invalid type: integer `5`, expected a "
+       "string"},
+      {export_args(R"([["a"]])", target.string() + '\0' + "x"), "Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    auto f = call("export_csv", c.args);
+    EXPECT_FALSE(f.reply.ok) << c.args;
+    EXPECT_EQ(f.reply.body, c.text) << c.args;
+  }
+  EXPECT_TRUE(fs::is_empty(work_));
 }
 
 TEST_F(CommandDispatch, RevealFile) {

@@ -75,3 +75,38 @@ TEST(FileSet, AFailureBeforeTheCommitKeepsEveryOldFile) {
   EXPECT_EQ(read(dir.path() / "b.json"), "new b");
   EXPECT_FALSE(common::replace_interrupted(dir.path()));
 }
+
+TEST(FileSet, RemovalsGoWithTheCommit) {
+  ScratchDir dir;
+  dir.write("a.json", "old a");
+  dir.write("b.json", "old b");
+  dir.write("c.json", "old c");
+  const common::FileWrite a[] = {{dir.path() / "a.json", "new a"}};
+  const fs::path c[] = {dir.path() / "c.json", dir.path() / "gone.json"};  // one already gone
+  ASSERT_TRUE(common::replace_files_together(dir.path(), a, c));
+  EXPECT_EQ(read(dir.path() / "a.json"), "new a");
+  EXPECT_EQ(read(dir.path() / "b.json"), "old b");
+  EXPECT_FALSE(fs::exists(dir.path() / "c.json"));
+
+  // A removal refused after the commit: nothing is replaced, nothing of the write is left.
+  dir.mkdir("d.json/inside");
+  const common::FileWrite newer[] = {{dir.path() / "a.json", "newer a"}};
+  const fs::path d[] = {dir.path() / "d.json"};
+  auto refused = common::replace_files_together(dir.path(), newer, d);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Is a directory");
+  EXPECT_EQ(read(dir.path() / "a.json"), "new a");
+  EXPECT_FALSE(common::replace_interrupted(dir.path()));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_FALSE(common::temporary_owner(e.path().filename().string())) << e.path();
+
+  // A run killed after committing a replace with a removal: the next run removes it too.
+  const std::string dead = std::to_string(gone_pid());
+  dir.write("a.json.tmp." + dead + ".1", "killed a");
+  dir.write(std::string(common::kCommitRecordName),
+            "\tb.json\na.json.tmp." + dead + ".1\ta.json\n");
+  common::finish_interrupted_replace(dir.path());
+  EXPECT_FALSE(common::replace_interrupted(dir.path()));
+  EXPECT_EQ(read(dir.path() / "a.json"), "killed a");
+  EXPECT_FALSE(fs::exists(dir.path() / "b.json"));
+}

@@ -1,6 +1,9 @@
 #include "common/parallel.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,4 +54,37 @@ TEST(ParallelForCaptured, FinishesWhenEveryWorkerIsBusyWithParallelWork) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(done.load(), tasks);
   for (size_t s : sums) EXPECT_EQ(s, 500u * 499u / 2);
+}
+
+// A child forked after the pool has started (as the kill tests and the memory benchmark do)
+// gets workers of its own: its posted tasks run and its parallel work finishes.
+TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
+  (void)parallel_for_captured(64, 1, [](size_t) {});  // the parent's workers are up
+  for (int round = 0; round < 20; ++round) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::atomic<int> ran{0};
+      for (int i = 0; i < 50; ++i) post_to_workers([&] { ++ran; });
+      std::vector<int> values(500, 0);
+      (void)parallel_for_captured(values.size(), 1, [&](size_t i) { values[i] = 1; });
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (ran < 50 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::_exit(ran == 50 && std::count(values.begin(), values.end(), 1) == 500 ? 0 : 1);
+    }
+    // Never waits for ever: a child stuck past the deadline is killed and the round fails.
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "round " << round << ": the child hung";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+  }
 }

@@ -213,6 +213,19 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   EXPECT_TRUE(cached.reply.ok);
   EXPECT_EQ(cached.reply.body, loaded.reply.body);
 
+  // Asked to rescan, it reads the files although the cache would answer, and says so.
+  ::testing::internal::CaptureStdout();
+  auto rescanned = call("load_from_dir",
+                        nlohmann::json{{"args", {{"game_dir", game}, {"rescan", true}}}}.dump());
+  out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(rescanned.reply.ok) << rescanned.reply.body;
+  EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" + game +
+                              "\", rescan: true }\n"))
+      << out;
+  EXPECT_EQ(out.find("[cache] 命中缓存"), std::string::npos) << out;
+  EXPECT_NE(out.find("[scan] 处理 vanilla: "), std::string::npos) << out;
+  EXPECT_EQ(rescanned.reply.body, loaded.reply.body);
+
   // A failing load still shows its arguments, escaped, and the folder reaches the loader
   // untouched (its line shows it raw).
   const std::string odd = (root_ / "no\\such \"dir\"").native();

@@ -116,6 +116,44 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   EXPECT_EQ(boot->weapons.size(), first->weapons.size());
 }
 
+// A mod changed in place keeps the fingerprint: the cache still answers, unless the caller
+// asks for a rescan, which reads the files and stores what it read.
+TEST_F(WeaponLoad, ARescanReadsAModChangedInPlace) {
+  ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(paths, game.string()); }).size());
+  auto table = game / "mods" / "arclight-armory" / "data" / "weapons" / "weapon_data.csv";
+  std::string text = slurp(table);
+  const size_t at = text.find("Storm Needler,");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_TRUE(common::write_file_with_parent(table, text.insert(at + 13, " Mk2")));
+  auto names = [](const weapon::WeaponsPayload& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list.weapons) out.push_back(item.weapon.name);
+    return out;
+  };
+
+  common::Result<weapon::WeaponsPayload> reused, rescanned;
+  auto out = printed([&] { reused = weapon::load_weapon_list(paths, game.string()); });
+  ASSERT_TRUE(reused);
+  EXPECT_THAT(out, HasSubstr("[cache] 命中缓存（weapons）\n"));
+  EXPECT_THAT(names(*reused), ::testing::Contains("Storm Needler"));
+
+  out = printed([&] {
+    rescanned = weapon::load_weapon_list(paths, game.string(), common::FolderCache::Rescan);
+  });
+  ASSERT_TRUE(rescanned) << rescanned.error().message;
+  EXPECT_THAT(out, Not(HasSubstr("[cache] 尝试读取缓存")));
+  EXPECT_THAT(out, HasSubstr("[scan] 处理 mod=arclight-armory("));
+  EXPECT_THAT(out, HasSubstr("[cache] 写入完成: meta="));
+  EXPECT_THAT(names(*rescanned), ::testing::Contains("Storm Needler Mk2"));
+  EXPECT_THAT(names(*rescanned), Not(::testing::Contains("Storm Needler")));
+  EXPECT_EQ(reused->weapons.size(), rescanned->weapons.size());
+
+  common::Result<weapon::WeaponsPayload> boot;
+  printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
+  ASSERT_TRUE(boot);
+  EXPECT_THAT(names(*boot), ::testing::Contains("Storm Needler Mk2"));
+}
+
 TEST_F(WeaponLoad, AFolderWrittenDifferentlyMissesTheCache) {
   ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(paths, game.string()); }).size());
   common::Result<weapon::WeaponsPayload> r;

@@ -101,3 +101,8 @@ export function showDetails(weapon) {
     rawSection('csv', 'CSV 原始字段', mapRows(w.raw_csv, CSV_LABELS)) +
     rawSection('wpn', 'WPN 原始字段', mapRows(w.raw_wpn, WPN_LABELS));
 }
+
+// Back to the empty column of the start, when the list it showed a weapon of is replaced.
+export function resetDetails() {
+  document.getElementById('details-root')?.replaceChildren();
+}

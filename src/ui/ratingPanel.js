@@ -18,6 +18,10 @@ const DIMENSIONS = [
   ['性价比分', 'efficiency_score'],
 ];
 const PD_DIMENSION = ['点防御分', 'pd_score'];
+// All eight and the comment's label, as the export writes them: the panel's order, the
+// point-defence one last.
+export const SCORE_DIMENSIONS = [...DIMENSIONS, PD_DIMENSION];
+export const COMMENT_LABEL = '简评';
 
 let gameDir = '';
 const radar = createRadarChart('weapons');
@@ -114,7 +118,7 @@ export function showWeaponRating(weapon = {}, score = {}) {
   const rows = [
     ...dimensions.map(([label, key]) => [label, formatScore(s[key])]),
     ['总分', `<strong>${formatScore(s.total)}</strong>`],
-    ['简评', comment],
+    [COMMENT_LABEL, comment],
   ];
   body.innerHTML =
     `<h2 style="margin-top:0">${escapeHtml(w.name ?? '')}</h2>` +

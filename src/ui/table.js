@@ -21,13 +21,14 @@ const totalOf = (item) => {
 const COLUMNS = [
   { key: 'name', label: '名称', text: (item) => String(item?.weapon?.name ?? '') },
   { key: 'source', label: '来源', text: (item) => sourceDisplay(item?.weapon) },
-  { key: 'score_total', label: '总评分', number: totalOf },
+  { key: 'score_total', label: '总评分', number: totalOf, text: (item) => formatScore(totalOf(item)) },
   { key: 'slot_size', label: '槽位', text: (item) => slotSizeLabel(item?.weapon?.slot_size) },
   { key: 'weapon_type', label: '武器类型', text: (item) => weaponTypeLabel(item?.weapon?.weapon_type) },
   { key: 'damage_type', label: '伤害类型', text: (item) => damageTypeLabel(item?.weapon?.damage_type) },
 ];
 const NAME = 0;
 const SOURCE = 1;
+const TOTAL = 2;
 const minWidth = (index) => (index === NAME ? MIN_NAME_W : index === SOURCE ? MIN_SOURCE_W : MIN_COL_W);
 
 const TABLE_STYLE = `
@@ -102,13 +103,13 @@ function sortedRows(items) {
 function nameCell(item) {
   const color = String(item?.color ?? '');
   const style = SAFE_COLOR.test(color) ? ` style="color:${color}"` : '';
-  return `<td class="col-name"><span${style} title="${escapeHtml(color)}">${escapeHtml(item?.weapon?.name ?? '')}</span></td>`;
+  return `<td class="col-name"><span${style} title="${escapeHtml(color)}">${escapeHtml(COLUMNS[NAME].text(item))}</span></td>`;
 }
 
 function rowHtml(item, index) {
   let html = `<tr data-index="${index}">${nameCell(item)}`;
   html += `<td>${escapeHtml(COLUMNS[SOURCE].text(item))}</td>`;
-  html += `<td class="col-total">${formatScore(totalOf(item))}</td>`;
+  html += `<td class="col-total">${COLUMNS[TOTAL].text(item)}</td>`;
   for (let c = 3; c < COLUMNS.length; c++) html += `<td>${escapeHtml(COLUMNS[c].text(item))}</td>`;
   return html + '</tr>';
 }
@@ -120,6 +121,10 @@ function headerHtml() {
       `<span class="col-resizer" title="拖动调整列宽"></span></th>`;
   }).join('');
 }
+
+// The columns as the export writes them: the labels, and an item's texts as its row shows them.
+export const columnLabels = () => COLUMNS.map((c) => c.label);
+export const columnTexts = (item) => COLUMNS.map((c) => c.text(item));
 
 export function tableHtml(rows) {
   const body = rows.length

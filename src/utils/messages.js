@@ -23,9 +23,10 @@ export function toMessage(error) {
 export function createLoadStatus() {
   let last = '';
   return {
-    end(text) {
+    // `write` false keeps the text for the first visit without showing it now.
+    end(text, write = true) {
       last = text;
-      setStatus(text);
+      if (write) setStatus(text);
     },
     // The end of a first visit: the count when a list is there, else the load's own text.
     settle(listLoaded, countText) {

@@ -1,8 +1,12 @@
 // The page controller: start-up with and without a cache, the folder dialog, refresh, clearing
 // the cache, export, and when the ships and fighters halves load.
 import assert from 'node:assert/strict';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { dialogOpens, openSettledApp, restart, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import {
+  answerCommand, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusLog, waitForStatus, weaponItem,
+} from './lib/harness.mjs';
 
 const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
 const META = { env_hash: 'h', game_dir: '/games/voidfarer', updated_at: 1 };
@@ -13,10 +17,20 @@ const items = [
   weaponItem({ weapon: { id: 'c', name: 'Gamma Rocket', weapon_type: 'MISSILE' }, score: { total: 50 } }),
 ];
 
+// The export's columns: the weapons table's, then the rating panel's eight scores and the comment.
+const EXPORT_HEADER = ['名称', '来源', '总评分', '槽位', '武器类型', '伤害类型', 'DPS分', '爆发分', '幅能效率分', '射程分',
+  '命中效率分', '实用性分', '性价比分', '点防御分', '简评'];
+const dialogSaves = (host) =>
+  host.log.filter((l) => l.startsWith('[page_test_host] dialog.save ')).map((l) => l.slice('[page_test_host] dialog.save '.length));
+const saveOptions = (defaultPath) =>
+  JSON.stringify({ title: '导出CSV', filters: [{ name: 'CSV 文件', extensions: ['csv'] }], defaultPath });
+
 const rowNames = (page) => page.$$eval('#table-root tbody tr', (trs) => trs.map((tr) => tr.textContent.trim()));
 const names = (page) =>
   page.$$eval('#table-root tbody tr:not(.empty) td.col-name', (tds) => tds.map((td) => td.textContent));
 const statusText = (page) => page.textContent('#status');
+// The dialog's options with the folder it starts at.
+const withStart = (dir) => `${DIALOG.slice(0, -1)},"defaultPath":${JSON.stringify(dir)}}`;
 const halvesLog = (page) => page.evaluate(() => window.__halves?.log ?? []);
 
 describe('page controller', () => {
@@ -62,14 +76,16 @@ describe('page controller', () => {
 
     it('imports the chosen folder and learns it from the meta record', async () => {
       await app.host.queueDialog('/games/其他 folder');
+      let imported = false;
       await restart(app, {
         load_data: () => ({ error: 'NEED_GAME_DIR' }),
-        load_from_dir: () => ({ json: { weapons: items.slice(0, 2) } }),
-        get_cached_meta: () => ({ json: { ...META, game_dir: '/games/其他 folder' } }),
+        load_from_dir: () => ((imported = true), { json: { weapons: items.slice(0, 2) } }),
+        get_cached_meta: () => ({ json: imported ? { ...META, game_dir: '/games/其他 folder' } : { exists: false } }),
       }, { fakeHalves: true });
       assert.equal(await waitForStatus(page, /^导入完成/), '导入完成，共 2 条；你可以使用筛选或导出');
       assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/其他 folder' } }]);
-      assert.equal(app.calls.get_cached_meta.length, 1);
+      // Once for a folder to import without the dialog, once to learn the imported one.
+      assert.equal(app.calls.get_cached_meta.length, 2);
       assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser']);
       // An import starts no background load.
       assert.deepEqual(await halvesLog(page), []);
@@ -115,6 +131,35 @@ describe('page controller', () => {
       }
     });
 
+    // A cache that no longer fits its folder (a mod added or removed) answers NEED_GAME_DIR
+    // while the meta record still names the folder.
+    it('imports the folder a stale cache names without a dialog, and asks only when that fails', async () => {
+      const opens = dialogOpens(app.host).length;
+      await restart(app, {
+        load_data: () => ({ error: 'NEED_GAME_DIR' }),
+        load_from_dir: () => ({ json: { weapons: items } }),
+        get_cached_meta: () => ({ json: META }),
+      }, { fakeHalves: true, initScript: recordStatuses });
+      await waitForStatus(page, '导入完成，共 3 条；你可以使用筛选或导出');
+      assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: META.game_dir } }]);
+      assert.deepEqual(await statusLog(page), ['正在加载/分析...', '正在扫描并导入数据…', '导入完成，共 3 条；你可以使用筛选或导出']);
+      assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser', 'Gamma Rocket']);
+      assert.equal(dialogOpens(app.host).length, opens);
+
+      // The folder is gone: the first-run dialog, starting at that folder.
+      await app.host.queueDialog(null);
+      await restart(app, {
+        load_data: () => ({ error: 'NEED_GAME_DIR' }),
+        load_from_dir: () => ({ error: 'No such file or directory' }),
+        get_cached_meta: () => ({ json: META }),
+      }, { fakeHalves: true, initScript: recordStatuses });
+      await waitForStatus(page, '已取消选择。');
+      assert.deepEqual((await statusLog(page)).slice(-3),
+                       ['正在扫描并导入数据…', '尚未设置游戏目录，将打开选择对话框…', '已取消选择。']);
+      assert.deepEqual(dialogOpens(app.host).slice(opens), [withStart(META.game_dir)]);
+      assert.deepEqual(await rowNames(page), ['暂无数据']);
+    });
+
     it('normalises the answer: a missing score, colour or weapons member', async () => {
       await restart(app, {
         load_data: () => ({ json: { weapons: [{ id: 'x', name: 'Bare', source: 'vanilla' }] } }),
@@ -130,15 +175,36 @@ describe('page controller', () => {
   });
 
   describe('buttons', () => {
-    it('refresh loads from the cache again without a dialog', async () => {
-      await startWith(app, items);
+    it('refresh scans the known folder again from its files, without a dialog', async () => {
+      const opens = dialogOpens(app.host).length;
+      await startWith(app, items.slice(0, 1), {
+        initScript: recordStatuses,
+        answers: { load_from_dir: () => ({ json: { weapons: items } }) },
+      });
+      const mark = (await statusLog(page)).length;
       await page.click('#btn-refresh');
       await waitForStatus(page, '共 3 条；支持筛选/导出');
-      assert.equal(app.calls.load_data.length, 2);
+      assert.deepEqual((await statusLog(page)).slice(mark), ['正在扫描并导入数据…', '共 3 条；支持筛选/导出']);
+      assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/voidfarer', rescan: true } }]);
+      assert.equal(app.calls.load_data.length, 1);
+      assert.equal((await names(page)).length, 3);
+      assert.equal(dialogOpens(app.host).length, opens);
+
+      // A failed scan reads as a failed load.
+      await answerCommand(app, 'load_from_dir', () => ({ error: 'No such file or directory' }));
+      await page.click('#btn-refresh');
+      await waitForStatus(page, '加载失败：No such file or directory');
+      assert.deepEqual(await rowNames(page), ['暂无数据']);
     });
 
     it('clearing the cache empties the view and asks for the folder again', async () => {
-      await startWith(app, items, { answers: { clear_cache: () => ({ json: null }) } });
+      let cleared = false;
+      await startWith(app, items, {
+        answers: {
+          clear_cache: () => ((cleared = true), { json: null }),
+          get_cached_meta: () => ({ json: cleared ? { exists: false } : META }),
+        },
+      });
       const opens = dialogOpens(app.host).length;
       await app.host.queueDialog(null);
       await page.click('#btn-clear-cache');
@@ -158,7 +224,7 @@ describe('page controller', () => {
       assert.equal((await names(page)).length, 3);
     });
 
-    it('exports the visible items whole, in list order, from any tab', async () => {
+    it('exports the visible weapons in list order, from any tab', async () => {
       await startWith(app, items, { answers: { export_csv: () => ({ json: null }) } });
       // Sorted by total descending, filtered to two: the export keeps the list order.
       await page.click('th[data-key="score_total"]');
@@ -167,9 +233,58 @@ describe('page controller', () => {
       await page.click('.filter-group[data-kind="weaponTypes"] .chip[data-value="MISSILE"]');
       assert.deepEqual(await names(page), ['Beta Laser', 'Gamma Rocket']);
       await page.click('#tab-fighters');
+      await app.host.queueDialog('/exports/w.csv');
       await page.click('#btn-export');
       await waitForStatus(page, '已导出 2 条');
-      assert.deepEqual(app.calls.export_csv, [{ rows: [items[1], items[2]] }]);
+      const scores = ['10.0', '10.0', '10.0', '10.0', '10.0', '10.0', '10.0', '0.0', ''];
+      assert.deepEqual(app.calls.export_csv, [{
+        rows: [
+          EXPORT_HEADER,
+          ['Beta Laser', '原版', '90.0', '小型', '能量', '动能', ...scores],
+          ['Gamma Rocket', '原版', '50.0', '小型', '导弹', '动能', ...scores],
+        ],
+        path: '/exports/w.csv',
+      }]);
+    });
+
+    it('writes the file the save dialog names, starting the next dialog in its folder', async () => {
+      const exported = [
+        weaponItem({
+          weapon: { name: 'Alpha, "Mk II"', source: 'my_mod', source_display: '', slot_size: 'medium', damage_type: 'PLASMA' },
+          score: { total: 12.34, dps_score: 99.95, pd_score: 7, comment: '第一行\n第二行' },
+        }),
+        weaponItem({ weapon: { name: '光束', weapon_type: 'ENERGY' }, score: { total: 0 } }),
+      ];
+      await startWith(app, exported, { answers: { export_csv: () => ({ pass: true }) } });
+      const dir = path.join(app.host.workDir, 'exports 导出');
+      await mkdir(dir);
+      const target = path.join(dir, '武器.csv');
+      const saves = dialogSaves(app.host).length;
+      await app.host.queueDialog(target);
+      await page.click('#btn-export');
+      await waitForStatus(page, '已导出 2 条');
+      assert.equal(await readFile(target, 'utf8'),
+        '\uFEFF名称,来源,总评分,槽位,武器类型,伤害类型,DPS分,爆发分,幅能效率分,射程分,命中效率分,实用性分,性价比分,点防御分,简评\r\n' +
+        '"Alpha, ""Mk II""",my_mod,12.3,中型,弹道,PLASMA,100.0,10.0,10.0,10.0,10.0,10.0,10.0,7.0,"第一行\n第二行"\r\n' +
+        '光束,原版,0.0,小型,能量,动能,10.0,10.0,10.0,10.0,10.0,10.0,10.0,0.0,\r\n');
+      assert.deepEqual([...(await readFile(target)).subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+      assert.deepEqual(await readdir(dir), ['武器.csv']);
+
+      // The next export starts in that folder; a cancelled one writes and sends nothing.
+      await app.host.queueDialog(null);
+      await page.click('#btn-export');
+      await waitForStatus(page, '已取消导出。');
+      assert.deepEqual(dialogSaves(app.host).slice(saves), [saveOptions('weapons.csv'), saveOptions(`${dir}/weapons.csv`)]);
+      assert.equal(app.calls.export_csv.length, 1);
+      assert.deepEqual(await readdir(dir), ['武器.csv']);
+    });
+
+    it('an export the system refuses says why', async () => {
+      await startWith(app, items, { answers: { export_csv: () => ({ pass: true }) } });
+      await app.host.queueDialog(path.join(app.host.workDir, 'no such folder', 'w.csv'));
+      await page.click('#btn-export');
+      await waitForStatus(page, '导出失败：No such file or directory');
+      assert.equal(app.calls.export_csv.length, 1);
     });
 
     it('export with nothing visible calls nothing; a failed export says why', async () => {
@@ -181,6 +296,7 @@ describe('page controller', () => {
       assert.equal(await statusText(page), '无筛选结果可导出');
       assert.equal(app.calls.export_csv.length, 0);
       await page.press('#weapon-search', 'Escape');
+      await app.host.queueDialog('/exports/w.csv');
       await page.click('#btn-export');
       await waitForStatus(page, '导出失败：disk full');
       assert.equal(app.calls.export_csv.length, 1);
@@ -190,10 +306,34 @@ describe('page controller', () => {
       await startWith(app, items, {
         answers: { load_from_dir: () => ({ json: { weapons: [items[2]] } }) },
       });
+      const opens = dialogOpens(app.host).length;
       await app.host.queueDialog('/games/second');
       await page.click('#btn-set-game-dir');
       await waitForStatus(page, '导入完成，共 1 条；你可以使用筛选或导出');
       assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/second' } }]);
+      // The dialog starts at the folder the meta record names.
+      assert.deepEqual(dialogOpens(app.host).slice(opens), [withStart('/games/voidfarer')]);
+    });
+
+    it('a replaced or emptied list puts the weapon details back; filtering keeps them', async () => {
+      const details = () => page.evaluate(() => document.getElementById('details-root').textContent);
+      const steps = [
+        ['refresh', () => page.click('#btn-refresh'), '共 3 条；支持筛选/导出'],
+        ['import', () => app.host.queueDialog('/games/second').then(() => page.click('#btn-set-game-dir')),
+         '导入完成，共 3 条；你可以使用筛选或导出'],
+        ['cancelled dialog', () => app.host.queueDialog(null).then(() => page.click('#btn-set-game-dir')), '已取消选择。'],
+        ['cleared cache', () => app.host.queueDialog(null).then(() => page.click('#btn-clear-cache')), '已取消选择。'],
+      ];
+      for (const [what, act, text] of steps) {
+        await startWith(app, items, { answers: { clear_cache: () => ({ json: null }) } });
+        await page.click('#table-root tbody tr');
+        await page.click('.filter-group[data-kind="weaponTypes"] .chip[data-value="ENERGY"]');
+        await page.click('.filter-group[data-kind="weaponTypes"] .chip[data-value="ENERGY"]');
+        assert.match(await details(), /^Alpha Cannon基本信息/, what);
+        await act();
+        await waitForStatus(page, text);
+        assert.equal(await details(), '', what);
+      }
     });
   });
 
@@ -215,14 +355,69 @@ describe('page controller', () => {
       await page.waitForFunction(() => window.__halves.log.includes('fighters.complete:true'));
       await page.click('#tab-ships');
       await page.waitForFunction(() => window.__halves.log.includes('ships.complete:true'));
-      // A refresh loads neither again; later visits set nothing up again.
+      // A refresh rescans the folder and loads both again; later visits set nothing up again.
       await page.click('#btn-refresh');
       await waitForStatus(page, '共 3 条；支持筛选/导出');
       await page.click('#tab-ships');
       await page.click('#tab-fighters');
       assert.deepEqual((await halvesLog(page)).filter((l) => !l.endsWith('.revisit')), [
         'fighters.load', 'ships.load', 'fighters.init', 'fighters.complete:true', 'ships.init', 'ships.complete:true',
+        'fighters.reload', 'ships.reload',
       ]);
+    });
+
+    it('after an import, reload the lists asked for; a tab never set up loads at its first visit', async () => {
+      // From the cache: both background loads ran, so both lists follow the import.
+      await startWith(app, items);
+      await app.host.queueDialog('/games/second');
+      await page.click('#btn-set-game-dir');
+      await waitForStatus(page, /^导入完成/);
+      assert.deepEqual(await halvesLog(page), ['fighters.load', 'ships.load', 'fighters.reload', 'ships.reload']);
+
+      // No cache: only the ships tab was set up before the import. The fighters tab's first
+      // visit loads; a first visit still to come after a reload waits for that reload instead.
+      await app.host.queueDialog(null);
+      await restart(app, {
+        load_data: () => ({ error: 'NEED_GAME_DIR' }),
+        load_from_dir: () => ({ json: { weapons: items } }),
+      }, { fakeHalves: true });
+      await waitForStatus(page, '已取消选择。');
+      await page.click('#tab-ships');
+      await page.waitForFunction(() => window.__halves.log.includes('ships.complete:true'));
+      await page.click('#tab-weapons');
+      await app.host.queueDialog('/games/second');
+      await page.click('#btn-set-game-dir');
+      await waitForStatus(page, /^导入完成/);
+      await page.click('#tab-fighters');
+      await page.waitForFunction(() => window.__halves.log.includes('fighters.complete:true'));
+      await app.host.queueDialog('/games/third');
+      await page.click('#btn-set-game-dir');
+      await page.waitForFunction(() => window.__halves.log.filter((l) => l.endsWith('.reload')).length === 3);
+      assert.deepEqual((await halvesLog(page)).filter((l) => !l.endsWith('.revisit')), [
+        'ships.init', 'ships.load', 'ships.complete:true', 'ships.reload',
+        'fighters.init', 'fighters.load', 'fighters.complete:true', 'fighters.reload', 'ships.reload',
+      ]);
+
+      // A cache whose background loads were started: a first visit after an import waits for
+      // the reload, not the earlier load.
+      await startWith(app, items, {
+        initScript: () => {
+          window.__halves = { log: [] };
+          window.__halves.shipsLoad = () => new Promise((done) => (window.__finishShips = done));
+        },
+      });
+      await app.host.queueDialog('/games/second');
+      await page.click('#btn-set-game-dir');
+      await waitForStatus(page, /^导入完成/);
+      await page.evaluate(() => {
+        const finishReload = window.__finishShips;
+        document.getElementById('tab-ships').click();
+        window.__halves.log.push('finishing');
+        finishReload(true);
+      });
+      await page.waitForFunction(() => window.__halves.log.some((l) => l.startsWith('ships.complete')));
+      assert.deepEqual((await halvesLog(page)).filter((l) => l.startsWith('ships') || l === 'finishing'),
+                       ['ships.load', 'ships.reload', 'ships.init', 'finishing', 'ships.complete:true']);
     });
 
     it('load at the first visit when no background load ran, and warn about a rejected background load', async () => {

@@ -3,7 +3,7 @@
 // per page, so that every order of answers can be played.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openApp, restart, waitForStatus } from './lib/harness.mjs';
+import { openApp, recordStatuses, restart, waitForStatus } from './lib/harness.mjs';
 
 const wing = (id, fields = {}, score = {}) => ({
   fighter: {
@@ -31,25 +31,6 @@ function gate() {
   return { promise, open };
 }
 
-// Records every text the status line is given, from the start of the page (mutation records
-// would merge texts set within one task).
-const STATUS_RECORDER = () => {
-  window.__statuses = [];
-  document.addEventListener('DOMContentLoaded', () => {
-    const status = document.getElementById('status');
-    const text = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
-    Object.defineProperty(status, 'textContent', {
-      get() {
-        return text.get.call(this);
-      },
-      set(value) {
-        window.__statuses.push(String(value));
-        text.set.call(this, value);
-      },
-    });
-  });
-};
-
 describe('fighters tab controller', () => {
   let app;
   before(async () => {
@@ -59,7 +40,7 @@ describe('fighters tab controller', () => {
 
   // A new page life whose commands answer as `answers` says ({command: reply}, see restart).
   async function openPage(answers) {
-    await restart(app, answers, { initScript: STATUS_RECORDER });
+    await restart(app, answers, { initScript: recordStatuses });
     const { page } = app;
     return {
       page,
@@ -87,12 +68,13 @@ describe('fighters tab controller', () => {
   const META = { game_dir: '/games/Voidfarer', env_hash: 'a'.repeat(64), updated_at: 1 };
   const fromCache = (extra = {}) => ({
     load_data: () => ({ json: { weapons: [] } }),
+    load_from_dir: () => ({ json: { weapons: [] } }),
     get_cached_meta: () => ({ json: META }),
     load_ships_from_dir: never,
     ...extra,
   });
 
-  it('loads in the background after a weapons load from the cache, and the first visit only adds the chips', async () => {
+  it('loads in the background after a weapons load from the cache, the first visit only adds the chips, a refresh loads again', async () => {
     const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
     await v.waitStatus('共 5 条战机；支持筛选/导出');
     assert.deepEqual(v.fighterLoads(), [{ args: { gameDir: '/games/Voidfarer' } }]);
@@ -113,10 +95,14 @@ describe('fighters tab controller', () => {
     assert.equal(await v.page.locator('#fighter-rating-body').count(), 1);
     await v.showTab('weapons');
     await v.showTab('fighters');
-    await v.page.locator('#btn-refresh').click();
-    await v.waitStatus('共 0 条；支持筛选/导出');
-    assert.deepEqual(await v.loadingTextsSince('共 0 条；支持筛选/导出'), []);
     assert.equal(v.fighterLoads().length, 1);
+    // The refresh rescans the folder; the tab, shown, follows with its own texts.
+    const mark = (await v.statuses()).length;
+    await v.page.locator('#btn-refresh').click();
+    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    assert.deepEqual((await v.statuses()).slice(mark),
+                     ['正在扫描并导入数据…', '共 0 条；支持筛选/导出', '正在加载战机数据…', '共 5 条战机；支持筛选/导出']);
+    assert.equal(v.fighterLoads().length, 2);
   });
 
   it('makes the first visit wait for a pending background load', async () => {

@@ -47,6 +47,7 @@ const COUNT = `共 ${SHIPS.length} 条舰船；支持筛选/导出`;
 // takes the status line from the ships.
 const answers = (over = {}) => ({
   load_data: () => ({ json: { weapons: [weaponItem()] } }),
+  load_from_dir: () => ({ json: { weapons: [weaponItem()] } }),
   get_cached_meta: () => ({ json: { game_dir: GAME, env_hash: 'h', updated_at: 1 } }),
   load_fighters_from_dir: () => new Promise(() => {}),
   load_ships_from_dir: async () => (await delay(100), { json: { ships: SHIPS } }),
@@ -73,8 +74,14 @@ describe('ships list loading', () => {
   });
   after(() => app?.close());
 
-  it('loads in the background after the weapons, into the hidden tab, once', async () => {
-    await restart(app, answers());
+  it('loads in the background after the weapons, into the hidden tab, once until a refresh', async () => {
+    // A second load (the refresh's) finds a list of two.
+    await restart(app, answers({
+      load_ships_from_dir: async () => {
+        const list = shipLoads(app).length > 1 ? SHIPS.slice(0, 2) : SHIPS;
+        return (await delay(100), { json: { ships: list } });
+      },
+    }));
     await waitForStatus(page, COUNT);
     assert.deepEqual(shipLoads(app), [{ args: { gameDir: GAME } }]);
     const hidden = await page.evaluate(() => ({
@@ -94,12 +101,17 @@ describe('ships list loading', () => {
     assert.equal(await page.locator('#ship-rating-body').textContent(),
                  '请选择中部列表中的一艘舰船，以查看其评分明细。');
 
-    // Neither later visits nor the weapons' refresh load the ships again.
+    // Later visits do not load the ships again; a refresh rescans the folder and loads them
+    // again in the background, the weapons tab keeping the refresh's own text.
+    await visit(page, 'weapons');
+    assert.equal(await visitStartsLoad(page, 'ships'), false);
     await visit(page, 'weapons');
     await page.click('#btn-refresh');
     await waitForStatus(page, '共 1 条；支持筛选/导出');
+    await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 2);
+    assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
     assert.equal(await visitStartsLoad(page, 'ships'), false);
-    assert.equal(shipLoads(app).length, 1);
+    assert.equal(shipLoads(app).length, 2);
   });
 
   it('says "正在加载舰船数据…" while the first visit waits for the background load', async () => {
@@ -148,8 +160,13 @@ describe('ships list loading', () => {
     assert.equal(shipLoads(app).length, 1);
   });
 
-  // No cache: the start-up load asks for a folder, the dialog is cancelled, no background load.
-  const noCache = (over) => answers({ load_data: () => ({ error: 'NEED_GAME_DIR' }), ...over });
+  // No cache: the start-up load asks for a folder (a folder the meta names fails its import),
+  // the dialog is cancelled, no background load.
+  const noCache = (over) => answers({
+    load_data: () => ({ error: 'NEED_GAME_DIR' }),
+    load_from_dir: () => ({ error: 'No such file or directory' }),
+    ...over,
+  });
 
   const FAILED_FIRST_VISITS = [
     ['without a game folder', { get_cached_meta: () => ({ json: { exists: false } }) }, '请先在武器页设置游戏目录'],
@@ -298,19 +315,26 @@ describe('ships tab at work', () => {
     assert.equal(await page.locator('.ctx-menu').count(), 0);
   });
 
-  it('keeps its list and sprite folder after an import of another folder', async () => {
-    await answerCommand(app, 'load_from_dir', () => ({ json: { weapons: [] } }));
-    await answerCommand(app, 'get_cached_meta', () => ({ json: { game_dir: '/other' } }));
-    await app.host.queueDialog('/other');
-    await page.click('#btn-set-game-dir');
-    await waitForStatus(page, /^导入完成/);
-    await visit(page, 'ships');
-    const sprites = app.calls.read_ship_sprite.length;
+  it('follows an import of another folder while shown: its list, its sprite folder, its panels', async () => {
+    const OTHER = [shipEl({ id: 'heron', name: 'Heron', sprite_path: 'graphics/ships/heron.png' })];
     await page.locator('#ship-table-root tbody tr', { hasText: 'Wolf' }).click();
     await page.waitForFunction(wolfSpriteShown);
-    assert.equal(app.calls.read_ship_sprite.length, sprites + 1);
-    assert.equal(app.calls.read_ship_sprite.at(-1).args.gameDir, GAME);
-    assert.equal((await shipNames(page)).length, SHIPS.length);
-    assert.equal(app.calls.load_ships_from_dir.length, 1);
+    await answerCommand(app, 'load_from_dir', () => ({ json: { weapons: [] } }));
+    await answerCommand(app, 'get_cached_meta', () => ({ json: { game_dir: '/other' } }));
+    await answerCommand(app, 'load_ships_from_dir', ({ args }) => ({ json: { ships: args.gameDir === '/other' ? OTHER : SHIPS } }));
+    await app.host.queueDialog('/other');
+    await page.click('#btn-set-game-dir');
+    await waitForStatus(page, '共 1 条舰船；支持筛选/导出');
+    assert.deepEqual(app.calls.load_ships_from_dir, [{ args: { gameDir: '/other' } }]);
+    assert.deepEqual(await shipNames(page), ['Heron']);
+    const panels = await page.evaluate(() => [
+      document.getElementById('ship-details-root').textContent,
+      document.getElementById('ship-rating-body').textContent,
+    ]);
+    assert.deepEqual(panels, ['点击舰船查看详情', '请选择中部列表中的一艘舰船，以查看其评分明细。']);
+    await page.locator('#ship-table-root tbody tr', { hasText: 'Heron' }).click();
+    await page.waitForFunction(() => document.querySelector('#ship-rating-body img')?.hidden === false);
+    assert.deepEqual(app.calls.read_ship_sprite.at(-1),
+                     { args: { gameDir: '/other', spritePath: 'graphics/ships/heron.png', modDir: '' } });
   });
 });

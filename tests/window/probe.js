@@ -98,6 +98,11 @@ return JSON.stringify({
     document.getElementById('tab-weapons').click();
     return shown;
   })(),
+  // The export command through the real bridge, into the program's working folder (the test's).
+  export: await settle(bridge.core.invoke('export_csv', {
+    rows: [['名称', '简评'], ['Alpha, "Mk II"', '第一行\n第二行']],
+    path: 'window-export.csv',
+  })),
   meta: await settle(bridge.core.invoke('get_cached_meta')),
   unknown: await settle(bridge.core.invoke('no_such_command', {})),
   fileManager: await settle(bridge.fileManager.revealItemInDir('/')),

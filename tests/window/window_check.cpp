@@ -6,7 +6,8 @@
 // bridge and shows the cached weapons in its table with the count on the status line, a row
 // click fills the weapon panels (the script probe.js, which the program runs when
 // HULLSCOPE_SHELL_PROBE names it), and its
-// fighters tab the wings with a radar and a sprite; closing the window ends the process at once;
+// fighters tab the wings with a radar and a sprite, and export_csv called through the bridge
+// writes its file; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
 #include <X11/Xatom.h>
@@ -23,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -320,6 +323,7 @@ int main(int argc, char** argv) {
                                             R"( 条；支持筛选/导出",
                   "details": true, "chart": true, "sprite": true, "menu": 2},
       "ships": {"rows": 9, "sprite": true, "radar": true},
+      "export": {"resolved": null},
       "unknown": {"rejected": "Command no_such_command not found", "type": "string"},
       "fileManager": {"rejected": "fileManager.revealItemInDir not allowed", "type": "string"},
       "stays": "hullscope://app/index.html"
@@ -340,6 +344,10 @@ int main(int argc, char** argv) {
     const auto meta =
         got.is_object() ? got.value("/meta/resolved/game_dir"_json_pointer, std::string()) : "";
     check(meta == HULLSCOPE_SAMPLE_GAME, "page: meta names the cached game folder", meta);
+    std::ifstream exported(work / "window-export.csv", std::ios::binary);
+    const std::string csv{std::istreambuf_iterator<char>(exported), {}};
+    check(csv == "\xEF\xBB\xBF名称,简评\r\n\"Alpha, \"\"Mk II\"\"\",\"第一行\n第二行\"\r\n",
+          "page: export_csv writes its file", csv);
   }
   if (const char* shot = std::getenv("HULLSCOPE_SCREENSHOT")) {
     std::this_thread::sleep_for(1s);  // let the first frames paint
@@ -359,11 +367,14 @@ int main(int argc, char** argv) {
 
   // 4. WebKit's own data is not in the program's data folder (its cache folder is deleted
   //    by clear_cache): the folder holds the seeded cache, the lists the page's background
-  //    loads cache beside it, and nothing else.
+  //    loads cache beside it, the cache's lock file, and nothing else.
   std::vector<std::string> found;
-  const std::vector<std::string> cache = {
-      "hullscope/cache", "hullscope/cache/meta.json", "hullscope/cache/weapons.json",
-      "hullscope/cache/ships.json", "hullscope/cache/fighters.json"};
+  const std::vector<std::string> cache = {"hullscope/cache",
+                                          "hullscope/cache/meta.json",
+                                          "hullscope/cache/weapons.json",
+                                          "hullscope/cache/ships.json",
+                                          "hullscope/cache/fighters.json",
+                                          "hullscope/cache.lock"};
   if (fs::exists(data / "hullscope"))
     for (const auto& e : fs::recursive_directory_iterator(data / "hullscope")) {
       const std::string entry = fs::relative(e.path(), data).string();

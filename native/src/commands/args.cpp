@@ -83,7 +83,11 @@ Error invalid_args(std::string_view command, std::string_view key, std::string_v
   return Error{std::move(s), nullptr};
 }
 
-Result<json> take_argument(const InvokeBody& call, std::string_view command, std::string_view key) {
+namespace {
+
+// The value of `key`, or nothing when the argument object lacks it or is not an object.
+Result<std::optional<json>> find_argument(const InvokeBody& call, std::string_view command,
+                                          std::string_view key) {
   if (call.raw_bytes) {
     return fail(invalid_args(command, key,
                              "command " + std::string(command) + " expected a JSON value for key " +
@@ -95,8 +99,23 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command, std
   if (!doc) return fail(invalid_args(command, key, "the argument object is not valid JSON"));
   if (doc->is_object()) {
     auto it = doc->find(key);
-    if (it != doc->end()) return std::move(*it);
+    if (it != doc->end()) return std::optional<json>(std::move(*it));
   }
+  return std::optional<json>();
+}
+
+Result<std::string> text_argument(json value, std::string_view command, std::string_view key) {
+  if (!value.is_string())
+    return fail(invalid_args(command, key, invalid_type_message(value, "a string")));
+  return std::move(value.get_ref<std::string&>());
+}
+
+}  // namespace
+
+Result<json> take_argument(const InvokeBody& call, std::string_view command, std::string_view key) {
+  auto v = find_argument(call, command, key);
+  if (!v) return fail(v.error());
+  if (*v) return std::move(**v);
   return fail(invalid_args(
       command, key,
       "command " + std::string(command) + " missing required key " + std::string(key)));
@@ -105,12 +124,18 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command, std
 Result<FolderArgs> read_folder_args(const json& value, std::string_view record) {
   if (value.is_object()) {
     std::optional<std::string> game_dir;
+    bool rescan = false;
     for (const auto& [name, member] : value.items()) {
+      if (name == "rescan") {
+        if (!member.is_boolean()) return fail(invalid_type_message(member, "a boolean"));
+        rescan = member.get<bool>();
+        continue;
+      }
       if (name != "game_dir" && name != "gameDir") continue;
       if (auto r = set_text_field(game_dir, "game_dir", member); !r) return fail(r.error());
     }
     if (!game_dir) return field_error("missing", "game_dir");
-    return FolderArgs{std::move(*game_dir)};
+    return FolderArgs{std::move(*game_dir), rescan};
   }
   if (value.is_array()) {
     if (value.empty())
@@ -188,9 +213,28 @@ Result<json> parse_rows_arg(const InvokeBody& call, std::string_view command) {
 Result<std::string> parse_path_arg(const InvokeBody& call, std::string_view command) {
   auto v = take_argument(call, command, "path");
   if (!v) return fail(v.error());
-  if (!v->is_string())
-    return fail(invalid_args(command, "path", invalid_type_message(*v, "a string")));
-  return std::move(v->get_ref<std::string&>());
+  return text_argument(std::move(*v), command, "path");
+}
+
+Result<std::optional<std::string>> parse_optional_path_arg(const InvokeBody& call,
+                                                           std::string_view command) {
+  auto v = find_argument(call, command, "path");
+  if (!v) return fail(v.error());
+  if (!*v) return std::optional<std::string>();
+  auto text = text_argument(std::move(**v), command, "path");
+  if (!text) return fail(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<void> check_text_rows(const json& rows, std::string_view command) {
+  for (const json& row : rows) {
+    if (!row.is_array())
+      return fail(invalid_args(command, "rows", invalid_type_message(row, "a sequence")));
+    for (const json& cell : row)
+      if (!cell.is_string())
+        return fail(invalid_args(command, "rows", invalid_type_message(cell, "a string")));
+  }
+  return {};
 }
 
 namespace {
@@ -220,6 +264,7 @@ std::string debug_folder_args(const FolderArgs& args, const ArgNames& names) {
   std::string s(names.record);
   s += " { game_dir: ";
   s += common::debug_quote(args.game_dir);
+  if (args.rescan) s += ", rescan: true";
   s += " }";
   return s;
 }

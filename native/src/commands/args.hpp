@@ -3,6 +3,7 @@
 // Every failure here is the shell's invalid-arguments text and rejects the call before
 // the command's body runs.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace hullscope::commands {
 // own record name, which the reader's messages and the debug form print.
 struct FolderArgs {
   std::string game_dir;
+  // Object form only, member "rescan" (a boolean): scan the folder's files even when the
+  // cache was written for this very folder. Only the weapons load reuses its cache.
+  bool rescan = false;
 };
 struct SpriteArgs {
   std::string game_dir;
@@ -89,12 +93,19 @@ inline common::Result<ReadSpriteArgs> parse_read_sprite_args(const InvokeBody& c
 common::Result<nlohmann::json> parse_rows_arg(const InvokeBody& call, std::string_view command);
 // `path` of reveal_file: a text.
 common::Result<std::string> parse_path_arg(const InvokeBody& call, std::string_view command);
+// `path` of export_csv: a text when given, nothing when the argument object lacks it.
+common::Result<std::optional<std::string>> parse_optional_path_arg(const InvokeBody& call,
+                                                                   std::string_view command);
+// The `rows` that export_csv writes: every row an array of texts, else the invalid-arguments
+// text naming the first value that is not.
+common::Result<void> check_text_rows(const nlohmann::json& rows, std::string_view command);
 
 // Which field a member name of a sprite argument object sets.
 enum class SpriteArgKey { GameDir, SpritePath, ModDir, Ignored };
 SpriteArgKey match_sprite_arg_key(std::string_view name);
 
-// `Name { game_dir: "…" }` with the folder in debug quoting.
+// `Name { game_dir: "…" }` with the folder in debug quoting; `, rescan: true` follows the
+// folder when the record asks for a scan.
 std::string debug_folder_args(const FolderArgs& args, const ArgNames& names);
 inline std::string debug_load_from_dir_args(const LoadFromDirArgs& a) {
   return debug_folder_args(a, kLoadFromDirArgs);

@@ -1,8 +1,12 @@
 #include "commands/weapon.hpp"
 
+#include <cerrno>
+
 #include "commands/args.hpp"
 #include "commands/encoding.hpp"
 #include "commands/sprite.hpp"
+#include "common/csv_writer.hpp"
+#include "common/fs.hpp"
 #include "common/log.hpp"
 #include "weapon/list_load.hpp"
 
@@ -33,13 +37,30 @@ Reply load_from_dir(const CommandContext& ctx, const InvokeBody& call) {
   auto args = parse_load_from_dir_args(call);
   if (!args) return failure_reply(args.error());
   common::log_line("[load_from_dir] args = " + debug_load_from_dir_args(*args));
-  return weapons_reply(weapon::load_weapon_list(ctx.paths, args->game_dir));
+  const auto cache = args->rescan ? common::FolderCache::Rescan : common::FolderCache::Reuse;
+  return weapons_reply(weapon::load_weapon_list(ctx.paths, args->game_dir, cache));
 }
 
+// The page lays out the rows (the header first) with the texts its table shows, so the file's
+// texts have one source; the command only encodes them. Without a path nothing is written.
 Reply export_csv(const CommandContext&, const InvokeBody& call) {
-  // The rows are only checked for shape; nothing is written.
   auto rows = parse_rows_arg(call, "export_csv");
   if (!rows) return failure_reply(rows.error());
+  auto path = parse_optional_path_arg(call, "export_csv");
+  if (!path) return failure_reply(path.error());
+  if (!*path) return null_reply();
+  if (auto checked = check_text_rows(*rows, "export_csv"); !checked)
+    return failure_reply(checked.error());
+  // A NUL would make the file system write to a shorter path than the one asked for.
+  if ((*path)->find('\0') != std::string::npos) return failure_reply(common::errno_text(EINVAL));
+
+  common::CsvTextWriter csv;
+  for (const auto& row : *rows) {
+    for (const auto& cell : row) csv.cell(cell.get_ref<const std::string&>());
+    csv.end_record();
+  }
+  if (auto written = common::replace_file(**path, csv.text()); !written)
+    return failure_reply(written.error());
   return null_reply();
 }
 

@@ -1,9 +1,15 @@
 #include "common/cache_store.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "common/file_set.hpp"
 #include "common/installation.hpp"
@@ -25,12 +31,49 @@ std::shared_mutex& cache_lock() {
   return lock;
 }
 
-// A replace that a killed run committed but did not finish is carried out before anyone
-// reads the pair.
-void finish_killed_write(const fs::path& dir) {
-  if (!replace_interrupted(dir)) return;
-  std::unique_lock lock(cache_lock());
-  if (replace_interrupted(dir)) finish_interrupted_replace(dir);
+// Beside the cache folder, not in it: clearing removes the folder, and a lock file removed
+// and made anew while a program waits on the old one would let two programs in at once.
+constexpr std::string_view kLockFileName = "cache.lock";
+
+// The open lock file holding an advisory lock of `mode`; none when it cannot be had.
+FileDescriptor lock_file(const fs::path& cache_dir, cache_detail::CacheLock::Mode mode) {
+  const fs::path path = cache_dir.parent_path() / kLockFileName;
+  // Not blocking and not following a link: whatever stands there cannot hold the call.
+  FileDescriptor fd(
+      ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileDescriptor();
+  const int op = mode == cache_detail::CacheLock::Mode::alone ? LOCK_EX : LOCK_SH;
+  int rc;
+  while ((rc = ::flock(fd.get(), op)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) return FileDescriptor();
+  return fd;
+}
+
+// Whether the meta file on disk names the same folder and fingerprint as `meta`.
+bool holds_installation_of(const fs::path& meta_file, const CacheMeta& meta) {
+  auto text = read_text_file(meta_file, kOwnFileCap);
+  if (!text) return false;
+  auto stored = parse_cache_meta(*text);
+  return stored && stored->game_dir == meta.game_dir && stored->env_hash == meta.env_hash;
+}
+
+// Every list file of the cache folder but the one being written.
+std::vector<fs::path> other_lists(const fs::path& dir, const cache_detail::Paths& own) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".json" || p.filename() == own.meta.filename() ||
+        p.filename() == own.data.filename())
+      continue;
+    // A folder there is no list (it cannot be read as one) and cannot be removed as a file.
+    std::error_code type_ec;
+    if (it->symlink_status(type_ec).type() == fs::file_type::directory) continue;
+    out.push_back(p);
+  }
+  return out;
 }
 
 }  // namespace
@@ -102,7 +145,7 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
   if (!meta) return fail(meta.error());
   auto lock = cache_detail::lock_for_reading(paths);
   if (!path_exists(*meta)) return JsonDocument{{"exists", false}};
-  auto text = read_text_file(*meta);
+  auto text = read_text_file(*meta, kOwnFileCap);
   if (!text) return fail_wrapping("读取缓存元信息失败: " + path_text(*meta), text.error());
   auto doc = parse_json_strict(*text);
   if (!doc) return fail("解析缓存元信息 JSON 失败: " + path_text(*meta));
@@ -112,7 +155,7 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
 Result<void> clear_cache_dir(const AppPaths& paths) {
   auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
-  std::unique_lock lock(cache_lock());
+  cache_detail::CacheLock lock(*dir, cache_detail::CacheLock::Mode::alone);
   std::error_code ec;
   fs::remove_all(*dir, ec);  // whatever cannot go stays; the folder is made again below
   ec.clear();
@@ -167,6 +210,14 @@ CacheCheck folder_cache_check(std::string game_dir, std::string env_hash) {
 
 namespace cache_detail {
 
+CacheLock::CacheLock(const fs::path& cache_dir, Mode mode) {
+  if (mode == Mode::alone)
+    alone_ = std::unique_lock(cache_lock());
+  else
+    shared_ = std::shared_lock(cache_lock());
+  if (!cache_dir.empty()) file_ = lock_file(cache_dir, mode);
+}
+
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind) {
   auto meta = cache_meta_path(paths);
   if (!meta) return fail(meta.error());
@@ -181,9 +232,18 @@ void back_up_list(const fs::path& list, std::string_view bytes) {
   (void)write_backup_of(list, bytes);
 }
 
-std::shared_lock<std::shared_mutex> lock_for_reading(const AppPaths& paths) {
-  if (auto dir = cache_dir(paths)) finish_killed_write(*dir);
-  return std::shared_lock(cache_lock());
+CacheLock lock_for_reading(const AppPaths& paths) {
+  auto dir = cache_dir(paths);
+  if (!dir) return CacheLock({}, CacheLock::Mode::shared);
+  {
+    CacheLock shared(*dir, CacheLock::Mode::shared);
+    if (!replace_interrupted(*dir)) return shared;
+  }
+  // A replace that a killed run committed but did not finish is carried out before anyone
+  // reads the pair; the reading follows under the same lock, before another write can start.
+  CacheLock alone(*dir, CacheLock::Mode::alone);
+  if (replace_interrupted(*dir)) finish_interrupted_replace(*dir);
+  return alone;
 }
 
 Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
@@ -199,7 +259,7 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
   }
   if (!check.trying.empty()) log_line(std::string(check.trying) + data_text);
   const std::string faults(check.faults);
-  auto raw_meta = read_text_file(files->meta);
+  auto raw_meta = read_text_file(files->meta, kOwnFileCap);
   if (!raw_meta) {
     log_line(faults + "读取 meta 失败: " + meta_text + " → " + raw_meta.error().message);
     return None{};
@@ -212,13 +272,13 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
   auto belongs = check.belongs(*meta);
   if (!belongs) return fail(belongs.error());
   if (!*belongs) return None{};
-  auto text = read_text_file(files->data);
+  auto text = read_text_file(files->data, kCacheListCap);
   if (!text) {
     log_line(faults + "读取 " + std::string(kind) + ".json 失败: " + data_text + " → " +
              text.error().message);
     // Bytes that are there but not UTF-8 are a list that fails to parse like any other:
     // they are kept in the backup before a later write replaces them.
-    if (auto bytes = read_file_bytes(files->data)) back_up_list(files->data, *bytes);
+    if (auto bytes = read_file_bytes(files->data, kCacheListCap)) back_up_list(files->data, *bytes);
     return None{};
   }
   return None{StoredList{std::move(*files), std::move(*text), std::move(*meta)}};
@@ -235,15 +295,19 @@ Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_v
   const std::string meta_text = cache_meta_pretty_json(meta);
   const fs::path dir = paths.meta.parent_path();
   {
-    std::unique_lock lock(cache_lock());
+    CacheLock lock(dir, CacheLock::Mode::alone);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(ec.message());
     // First what a killed run left: its committed replace completed, its temporaries gone.
     if (replace_interrupted(dir)) finish_interrupted_replace(dir);
     remove_stale_temporaries(dir);
+    // Lists of another installation would be answered beside this meta record; they go with
+    // the same commit, to be scanned again when next asked for.
+    std::vector<fs::path> others;
+    if (!holds_installation_of(paths.meta, meta)) others = other_lists(dir, paths);
     const FileWrite pair[] = {{paths.meta, meta_text}, {paths.data, list_text}};
-    if (auto w = replace_files_together(dir, pair); !w) return w;
+    if (auto w = replace_files_together(dir, pair, others); !w) return w;
   }
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));
   return {};

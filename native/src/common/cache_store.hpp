@@ -1,13 +1,17 @@
 #pragma once
 // The on-disk cache of the three lists: one meta record shared by all kinds and one list
 // file per kind ("weapons", "ships", "fighters") under the data folder's "cache". Nothing is
-// kept in memory between calls. A write replaces the meta file and the list file as one
-// (file_set.hpp), so a failed, full or killed write leaves the previous pair; within the
-// process, checks share one lock that writes and clearing take alone, so a check never
-// meets a pair half-way through its replacement.
+// kept in memory between calls. The cache holds the lists of one installation (game folder
+// and fingerprint), the one its meta record names: a write for another one removes the other
+// kinds' lists. A write replaces the meta file and the list file as one, the removals
+// included (file_set.hpp), so a failed, full or killed write leaves the previous pair. Checks
+// share one lock that writes and clearing take alone, within the process and, through an
+// advisory lock on the data folder's "cache.lock", between programs on the same data folder,
+// so a check never meets a pair half-way through its replacement.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -83,9 +87,28 @@ struct StoredList {
   CacheMeta meta;
 };
 
+// The cache's lock: the process-wide lock and, for as long as that is held, an advisory lock
+// of the same mode on the lock file beside the cache folder, which other programs wait for
+// (never fail for). A lock file that cannot be opened or locked leaves the process-wide lock
+// alone. The lock file is never removed, so every program locks the same file.
+class CacheLock {
+ public:
+  enum class Mode { shared, alone };
+  // An empty `cache_dir`: the process-wide lock only.
+  CacheLock(const fs::path& cache_dir, Mode mode);
+  CacheLock(CacheLock&&) noexcept = default;
+  CacheLock& operator=(CacheLock&&) = delete;
+
+ private:
+  std::shared_lock<std::shared_mutex> shared_;
+  std::unique_lock<std::shared_mutex> alone_;
+  FileDescriptor file_;  // declared last: its lock goes before the process-wide one
+};
+
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind);
-// Held over a whole check; a replace a killed run left half done is completed first.
-std::shared_lock<std::shared_mutex> lock_for_reading(const AppPaths& paths);
+// Held over a whole check; a replace a killed run left half done is completed first (and the
+// check then holds the lock alone).
+CacheLock lock_for_reading(const AppPaths& paths);
 // Every step of a check before the list is parsed. None: no usable cache, the reason
 // already logged. An error: returned unchanged by the check.
 Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
@@ -94,7 +117,8 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e);
 // The meta file and the list file replaced together (written in that order), then the
-// "[cache]" line.
+// "[cache]" line. When the meta file on disk does not name the same folder and fingerprint,
+// the other list files go in the same commit.
 Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text);
 
 }  // namespace cache_detail
@@ -124,8 +148,9 @@ Result<std::optional<List>> load_list_cache(const AppPaths& paths, std::string_v
 }
 
 // Stores one kind: the meta file and the list file, written in that order and replaced
-// together, then the "[cache]" line; a failure is returned with the OS text and leaves the
-// previous pair.
+// together (with the other kinds' lists removed when the meta names another installation),
+// then the "[cache]" line; a failure is returned with the OS text and leaves the previous
+// files.
 template <class List, class Codec = ListCodec<List>>
 Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, const CacheMeta& meta,
                               const List& list) {

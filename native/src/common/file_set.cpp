@@ -15,15 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rename {
-  std::string from;  // names inside the folder
+// One step of a commit: the temporary `from` renamed to `to`, or, when `from` is empty, `to`
+// removed. Names inside the folder.
+struct Step {
+  std::string from;
   std::string to;
 };
 
-// One rename a line: "<temporary name>\t<file name>\n".
-std::string record_text(const std::vector<Rename>& renames) {
+// One step a line: "<temporary name>\t<file name>\n", a removal "\t<file name>\n".
+std::string record_text(const std::vector<Step>& steps) {
   std::string out;
-  for (const auto& r : renames) out += r.from + "\t" + r.to + "\n";
+  for (const auto& s : steps) out += s.from + "\t" + s.to + "\n";
   return out;
 }
 
@@ -32,9 +34,9 @@ bool plain_name(std::string_view name) {
          name.find_first_of(std::string_view("/\0\t\n", 4)) == std::string_view::npos;
 }
 
-// The renames of a record; a line that is not two plain names is passed over.
-std::vector<Rename> parse_record(std::string_view text) {
-  std::vector<Rename> out;
+// The steps of a record; a line that is not a step between plain names is passed over.
+std::vector<Step> parse_record(std::string_view text) {
+  std::vector<Step> out;
   while (!text.empty()) {
     size_t lf = text.find('\n');
     std::string_view line = text.substr(0, lf);
@@ -42,16 +44,33 @@ std::vector<Rename> parse_record(std::string_view text) {
     size_t tab = line.find('\t');
     if (tab == std::string_view::npos) continue;
     std::string_view from = line.substr(0, tab), to = line.substr(tab + 1);
-    if (plain_name(from) && plain_name(to)) out.push_back({std::string(from), std::string(to)});
+    if ((from.empty() || plain_name(from)) && plain_name(to))
+      out.push_back({std::string(from), std::string(to)});
   }
   return out;
 }
 
 void remove_quietly(const fs::path& p) { ::unlink(p.c_str()); }
 
+// The removals of a committed replace, done before its renames. One that fails (other than
+// for a file already gone) abandons the replace: its temporaries and the record go, and the
+// old files that are left still belong together, since none of them was replaced yet.
+Result<void> remove_before_renames(const fs::path& dir, const std::vector<Step>& steps) {
+  for (const auto& s : steps) {
+    if (!s.from.empty() || ::unlink((dir / s.to).c_str()) == 0 || errno == ENOENT) continue;
+    const int err = errno;
+    for (const auto& t : steps)
+      if (!t.from.empty()) remove_quietly(dir / t.from);
+    remove_quietly(dir / kCommitRecordName);
+    return fail(errno_text(err));
+  }
+  return {};
+}
+
 }  // namespace
 
-Result<void> replace_files_together(const fs::path& dir, std::span<const FileWrite> files) {
+Result<void> replace_files_together(const fs::path& dir, std::span<const FileWrite> files,
+                                    std::span<const fs::path> removals) {
   // A folder in a file's place would refuse its rename only after the commit.
   for (const auto& f : files) {
     std::error_code ec;
@@ -70,12 +89,13 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
     }
     temps.push_back(std::move(*tmp));
   }
-  std::vector<Rename> renames;
+  std::vector<Step> steps;
+  for (const auto& r : removals) steps.push_back({"", r.filename().string()});
   for (size_t i = 0; i < files.size(); ++i)
-    renames.push_back({temps[i].filename().string(), files[i].path.filename().string()});
+    steps.push_back({temps[i].filename().string(), files[i].path.filename().string()});
 
   const fs::path record = dir / kCommitRecordName;
-  auto record_tmp = write_temporary_beside(record, record_text(renames));
+  auto record_tmp = write_temporary_beside(record, record_text(steps));
   if (!record_tmp) {
     drop_temps();
     return fail(record_tmp.error());
@@ -87,6 +107,7 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
     return fail(errno_text(err));
   }
   // From here on the new files are the answer.
+  if (auto removed = remove_before_renames(dir, steps); !removed) return removed;
   for (size_t i = 0; i < files.size(); ++i) {
     if (::rename(temps[i].c_str(), files[i].path.c_str()) == 0) continue;
     // A rename refused after the commit (rare: an I/O error) cannot be undone: the files
@@ -105,10 +126,18 @@ bool replace_interrupted(const fs::path& dir) { return path_exists(dir / kCommit
 
 void finish_interrupted_replace(const fs::path& dir) {
   const fs::path record = dir / kCommitRecordName;
-  auto text = read_file_bytes(record);
-  if (!text) return;
+  auto text = read_file_bytes(record, kOwnFileCap);
+  if (!text) {
+    // Not a record of ours (one is a small regular file): it names nothing to finish, and
+    // its temporaries go as stale ones at the next write.
+    remove_quietly(record);
+    return;
+  }
+  const std::vector<Step> steps = parse_record(*text);
+  if (!remove_before_renames(dir, steps)) return;
   // A temporary already renamed is gone; the others are renamed now, in the record's order.
-  for (const auto& r : parse_record(*text)) ::rename((dir / r.from).c_str(), (dir / r.to).c_str());
+  for (const auto& s : steps)
+    if (!s.from.empty()) ::rename((dir / s.from).c_str(), (dir / s.to).c_str());
   (void)sync_folder(dir);
   remove_quietly(record);
 }

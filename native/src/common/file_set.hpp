@@ -1,13 +1,14 @@
 #pragma once
-// Several files of one folder replaced as one: after a failure, a full disk or a killed run,
-// readers find either every old file or every new one, never a mix.
+// Several files of one folder replaced as one, and others removed with them: after a failure,
+// a full disk or a killed run, readers find either every old file or every new one (and none
+// of the removed ones), never a mix.
 //
 // Each file is first written in full to a flushed temporary beside it. A commit record then
-// names the renames still to do; only after it is on disk are the temporaries renamed over
-// the files, and the record is removed last. A run killed before the record leaves the old
-// files (and temporaries, removed by remove_stale_temporaries); one killed after it leaves a
-// record that finish_interrupted_replace carries out. Callers must keep other writers of the
-// folder out meanwhile (one writer at a time).
+// names the removals and renames still to do; only after it is on disk are the files to go
+// removed and the temporaries renamed over the files, and the record is removed last. A run killed
+// before the record leaves the old files (and temporaries, removed by remove_stale_temporaries);
+// one killed after it leaves a record that finish_interrupted_replace carries out. Callers must
+// keep other writers of the folder out meanwhile (one writer at a time).
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -24,15 +25,19 @@ struct FileWrite {
 // The commit record's name inside the folder.
 inline constexpr std::string_view kCommitRecordName = "replace.pending";
 
-// Writes the files in the given order, then replaces them in that order. On failure the OS
-// text is returned; before the commit every old file is still in place.
+// Writes the files in the given order, then removes `removals` (paths inside the folder, none
+// of them one of the files; one already gone is fine) and replaces the files in the given order. On
+// failure the OS text is returned; before the commit every old file is still in place, and a
+// removal that fails leaves every old file that is left.
 Result<void> replace_files_together(const std::filesystem::path& dir,
-                                    std::span<const FileWrite> files);
+                                    std::span<const FileWrite> files,
+                                    std::span<const std::filesystem::path> removals = {});
 
 // True when a killed run left a commit record in the folder.
 bool replace_interrupted(const std::filesystem::path& dir);
 
-// Carries out the renames of a commit record a killed run left, then removes it.
+// Carries out the removals and renames of a commit record a killed run left, then removes
+// it. A record that cannot be read is removed alone.
 void finish_interrupted_replace(const std::filesystem::path& dir);
 
 // Removes the temporaries that runs which are gone left in the folder (a process that no

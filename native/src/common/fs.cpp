@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <limits>
 #include <system_error>
 
 #include "common/text.hpp"
@@ -123,8 +122,6 @@ Result<std::string> read_to_end(int fd, std::uint64_t size_hint, std::uint64_t c
   return out;
 }
 
-constexpr std::uint64_t kNoCap = std::numeric_limits<std::uint64_t>::max() / 2;
-
 Result<std::string> utf8_only(Result<std::string> bytes) {
   if (bytes && !is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return bytes;
@@ -159,7 +156,7 @@ Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap) {
   return fd;
 }
 
-Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap) {
+Result<std::string> read_file_bytes(const fs::path& path, std::uint64_t cap) {
   auto fd = open_game_file(path, cap);
   if (!fd) return fail(fd.error());
   struct stat st {};
@@ -167,25 +164,16 @@ Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap) {
   return read_to_end(fd->get(), size, cap, game_file_too_big_text(cap));
 }
 
-Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap) {
-  return utf8_only(read_game_file(path, cap));
-}
-
-Result<std::string> read_file_bytes(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(errno_text(errno));
-  struct stat st {};
-  std::uint64_t size =
-      ::fstat(fd.get(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return read_to_end(fd.get(), size, kNoCap, std::string());
-}
-
-Result<std::string> read_text_file(const fs::path& path) {
-  return utf8_only(read_file_bytes(path));
+Result<std::string> read_text_file(const fs::path& path, std::uint64_t cap) {
+  return utf8_only(read_file_bytes(path, cap));
 }
 
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
   if (auto p = ensure_parent(path); !p) return p;
+  return replace_file(path, bytes);
+}
+
+Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   auto tmp = write_temporary_beside(path, bytes);
   if (!tmp) return fail(tmp.error());
   if (::rename(tmp->c_str(), path.c_str()) != 0) {

@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 // The OS text of an errno value, as error_code::message() gives it.
 std::string errno_text(int err);
 
-// The whole file as bytes; the OS error text on failure.
-Result<std::string> read_file_bytes(const fs::path& path);
-
-// The whole file, which must be strictly valid UTF-8 (NUL allowed).
-// Failure: the OS error text, or "stream did not contain valid UTF-8".
-Result<std::string> read_text_file(const fs::path& path);
-
-// Game files come from folders the user does not control. Every one of them is read through
-// the functions below: opened without blocking (a FIFO cannot hold a task), read only when
-// it is a regular file once links are followed (so no device such as /dev/zero), and only up
-// to a cap that no real game file approaches, so a hostile file cannot exhaust memory.
+// Every file the program reads goes through open_game_file: the game's files, which come
+// from folders the user does not control, and its own cache and configuration files, in
+// whose place anything may stand too. A file is opened without blocking (a FIFO cannot hold
+// a task), read only when it is a regular file once links are followed (so no device such as
+// /dev/zero), and only up to a cap that no real file of its sort approaches, so a hostile file
+// cannot exhaust memory.
 inline constexpr std::uint64_t kGameTableCap = 64ull << 20;  // CSV tables
 inline constexpr std::uint64_t kGameFileCap = 16ull << 20;   // item, JSON and image files
+// A cache list file: a large installation's ships list is some 18 MB; this leaves room for
+// many times that.
+inline constexpr std::uint64_t kCacheListCap = 512ull << 20;
+// The meta record, the commit record, the weights files and anchors.json: a few KiB.
+inline constexpr std::uint64_t kOwnFileCap = 16ull << 20;
 
 // An open file descriptor, closed with its owner.
 class FileDescriptor {
@@ -54,17 +54,31 @@ Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap);
 // The text of the cap failure, also for a file that grows past the cap while it is read.
 std::string game_file_too_big_text(std::uint64_t cap);
 
-// The whole game file as bytes, with the failures of open_game_file.
-Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap = kGameFileCap);
+// The whole file as bytes, with the failures of open_game_file.
+Result<std::string> read_file_bytes(const fs::path& path, std::uint64_t cap = kCacheListCap);
 
-// The whole game file, which must be strictly valid UTF-8 (NUL allowed); the failures of
-// read_game_file, or "stream did not contain valid UTF-8".
-Result<std::string> read_game_text_file(const fs::path& path, std::uint64_t cap = kGameFileCap);
+// The whole file, which must be strictly valid UTF-8 (NUL allowed); the failures of
+// read_file_bytes, or "stream did not contain valid UTF-8".
+Result<std::string> read_text_file(const fs::path& path, std::uint64_t cap = kCacheListCap);
+
+// The same for a game file, at the cap of most game files by default.
+inline Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap = kGameFileCap) {
+  return read_file_bytes(path, cap);
+}
+inline Result<std::string> read_game_text_file(const fs::path& path,
+                                               std::uint64_t cap = kGameFileCap) {
+  return read_text_file(path, cap);
+}
 
 // Writes `bytes` as the whole content of `path`, creating missing parent folders first.
 // The bytes go to a temporary file in the same folder which is then renamed over `path`,
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
+
+// Writes `bytes` as the whole content of `path` in an existing folder: through a temporary
+// file beside it that is renamed over it, so a failed write leaves no partial file and no
+// temporary behind. Failure: the OS error text.
+Result<void> replace_file(const fs::path& path, std::string_view bytes);
 
 // Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
 // does: the copy a file's previous content is kept in.

@@ -31,6 +31,11 @@ struct CountLine {
   std::string_view after = {};
 };
 
+// Whether a folder load may answer a cache written for that very folder (a kind that
+// reuses its cache), or scans the files whatever the cache holds: the fingerprint sees mods
+// added or removed, not a mod changed in place.
+enum class FolderCache { Reuse, Rescan };
+
 template <class Item, class List>
 struct ListKind {
   // "weapons": the list file "weapons.json" and the kind in the cache lines.
@@ -100,11 +105,12 @@ Result<List> load_list_on_boot(const AppPaths& paths, const ListKind<Item, List>
 // For a game folder, used exactly as given.
 template <class Item, class List>
 Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List>& kind,
-                                const std::string& game_dir) {
+                                const std::string& game_dir,
+                                FolderCache cache = FolderCache::Reuse) {
   if (!kind.start.empty()) log_line(std::string(kind.start) + game_dir);
   auto inst = open_installation(game_dir);
   if (!inst) return fail(inst.error());
-  if (kind.reuse_cache) {
+  if (kind.reuse_cache && cache == FolderCache::Reuse) {
     auto cached =
         check_list_cache<List>(paths, kind.name, folder_cache_check(game_dir, inst->fingerprint));
     if (!cached) return fail(cached.error());
@@ -125,9 +131,10 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
 // folder. The error is its outermost message only.
 template <class Item, class List>
 Result<List> load_list(const AppPaths& paths, const ListKind<Item, List>& kind,
-                       const std::optional<std::string>& game_dir) {
+                       const std::optional<std::string>& game_dir,
+                       FolderCache cache = FolderCache::Reuse) {
   auto result =
-      game_dir ? load_list_from_dir(paths, kind, *game_dir) : load_list_on_boot(paths, kind);
+      game_dir ? load_list_from_dir(paths, kind, *game_dir, cache) : load_list_on_boot(paths, kind);
   if (!result) return fail(result.error().message);
   return result;
 }

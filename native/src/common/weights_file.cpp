@@ -9,7 +9,7 @@ Result<std::optional<std::string>> read_or_create_weights_file(const fs::path& p
     if (written) return std::optional<std::string>{};
     if (!path_exists(path)) return fail(written.error());
   }
-  auto text = read_text_file(path);
+  auto text = read_text_file(path, kOwnFileCap);
   if (!text) return fail(text.error());
   return std::optional<std::string>(std::move(*text));
 }

@@ -1,5 +1,7 @@
 #include "common/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -33,10 +35,36 @@ struct Pool {
   }
 };
 
-// Leaked on purpose: detached workers may still touch it while static destructors run.
+// Pools are leaked on purpose: detached workers may still touch theirs while static
+// destructors run, and a forked child must never touch its parent's.
+std::mutex g_current_mutex;
+Pool* g_current = nullptr;
+
+// A forked child inherits the pool's queue and condition variable but none of its threads:
+// signalling there can block for ever, and a posted task would never run. The handlers fork
+// with the pool at rest, and the child starts a pool of its own at its first post.
+void before_fork() {
+  g_current_mutex.lock();
+  if (g_current) g_current->mutex.lock();
+}
+void after_fork_in_parent() {
+  if (g_current) g_current->mutex.unlock();
+  g_current_mutex.unlock();
+}
+void after_fork_in_child() {
+  g_current = nullptr;  // the parent's pool stays locked and unused here
+  g_current_mutex.unlock();
+}
+
 Pool& pool() {
-  static Pool* p = new Pool();
-  return *p;
+  std::lock_guard lock(g_current_mutex);
+  if (!g_current) {
+    static const bool registered =
+        pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
+    (void)registered;
+    g_current = new Pool();
+  }
+  return *g_current;
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ const common::ListKind<Weapon, WeaponsPayload> kWeaponList{
 }  // namespace
 
 common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,
-                                                const std::optional<std::string>& game_dir) {
-  return common::load_list(paths, kWeaponList, game_dir);
+                                                const std::optional<std::string>& game_dir,
+                                                common::FolderCache cache) {
+  return common::load_list(paths, kWeaponList, game_dir, cache);
 }
 
 }  // namespace hullscope::weapon

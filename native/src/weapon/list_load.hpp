@@ -1,6 +1,7 @@
 #pragma once
 // The weapons list, the first kind on the shared list road: from the cache alone without a
-// folder, else for that folder (its own cache first, then a scan of every source).
+// folder, else for that folder (its own cache first unless the caller asks for a rescan,
+// then a scan of every source).
 #include <optional>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace hullscope::weapon {
 
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
-common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,
-                                                const std::optional<std::string>& game_dir);
+common::Result<WeaponsPayload> load_weapon_list(
+    const common::AppPaths& paths, const std::optional<std::string>& game_dir,
+    common::FolderCache cache = common::FolderCache::Reuse);
 
 }  // namespace hullscope::weapon

@@ -165,7 +165,7 @@ namespace {
 Result<std::vector<Anchor>> load_anchors(const std::filesystem::path& configs_dir) {
   const std::filesystem::path path = configs_dir / "anchors.json";
   if (!common::path_exists(path)) return fail("锚点文件不存在: " + common::path_text(path));
-  auto text = common::read_text_file(path);
+  auto text = common::read_text_file(path, common::kOwnFileCap);
   if (!text) return fail_wrapping("读取 anchors.json 失败", text.error());
   auto anchors = parse_anchors(*text);
   if (!anchors) return fail_wrapping("解析 anchors.json 失败", anchors.error());

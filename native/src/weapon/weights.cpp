@@ -102,7 +102,7 @@ common::Result<void> write_weights_config(const std::filesystem::path& configs_d
   // The rewrite keeps only the rows; what else the user wrote there (notes, other members)
   // survives in the backup. Without a backup the file is not replaced.
   if (common::path_exists(path)) {
-    auto previous = common::read_file_bytes(path);
+    auto previous = common::read_file_bytes(path, common::kOwnFileCap);
     if (!previous) return common::fail(previous.error());
     if (auto kept = common::write_backup_of(path, *previous); !kept) return kept;
   }

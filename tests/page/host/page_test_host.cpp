@@ -47,7 +47,8 @@ std::string with_bridge(std::string html) {
   return html.insert(head + 6, tag);
 }
 
-// Answers for the page's `dialog.open`, queued by the test before the page asks.
+// Answers for the page's `dialog.open` and `dialog.save`, queued by the test before the page
+// asks.
 struct DialogQueue {
   std::mutex mutex;
   std::deque<std::string> answers;  // JSON texts: a string or null
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
                 const std::string op = req.matches[1];
                 common::log_line("[page_test_host] dialog." + op + " " + req.body);
                 std::string answer = (op == "ask" || op == "confirm") ? "false" : "null";
-                if (op == "open") {
+                if (op == "open" || op == "save") {
                   std::lock_guard lock(dialogs.mutex);
                   if (!dialogs.answers.empty()) {
                     answer = std::move(dialogs.answers.front());

@@ -214,27 +214,30 @@ export const dialogOpens = (host) =>
 // Stand-ins for the ships and fighters halves of the controller (ships.js, fighters.js), so
 // that weapons tests see only the weapons tab and controller tests can watch the calls.
 // Each call is logged in window.__halves.log; a test may set window.__halves.fightersLoad /
-// shipsLoad (functions returning a promise) in an init script to control the loads.
+// shipsLoad (functions returning a promise) in an init script to control the loads (a reload
+// is controlled by the same function).
 // Keep the exports in step with what main.js imports from the two modules.
-const fakeHalf = (kind, { load, init, complete, revisit, text, loadingText }) => `
+const fakeHalf = (kind, { load, reload, init, complete, revisit, text, loadingText }) => `
 const halves = (window.__halves ??= { log: [] });
 export const ${text} = ${JSON.stringify(loadingText)};
-export function ${load}() {
-  halves.log.push('${kind}.load');
+function run(what) {
+  halves.log.push('${kind}.' + what);
   return halves.${kind}Load ? halves.${kind}Load() : Promise.resolve(true);
 }
+export const ${load} = () => run('load');
+export const ${reload} = () => run('reload');
 export function ${init}() { halves.log.push('${kind}.init'); }
 export function ${complete}(answered) { halves.log.push('${kind}.complete:' + answered); }
-${revisit ? `export function ${revisit}() { halves.log.push('${kind}.revisit'); }` : ''}
+export function ${revisit}() { halves.log.push('${kind}.revisit'); }
 `;
 const FAKE_HALVES = {
   'fighters.js': fakeHalf('fighters', {
-    load: 'loadFighters', init: 'initFighterTab', complete: 'completeFighterFirstVisit',
-    text: 'FIGHTERS_LOADING_TEXT', loadingText: '正在加载战机数据…',
+    load: 'loadFighters', reload: 'reloadFighters', init: 'initFighterTab', complete: 'completeFighterFirstVisit',
+    revisit: 'revisitFighterTab', text: 'FIGHTERS_LOADING_TEXT', loadingText: '正在加载战机数据…',
   }),
   'ships.js': fakeHalf('ships', {
-    load: 'loadShips', init: 'initShipTab', complete: 'completeShipFirstVisit', revisit: 'revisitShipTab',
-    text: 'SHIPS_LOADING_TEXT', loadingText: '正在加载舰船数据…',
+    load: 'loadShips', reload: 'reloadShips', init: 'initShipTab', complete: 'completeShipFirstVisit',
+    revisit: 'revisitShipTab', text: 'SHIPS_LOADING_TEXT', loadingText: '正在加载舰船数据…',
   }),
 };
 
@@ -260,13 +263,38 @@ export async function restart(app, answers = {}, { initScript, fakeHalves = fals
   await app.page.reload({ waitUntil: 'load' });
 }
 
+// An init script (for restart or startWith) that records every text the status line is
+// given, from the start of the page life: mutation records would merge texts set within one
+// task. The line is watched once the document is parsed, before the page's modules run.
+// statusLog reads the record.
+export const recordStatuses = () => {
+  window.__statuses = [];
+  document.addEventListener('readystatechange', () => {
+    if (document.readyState !== 'interactive') return;
+    const status = document.getElementById('status');
+    const text = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+    Object.defineProperty(status, 'textContent', {
+      get() {
+        return text.get.call(this);
+      },
+      set(value) {
+        window.__statuses.push(String(value));
+        text.set.call(this, value);
+      },
+    });
+  });
+};
+export const statusLog = (page) => page.evaluate(() => window.__statuses);
+
 // Starts a page life whose cache answers `items` (weapon items) and whose meta record names
-// `gameDir`, and waits for the count text. Further answers may be given in `answers`. The
-// ships and fighters halves are stand-ins unless `fakeHalves` is false.
+// `gameDir`, and waits for the count text; a scan of a folder ("刷新数据" rescans the known
+// one) answers the same items. Further answers may be given in `answers`. The ships and
+// fighters halves are stand-ins unless `fakeHalves` is false.
 export async function startWith(app, items, { gameDir = '/games/voidfarer', answers = {}, initScript,
                                               fakeHalves = true } = {}) {
   await restart(app, {
     load_data: () => ({ json: { weapons: items } }),
+    load_from_dir: () => ({ json: { weapons: items } }),
     get_cached_meta: () => ({ json: gameDir ? { env_hash: 'h', game_dir: gameDir, updated_at: 1 } : { exists: false } }),
     ...answers,
   }, { initScript, fakeHalves });

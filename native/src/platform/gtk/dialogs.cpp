@@ -32,6 +32,22 @@ std::string path_json(const char* filename) {
   return out;
 }
 
+// The save dialog starts in the folder of `defaultPath` with its file name filled in; a bare
+// file name, or a folder that is not there (any more), starts in the home folder.
+void start_save_dialog(GtkFileChooser* chooser, const std::string& start) {
+  std::filesystem::path folder, name;
+  if (!start.empty() && g_file_test(start.c_str(), G_FILE_TEST_IS_DIR)) {
+    folder = start;
+  } else {
+    const std::filesystem::path p(start);
+    folder = p.parent_path();
+    name = p.filename();
+  }
+  if (folder.empty() || !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) folder = g_get_home_dir();
+  gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+}
+
 struct FileDialog {
   std::shared_ptr<PendingReply> reply;
   bool multiple = false;
@@ -60,6 +76,17 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   g_object_unref(dialog);
 }
 
+// A folder dialog opens in a real folder: GTK's own start is "Recent", where a typed location
+// chooses nothing and the accept button stays insensitive. A known folder that still exists
+// is shown selected in its parent, so Enter or the button takes it again; else the home
+// folder. Either way a path typed in the location entry (Ctrl+L) is taken by Enter.
+void start_folder_dialog(GtkFileChooser* chooser, const std::string& known) {
+  if (!known.empty() && g_file_test(known.c_str(), G_FILE_TEST_IS_DIR) &&
+      gtk_file_chooser_set_filename(chooser, known.c_str()))
+    return;
+  gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
+}
+
 // open: {title, directory, multiple, defaultPath, filters: [{name, extensions}]}
 // save: {title, defaultPath, filters}
 void show_file_dialog(ShellApp& app, const Json& options, bool save,
@@ -77,14 +104,13 @@ void show_file_dialog(ShellApp& app, const Json& options, bool save,
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
 
   const std::string start = string_option(options, "defaultPath");
-  if (!start.empty()) {
+  if (directory) {
+    start_folder_dialog(chooser, start);
+  } else if (save) {
+    start_save_dialog(chooser, start);
+  } else if (!start.empty()) {
     if (g_file_test(start.c_str(), G_FILE_TEST_IS_DIR)) {
       gtk_file_chooser_set_current_folder(chooser, start.c_str());
-    } else if (save) {
-      const std::filesystem::path p(start);
-      if (p.has_parent_path())
-        gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-      gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     } else {
       gtk_file_chooser_set_filename(chooser, start.c_str());
     }

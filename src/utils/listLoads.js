@@ -1,0 +1,72 @@
+// The loads of one of the ships and fighters lists, shared by the two tab halves: the cached
+// game folder, the folder command, the status texts.
+//
+// Loads of one list may overlap, as when an import reloads a list whose earlier load still
+// runs. The newest load is the one whose answer counts: an older one that answers later
+// changes nothing, and whoever waits for it gets the newest one's outcome. A reload (after an
+// import or a rescan) writes the status line only while the list's own tab is shown, so that
+// the weapons tab keeps the import's or the refresh's own text.
+import { invoke } from './bridge.js';
+import { fetchCachedGameDir, setCurrentGameDir } from './gameDir.js';
+import { createLoadStatus, setStatus, toMessage } from './messages.js';
+
+const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
+
+// `kind`: tab (its name in `tab:changed`), command, loadingText, failurePrefix, consoleTag,
+// apply(answer, dir) (takes the list in and draws it), countText().
+// load() and reload() resolve true when the newest load's command answered, else false;
+// they never reject.
+export function createListLoads(kind) {
+  const status = createLoadStatus();
+  let latest = 0;
+  let newest = Promise.resolve(false);
+  let running = false;
+  let answered = false;
+
+  const shown = () => document.body.getAttribute('data-tab') === kind.tab;
+
+  async function run(id, quiet) {
+    const current = () => id === latest;
+    const speaks = () => !quiet || shown();
+    running = true;
+    try {
+      if (speaks()) setStatus(kind.loadingText);
+      const dir = await fetchCachedGameDir();
+      if (!current()) return newest;
+      if (!dir) {
+        status.end(NO_GAME_DIR_TEXT, speaks());
+        return false;
+      }
+      const answer = await invoke(kind.command, { args: { gameDir: dir } });
+      if (!current()) return newest;
+      setCurrentGameDir(dir);
+      kind.apply(answer, dir);
+      answered = true;
+      status.end(kind.countText(), speaks());
+      return true;
+    } catch (error) {
+      if (!current()) return newest;
+      console.error(kind.consoleTag, error);
+      status.end(`${kind.failurePrefix}${toMessage(error)}`, speaks());
+      return false;
+    } finally {
+      if (current()) running = false;
+    }
+  }
+
+  function start(quiet) {
+    latest += 1;
+    newest = run(latest, quiet);
+    return newest;
+  }
+
+  return {
+    load: () => start(false),
+    reload: () => start(true),
+    // Whether a load is running, and whether one has answered in this page life.
+    running: () => running,
+    answered: () => answered,
+    // The end of a first visit, which covered the load's text with its wait text.
+    settle: (answeredNow) => status.settle(answeredNow || answered, kind.countText()),
+  };
+}

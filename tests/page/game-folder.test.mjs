@@ -1,0 +1,142 @@
+// A new game folder, and a changed one, end to end with the real commands over copies of the
+// sample game: every tab follows a second import; "刷新数据" reads the folder's files again;
+// a start whose cache no longer fits its mods imports the known folder without a dialog; the
+// details panels go back to their start with their lists.
+import assert from 'node:assert/strict';
+import { cp, mkdir, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
+
+// A small mod of our own with one weapon.
+async function addMod(game, name, weaponName) {
+  const dir = path.join(game, 'mods', name, 'data/weapons');
+  await mkdir(dir, { recursive: true });
+  await writeFile(path.join(game, 'mods', name, 'mod_info.json'), JSON.stringify({ id: name, name }));
+  await writeFile(path.join(dir, 'weapon_data.csv'), `name,id,type,range,damage/shot,OPs\n${weaponName},tiny_repeater,KINETIC,500,12,4\n`);
+  await writeFile(path.join(dir, 'tiny_repeater.wpn'), '{"id":"tiny_repeater","type":"BALLISTIC","size":"SMALL"}');
+}
+
+describe('the game folder', () => {
+  let host;
+  let browser;
+  let page;
+  let gameA;
+  let gameB;
+  before(async () => {
+    host = await startHost();
+    browser = await launchBrowser();
+    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    // Two installations: the sample game, and the sample game without its Arclight mod.
+    const root = path.dirname(host.dataHome);
+    gameA = path.join(root, 'game-a');
+    gameB = path.join(root, 'game-b');
+    await cp(sampleGame, gameA, { recursive: true });
+    await cp(sampleGame, gameB, { recursive: true });
+    await rm(path.join(gameB, 'mods/arclight-armory'), { recursive: true });
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+
+  const column = (table, n) => page.$$eval(`#${table} tbody tr:not(.empty)`, (trs, i) => trs.map((tr) => tr.cells[i].textContent), n);
+  const sources = async (table) => [...new Set(await column(table, 1))].sort();
+  const show = (tab) => page.click(`#tab-${tab}`);
+  const importDir = async (dir) => {
+    await host.queueDialog(dir);
+    await page.click('#btn-set-game-dir');
+  };
+  // The ships and fighters loads the host ran for `dir` since `mark` (an index into its log).
+  const loadsSince = (mark, dir) => host.log.slice(mark).filter((l) =>
+    l === `[load_ships_from_dir] args = LoadShipsArgs { game_dir: ${JSON.stringify(dir)} }`
+    || l === `[load_fighters_from_dir] args = LoadFightersArgs { game_dir: ${JSON.stringify(dir)} }`);
+
+  it('after a second import of another folder, the ships and fighters tabs show its lists', async () => {
+    await host.queueDialog(gameA);
+    await page.goto(host.url);
+    await waitForStatus(page, /^导入完成/);
+    await show('ships');
+    await waitForStatus(page, /^共 \d+ 条舰船/, 15000);
+    assert.deepEqual(await sources('ship-table-root'), ['Arclight Armory', '原版'].sort());
+    await show('fighters');
+    await waitForStatus(page, /^共 \d+ 条战机/, 15000);
+    assert.ok((await sources('fighter-table-root')).includes('Arclight Armory'));
+
+    await show('weapons');
+    const mark = host.log.length;
+    await importDir(gameB);
+    const text = await waitForStatus(page, /^导入完成/);
+    // Both tables held Arclight rows: without them, both reloads have answered.
+    await page.waitForFunction(() => ![...document.querySelectorAll('#ship-table-root tbody tr, #fighter-table-root tbody tr')]
+      .some((tr) => tr.cells[1]?.textContent === 'Arclight Armory'), null, { timeout: 15000 });
+    assert.equal(loadsSince(mark, gameB).length, 2);
+    // The reloads of the hidden tabs left the import's text.
+    assert.equal(await page.textContent('#status'), text);
+    assert.deepEqual(await sources('ship-table-root'), ['原版']);
+    assert.deepEqual(await sources('fighter-table-root'), ['原版']);
+    assert.deepEqual(await sources('table-root'), ['原版']);
+  });
+
+  it('an import while the ships tab is shown updates the tab when its load answers', async () => {
+    await show('ships');
+    await importDir(gameA);
+    const count = await waitForStatus(page, /^共 \d+ 条舰船；支持筛选\/导出$/, 15000);
+    assert.deepEqual(await sources('ship-table-root'), ['Arclight Armory', '原版'].sort());
+    assert.equal(count, `共 ${(await column('ship-table-root', 0)).length} 条舰船；支持筛选/导出`);
+    await page.waitForFunction(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
+      .some((tr) => tr.cells[1]?.textContent === 'Arclight Armory'), null, { timeout: 15000 });
+  });
+
+  it('"刷新数据" reads the folder again: a mod added, then changed in place, shows its weapons', async () => {
+    await show('weapons');
+    const opens = dialogOpens(host).length;
+    const before = (await column('table-root', 0)).length;
+    await addMod(gameA, 'tiny-arms', 'Tiny Repeater');
+    await page.click('#btn-refresh');
+    await waitForStatus(page, `共 ${before + 1} 条；支持筛选/导出`, 15000);
+    assert.ok((await column('table-root', 0)).includes('Tiny Repeater'));
+    assert.ok(host.log.includes(`[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(gameA)}, rescan: true }`));
+
+    // The same mods, so the same fingerprint: only reading the files finds the new name.
+    await addMod(gameA, 'tiny-arms', 'Tiny Repeater Mk2');
+    await page.click('#btn-refresh');
+    await page.waitForFunction(() => [...document.querySelectorAll('#table-root tbody tr')]
+      .some((tr) => tr.cells[0].textContent === 'Tiny Repeater Mk2'), null, { timeout: 15000 });
+    assert.equal(await page.textContent('#status'), `共 ${before + 1} 条；支持筛选/导出`);
+    assert.equal(dialogOpens(host).length, opens);
+  });
+
+  it('a start whose cache no longer fits the mods imports the known folder without a dialog', async () => {
+    const opens = dialogOpens(host).length;
+    await rm(path.join(gameA, 'mods/tiny-arms'), { recursive: true });
+    await page.reload();
+    await waitForStatus(page, /^导入完成/, 15000);
+    assert.equal(dialogOpens(host).length, opens);
+    assert.ok(!(await column('table-root', 0)).includes('Tiny Repeater Mk2'));
+    assert.ok(host.log.includes(`[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(gameA)} }`));
+  });
+
+  it('puts every details panel back to its start when its list is replaced', async () => {
+    // The page life of the start above: nothing of ships and fighters loaded yet.
+    for (const [tab, table, count] of [['ships', 'ship-table-root', /^共 \d+ 条舰船/], ['fighters', 'fighter-table-root', /^共 \d+ 条战机/]]) {
+      await show(tab);
+      await waitForStatus(page, count, 15000);
+      await page.click(`#${table} tbody tr`);
+    }
+    await show('weapons');
+    await page.click('#table-root tbody tr');
+    const details = () => page.evaluate(() => ['details-root', 'ship-details-root', 'fighter-details-root']
+      .map((id) => document.getElementById(id).textContent));
+    assert.ok((await details()).every((t) => t.length > 20), JSON.stringify(await details()));
+
+    const mark = host.log.length;
+    await importDir(gameB);
+    await waitForStatus(page, /^导入完成/);
+    assert.equal((await details())[0], '');
+    await waitUntil(() => loadsSince(mark, gameB).length === 2, 'both reloads');
+    await page.waitForFunction(() => ['ship-details-root', 'fighter-details-root']
+      .map((id) => document.getElementById(id).textContent).join('|') === '点击舰船查看详情|', null, { timeout: 15000 });
+    assert.deepEqual(await details(), ['', '点击舰船查看详情', '']);
+  });
+});
