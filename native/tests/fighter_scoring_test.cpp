@@ -556,6 +556,21 @@ TEST(FighterScoringRules, BucketsFlagsRowsAndCaps) {
   EXPECT_EQ(round_fighter_score(std::numeric_limits<float>::infinity()), 0.0f);
   EXPECT_EQ(round_fighter_score(0.25f), 0.3f);
   EXPECT_EQ(round_fighter_score(-0.25f), -0.3f);
+  // Finite, but beyond about 3.4e37 the tenfold overflows.
+  EXPECT_EQ(round_fighter_score(4e37f), 0.0f);
+  EXPECT_EQ(round_fighter_score(-std::numeric_limits<float>::max()), 0.0f);
+  EXPECT_EQ(round_fighter_score(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+  EXPECT_GT(round_fighter_score(3e37f), 2.9e37f);
+}
+
+TEST(FighterScoring, ATotalWhoseRoundingOverflowsIsStoredAsZero) {
+  // Alone in its group the wing scores 100 on every dimension: a total of 1e38.
+  const FighterWeightsConfig absurd{{"DEFAULT", Weights{1e36f, 0, 0, 0, 0, 0, 0}}};
+  auto scored = score_fighters_with_weights(wings({kScoreCases[0]}), absurd);
+  ASSERT_EQ(scored.size(), 1u);
+  EXPECT_EQ(scored[0].score.total, 0.0f);
+  EXPECT_EQ(scored[0].score.offense_score, 100.0f);
+  EXPECT_EQ(scored[0].score.comment, "顶级战机联队，综合表现非常强。");
 }
 
 TEST(FighterScoringRules, Comments) {

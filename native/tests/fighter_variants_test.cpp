@@ -18,8 +18,8 @@ struct Game {
     dir.write(fs::relative(p, dir.path()), text);
   }
   static std::string variant(const std::string& hull) { return "{\"hullId\": \"" + hull + "\"}"; }
-  VariantHullId find(const fs::path& data, const std::string& id) const {
-    return find_variant_hull_id(data / "variants/fighters", data / "hulls", id);
+  VariantHullId find(const fs::path& data, const std::string& id, VariantListings& l) const {
+    return find_variant_hull_id(data / "variants/fighters", data / "hulls", id, l);
   }
 };
 
@@ -33,6 +33,11 @@ TEST(VariantSearch, CandidateFoldersInOrder) {
   g.put(d / "hulls/hulls_only.variant", Game::variant("h"));
   g.put(d / "variants/other/sibling.variant", Game::variant("s"));
   g.put(d / "variants/parent.variant", Game::variant("p"));
+  g.put(d / "variants/other/sub_and_parent.variant", Game::variant("from_other"));
+  g.put(d / "variants/sub_and_parent.variant", Game::variant("from_parent"));
+  g.put(d / "variants/fighters/fighters_and_parent.variant", Game::variant("from_fighters"));
+  g.put(d / "variants/fighters_and_parent.variant", Game::variant("from_parent"));
+  g.put(d / "variants/empty_in_parent.variant", R"({"hullId": ""})");
   g.put(d / "variants/other/deep/deep.variant", Game::variant("d"));
   g.put(d / "variants/fighters/skip.variant", R"({"hullId": ""})");
   g.put(d / "hulls/skip.variant", R"({"hullId": 5})");
@@ -56,7 +61,10 @@ TEST(VariantSearch, CandidateFoldersInOrder) {
       {"both", "from_fighters", d / "variants/fighters/both.variant"},
       {"hulls_only", "h", d / "hulls/hulls_only.variant"},
       {"sibling", "s", d / "variants/other/sibling.variant"},
-      {"parent", "", {}},
+      {"parent", "p", d / "variants/parent.variant"},
+      {"sub_and_parent", "from_other", d / "variants/other/sub_and_parent.variant"},
+      {"fighters_and_parent", "from_fighters", d / "variants/fighters/fighters_and_parent.variant"},
+      {"empty_in_parent", "", {}},
       {"deep", "", {}},
       {"skip", "third", d / "variants/other/skip.variant"},
       {"lenient", "ok", d / "variants/fighters/lenient.variant"},
@@ -68,10 +76,15 @@ TEST(VariantSearch, CandidateFoldersInOrder) {
       {"a\\b", "", {}},
       {"missing", "", {}},
   };
+  // Each search on its own, and all of them on the listings of one load.
+  VariantListings shared;
   for (const auto& c : cases) {
-    VariantHullId got = g.find(d, c.id);
-    EXPECT_EQ(got.hull_id, c.hull) << c.id;
-    EXPECT_EQ(got.variant_path, c.file.native()) << c.id;
+    VariantListings fresh;
+    for (VariantListings* l : {&fresh, &shared}) {
+      VariantHullId got = g.find(d, c.id, *l);
+      EXPECT_EQ(got.hull_id, c.hull) << c.id;
+      EXPECT_EQ(got.variant_path, c.file.native()) << c.id;
+    }
   }
 }
 
@@ -88,9 +101,21 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
         R"({"baseHullId": "base_only", "hullName": "  ", "spriteName": "s.png"})");
   g.put(g.mod() / "variants/fighters/skin.variant", Game::variant("skinned"));
 
+  // Only in a variants folder itself: the mod's own, or the base game's found by the retry.
+  g.put(g.mod() / "variants/own.variant", Game::variant("shared_hull"));
+  g.put(g.base() / "variants/own.variant", Game::variant("base_only"));
+  g.put(g.base() / "variants/base_itself.variant", Game::variant("base_only"));
+  // Bare words in a variant and a skin.
+  g.put(g.mod() / "variants/bare.variant",
+        "{\n  hullId: bare_skin,\n  \"hullMods\": [no_weapon_flux, autorepair,],\n}\n");
+  g.put(g.mod() / "hulls/bare_skin.skin",
+        "{baseHullId: base_only, hullName: Bare Skin  , \"textureType\":ROUGH, # c\n}");
+
+  VariantListings listings;
   auto resolve = [&](const std::string& id, std::string* out) {
     testing::internal::CaptureStdout();
-    WingHull h = resolve_wing_hull(g.mod() / "hulls", g.mod() / "variants/fighters", g.game(), id);
+    WingHull h =
+        resolve_wing_hull(g.mod() / "hulls", g.mod() / "variants/fighters", g.game(), id, listings);
     *out = testing::internal::GetCapturedStdout();
     return h;
   };
@@ -119,6 +144,22 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
   EXPECT_EQ(lost.variant_path, (g.mod() / "variants/fighters/lost.variant").native());
   EXPECT_TRUE(lost.raw_ship.empty());
   EXPECT_EQ(out, "[fighter][resolve_ship] .ship/.skin file not found: hull_id=no_such_hull\n");
+
+  WingHull own = resolve("own", &out);
+  EXPECT_EQ(own.variant_path, (g.mod() / "variants/own.variant").native());
+  EXPECT_EQ(own.hull_name, "Mod");
+  WingHull base_itself = resolve("base_itself", &out);
+  EXPECT_EQ(base_itself.hull_id, "base_only");
+  EXPECT_EQ(base_itself.variant_path, (g.base() / "variants/base_itself.variant").native());
+
+  WingHull bare = resolve("bare", &out);
+  EXPECT_EQ(bare.hull_id, "bare_skin");
+  EXPECT_EQ(bare.variant_path, (g.mod() / "variants/bare.variant").native());
+  EXPECT_EQ(bare.hull_name, "Bare Skin");
+  EXPECT_EQ(bare.raw_ship.at("textureType"), "ROUGH");
+  EXPECT_EQ(bare.raw_ship.at("baseHullId"), "base_only");
+  EXPECT_EQ(bare.raw_ship.at("hitpoints"), "300");
+  EXPECT_EQ(out, "");
 
   for (const char* id : {"", "nothing_anywhere"}) {
     WingHull none = resolve(id, &out);

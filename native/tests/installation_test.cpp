@@ -79,6 +79,9 @@ TEST(ScanModNames, DisplayNameFromModInfo) {
        "{\n  # the mod\n  \"id\": \"c\", // id\n  \"name\": \"Commented Mod\",\n  \"version\": "
        "\"1.0\",\n}\n",
        "Commented Mod"},
+      {"bare-words", "{\n  id: bare_words,\n  name: Bare Words Mod,  # its name\n  version: v1,\n}",
+       "Bare Words Mod"},
+      {"bare-number", "{\"name\": \"Versioned\", \"version\": 0.9.1a}", "bare-number"},
       {"missing", nullptr, "missing"},
       {"number", "{\"name\": 5}", "number"},
       {"null", "{\"name\": null}", "null"},

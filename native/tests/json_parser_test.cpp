@@ -247,6 +247,12 @@ TEST(ReadJsonLenient, Files) {
        "  \"list\": [1, 2, # last\r\n  ],\r\n}",
        "{\"list\":[1,2],\"name\":\"Mod #1\",\"url\":\"http://x\"}"},
       {"no final line feed", "[1]", "[1]"},
+      {"bare words",
+       "{\r\n  hullId: wasp_b, # the hull\r\n  \"hullMods\": [no_weapon_flux, "
+       "autorepair,insulatedengine],\r\n  \"textureType\":ROUGH,\r\n}",
+       "{\"hullId\":\"wasp_b\",\"hullMods\":[\"no_weapon_flux\",\"autorepair\","
+       "\"insulatedengine\"],\"textureType\":\"ROUGH\"}"},
+      {"a bare word with a digit first", "{\"name\": \"x\", \"version\": 0.9.1a}", nullptr},
       {"byte-order mark", "\xEF\xBB\xBF{\"name\": \"x\"}", nullptr},
       {"block comment", "/* c */ {\"name\": \"x\"}", nullptr},
       {"not UTF-8", "{\"name\": \"\xC3\x28\"}", nullptr},
@@ -266,6 +272,58 @@ TEST(ReadJsonLenient, Files) {
   }
   EXPECT_FALSE(read_json_lenient(dir.path() / "missing.json").has_value());
   EXPECT_FALSE(read_json_lenient(dir.path()).has_value());  // a folder
+}
+
+TEST(ParseJsonLenient, BareWords) {
+  using namespace std::literals;
+  const struct {
+    const char* name;
+    std::string text;
+    const char* expected;  // compact dump, or nullptr for nothing
+  } cases[] = {
+      {"array items", "[\"a\", no_weapon_flux, autorepair,insulatedengine]",
+       "[\"a\",\"no_weapon_flux\",\"autorepair\",\"insulatedengine\"]"},
+      {"member values and names", "{\"textureType\":ROUGH, hullId : $x_1, _n: 2}",
+       "{\"_n\":2,\"hullId\":\"$x_1\",\"textureType\":\"ROUGH\"}"},
+      {"literals keep their meaning", "[true, false ,null, nulls, True, true x]",
+       "[true,false,null,\"nulls\",\"True\",\"true x\"]"},
+      {"inner blanks kept, trailing White_Space trimmed", "[two  words \t\u3000, b\u00a0]",
+       "[\"two  words\",\"b\"]"},
+      {"a word ends at a line break", "{\"a\": b c \r\n, \"d\":\ne}",
+       "{\"a\":\"b c\",\"d\":\"e\"}"},
+      {"comments end a word, a lone slash does not", "[a # c\n, b// c\n, c/d, e/ #c\n, f/\n]",
+       "[\"a\",\"b\",\"c/d\",\"e/\",\"f/\"]"},
+      {"trailing commas", "{a: [b, c,], d: e , }", "{\"a\":[\"b\",\"c\"],\"d\":\"e\"}"},
+      {"white space after a dropped comma trails the word", "[a,\u3000]", "[\"a\"]"},
+      {"after a dropped comma on the next line it does not", "[a,\n\u3000]", nullptr},
+      {"backslash and tab are plain characters", "[a\\b\tc]", "[\"a\\\\b\\tc\"]"},
+      {"other characters are plain too", "[don't, a b=c;d, x\u00e9]",
+       "[\"don't\",\"a b=c;d\",\"x\u00e9\"]"},
+      {"a top-level word", "  word \n", "\"word\""},
+      {"no value due after a value", "{\"a\" b: 1}", nullptr},
+      {"no value due after a number", "[1 x]", nullptr},
+      {"digit first", "{\"v\": 3rd}", nullptr},
+      {"minus first", "[-x]", nullptr},
+      {"plus first", "[+x]", nullptr},
+      {"point first", "[.x]", nullptr},
+      {"quote first", "['x']", nullptr},
+      {"non-ASCII letter first", "[\u00e9t\u00e9]", nullptr},
+      {"NUL in a word", std::string("[a\0b]"sv), nullptr},
+      {"a word where a colon is due", "{a b c}", nullptr},
+      {"valid JSON is read as before", "{\"a\": [1e5, -0, true, null], \"b\": \"x y\", \"c\": {}}",
+       "{\"a\":[100000.0,-0.0,true,null],\"b\":\"x y\",\"c\":{}}"},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_json_lenient(c.text);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(doc.has_value()) << c.name;
+    } else {
+      ASSERT_TRUE(doc.has_value()) << c.name;
+      EXPECT_EQ(doc->dump(), c.expected) << c.name;
+    }
+  }
+  // The text passes on their own know nothing of bare words.
+  EXPECT_EQ(strip_trailing_commas(strip_comments("[a, b,] # c")), "[a, b]\n");
 }
 
 namespace {
@@ -344,6 +402,35 @@ TEST(ParseJsonLenientFlat, SameAsTheDocumentRoad) {
     EXPECT_EQ(flat->members, expected->members) << text;
     EXPECT_EQ(*doc, *parse_json_strict(strip_trailing_commas(strip_comments(text)))) << text;
   }
+}
+
+TEST(ParseJsonLenientFlat, BareWordsAlikeOnBothRoads) {
+  const std::string_view names[] = {"hullId", "textureType"};
+  const std::vector<std::string> texts = {
+      "{hullId: talon, \"hullMods\": [no_flux, autorepair,], textureType:ROUGH,}",
+      "{\"a\": {b: c d, \"e\": [f, true, null]}, \"a.b\": g}",
+      "{hullId: x, \"hullId\": y}",  // a repeated name: the document road
+      "[$a, _b/c, d # c\n]",
+      "{\"textureType\": 3rd}",
+  };
+  for (const auto& text : texts) {
+    auto flat = parse_json_lenient_flat(text, names);
+    auto doc = parse_json_lenient(text);
+    ASSERT_EQ(flat.has_value(), doc.has_value()) << text;
+    if (!doc) continue;
+    FlatJsonMap map;
+    flatten_json(*doc, "", map);
+    EXPECT_EQ(flat->flat, map) << text;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      auto it = doc->is_object() ? doc->find(names[i]) : doc->end();
+      EXPECT_EQ(flat->members[i], it != doc->end() && it->is_string() ? it->get<std::string>() : "")
+          << text;
+    }
+  }
+  auto talon = parse_json_lenient_flat(texts[0], names);
+  ASSERT_TRUE(talon.has_value());
+  EXPECT_EQ(talon->members, (std::vector<std::string>{"talon", "ROUGH"}));
+  EXPECT_EQ(talon->flat.at("hullMods[1]"), "autorepair");
 }
 
 TEST(ReadJsonLenientFlat, Files) {

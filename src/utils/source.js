@@ -18,12 +18,13 @@ export function getSourceDisplay(weapon) {
   return display !== '' ? display : mapSource(weapon?.source);
 }
 
-// The texts of a source chip group: blank ones dropped, each once, in Chinese collation order.
+// The texts of a source chip group: empty ones dropped, each once, in Chinese collation order.
+// A text of blanks is a source's name like any other and keeps its chip.
 export function sourceChipTexts(items, displayOf) {
   const texts = new Set();
   for (const item of items) {
     const text = displayOf(item);
-    if (text.trim() !== '') texts.add(text);
+    if (text !== '') texts.add(text);
   }
   return [...texts].sort((a, b) => a.localeCompare(b, 'zh-Hans-CN'));
 }

@@ -140,6 +140,22 @@ describe('fighters views', () => {
       assert.equal(await page.locator('#fighter-filters-root [data-kind="sources"]').count(), 0);
     });
 
+    it('keeps the chip of a source whose display text is only blanks, dropping empty ones', async () => {
+      const texts = await page.evaluate(async () => {
+        const { sourceChipTexts } = await import('/utils/source.js');
+        const { fighterChipSource } = await import('/ui/fighterLabels.js');
+        const wings = [{ source: 'blank_mod', source_display: '  ' }, { source: 'mod_x', source_display: '' },
+          { source: '', source_display: '' }, { source: 'vanilla', source_display: '原版' },
+          { source: 'other', source_display: '  ' }];
+        const texts = sourceChipTexts(wings, fighterChipSource);
+        window.__fv.bar.updateFighterSourcesFilter(document.getElementById('fighter-filters-root'), texts);
+        return texts;
+      });
+      assert.equal(texts.length, 3);
+      assert.deepEqual(new Set(texts), new Set(['  ', 'mod_x', '原版']));
+      assert.deepEqual((await chips('sources')).map(([value]) => value), texts);
+    });
+
     it('toggles a clicked chip and reports the active values of both groups', async () => {
       await page.evaluate(() => {
         window.__filterCalls = [];

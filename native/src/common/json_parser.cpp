@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/fs.hpp"
+#include "common/json_writer.hpp"
 #include "common/numfmt.hpp"
 #include "common/text.hpp"
 
@@ -39,13 +40,23 @@ size_t drop_comma_before_bracket(std::string& out) {
 
 namespace {
 
-// The characters that stop a run of plain copying outside a string, and inside one.
+constexpr bool starts_bare_word(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+}
+
+// The characters that stop a run of plain copying outside a string (in the lenient pass
+// also where a bare word may start), and inside one; and those that end a bare word.
 struct StopTable {
   bool outside[256] = {};
+  bool outside_lenient[256] = {};
   bool inside[256] = {};
+  bool word_end[256] = {};
   constexpr StopTable() {
-    for (unsigned char c : {'"', '#', '/', ']', '}'}) outside[c] = true;
+    for (unsigned char c : {'"', '#', '/', ']', '}'}) outside[c] = outside_lenient[c] = true;
+    for (int c = 0; c < 256; ++c) outside_lenient[c] |= starts_bare_word(c);
     for (unsigned char c : {'"', '\\'}) inside[c] = true;
+    // "#" and "/" only where they start a comment, which ends the line.
+    for (unsigned char c : {',', ':', '[', ']', '{', '}', '"', '#', '/'}) word_end[c] = true;
   }
 };
 constexpr StopTable kStops;
@@ -55,11 +66,38 @@ size_t run_end(std::string_view line, size_t i, const bool (&stops)[256]) {
   return i;
 }
 
-// The comment pass; with kCommas also the comma pass, fused into it. Fused, it gives none
-// when a line ends inside a string: the comma pass would then carry the string over a line
-// feed, which the strict parse rejects in any case, so only texts that can still parse need
-// the exact output.
-template <bool kCommas>
+// Whether the JSON read next, at the end of `out`, is a value or a member name: at the
+// start of the text, or after "[", "{", "," or ":" and JSON white space.
+bool expects_word(std::string_view out) {
+  size_t i = out.find_last_not_of(" \t\n\r");
+  if (i == std::string_view::npos) return true;
+  char c = out[i];
+  return c == '[' || c == '{' || c == ',' || c == ':';
+}
+
+// Writes the bare word that starts at `i` of `line` as a JSON string ("true", "false" and
+// "null" as themselves) and answers where it ends. Its trailing White_Space goes.
+size_t put_bare_word(std::string_view line, size_t i, std::string& out) {
+  size_t j = i;
+  while ((j = run_end(line, j, kStops.word_end)) < line.size() && line[j] == '/' &&
+         (j + 1 == line.size() || line[j + 1] != '/'))
+    ++j;
+  std::string_view word = trim_end_view(line.substr(i, j - i));
+  // A NUL byte is JSON nowhere; left bare, it fails the parse as everywhere else.
+  if (word == "true" || word == "false" || word == "null" ||
+      word.find('\0') != std::string_view::npos)
+    out.append(word);
+  else
+    append_json_string(out, word);
+  return j;
+}
+
+// The comment pass; with kLenient also the comma pass, fused into it, and bare words
+// written as the strings (or literals) they are read as. Fused, it gives none when a line
+// ends inside a string: the comma pass would then carry the string over a line feed, which
+// the strict parse rejects in any case, so only texts that can still parse need the exact
+// output.
+template <bool kLenient>
 std::optional<std::string> strip_lines(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 1);
@@ -74,6 +112,7 @@ std::optional<std::string> strip_lines(std::string_view text) {
     // plain characters are copied whole.
     bool in_string = false;
     size_t line_start = out.size();
+    size_t word_end = std::string::npos;  // where this line's last bare word ends in `out`
     const size_t n = line.size();
     for (size_t i = 0; i < n;) {
       if (in_string) {
@@ -88,25 +127,32 @@ std::optional<std::string> strip_lines(std::string_view text) {
         i = j;
         continue;
       }
-      size_t j = run_end(line, i, kStops.outside);
+      size_t j = run_end(line, i, kLenient ? kStops.outside_lenient : kStops.outside);
       out.append(line.data() + i, j - i);
       i = j;
       if (i == n) break;
       char c = line[i];
       if (c == '#') break;
       if (c == '/' && i + 1 < n && line[i + 1] == '/') break;
+      if (kLenient && starts_bare_word(c) && expects_word(out)) {
+        i = put_bare_word(line, i, out);
+        word_end = out.size();
+        continue;
+      }
       if (c == '"') {
         in_string = true;
-      } else if (kCommas && (c == ']' || c == '}')) {
+      } else if (kLenient && (c == ']' || c == '}')) {
         // Trimming this line's end never reaches back past the bracket, so the comma pass
         // would see the same text before it.
         size_t at = drop_comma_before_bracket(out);
         if (at != std::string::npos && at < line_start) --line_start;
+        // Without its comma, the white space up to the bracket trails the word before.
+        if (at != std::string::npos && at == word_end) out.resize(at);
       }
       out.push_back(c);
       ++i;
     }
-    if (kCommas && in_string) return std::nullopt;
+    if (kLenient && in_string) return std::nullopt;
     // Trailing white space goes, the CR of a CRLF ending with it.
     std::string_view kept(out.data() + line_start, out.size() - line_start);
     out.resize(line_start + trim_end_view(kept).size());

@@ -23,50 +23,69 @@ std::optional<std::string> hull_id_of(const fs::path& candidate) {
   return id;
 }
 
-// The sub-folders of `parent` joined with `file`, in listing order, leaving out any path
-// already in `tried`.
-std::vector<fs::path> sibling_candidates(const fs::path& parent, const std::string& file,
-                                         const std::vector<fs::path>& tried) {
-  std::vector<fs::path> out;
-  if (parent.empty() || !common::path_exists(parent)) return out;
+}  // namespace
+
+VariantListings::Folder& VariantListings::folder(const fs::path& dir) {
+  auto [at, fresh] = folders_.try_emplace(dir.native());
+  Folder& f = at->second;
+  if (!fresh) return f;
   std::error_code ec;
-  fs::directory_iterator it(parent, ec), end;
+  fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
+    f.names.insert(it->path().filename().native());
     std::error_code type_ec;
-    if (!fs::is_directory(it->path(), type_ec) || type_ec) continue;
-    fs::path candidate = it->path() / file;
-    bool seen = false;
-    for (const auto& t : tried) seen = seen || t == candidate;
-    for (const auto& t : out) seen = seen || t == candidate;
-    if (!seen) out.push_back(std::move(candidate));
+    if (it->is_directory(type_ec) && !type_ec) f.sub_folders.push_back(it->path());
   }
-  return out;
+  f.complete = !ec;
+  return f;
 }
 
-}  // namespace
+VariantListings::Folder& VariantListings::sub_folder(Folder& parent, size_t k) {
+  if (parent.sub_listings.size() <= k) parent.sub_listings.resize(k + 1);
+  if (!parent.sub_listings[k]) parent.sub_listings[k] = &folder(parent.sub_folders[k]);
+  return *parent.sub_listings[k];
+}
 
 fs::path base_fighter_variants_dir(const fs::path& game_dir) {
   return game_dir / "voidfarer-core" / "data" / "variants" / "fighters";
 }
 
 VariantHullId find_variant_hull_id(const fs::path& variants_dir, const fs::path& hulls_dir,
-                                   std::string_view variant_id) {
+                                   std::string_view variant_id, VariantListings& listings) {
   if (variant_id.empty() || !common::names_file_inside(variant_id)) return {};
   const std::string file = std::string(variant_id) + ".variant";
-  std::vector<fs::path> first{variants_dir / file, hulls_dir / file};
-  for (const auto& candidate : first)
+  const fs::path tried[] = {variants_dir / file, hulls_dir / file};
+  for (const auto& candidate : tried)
     if (auto id = hull_id_of(candidate)) return {std::move(*id), common::path_text(candidate)};
-  // The siblings are listed only when the two usual places give nothing.
-  for (const auto& candidate : sibling_candidates(variants_dir.parent_path(), file, first))
-    if (auto id = hull_id_of(candidate)) return {std::move(*id), common::path_text(candidate)};
+  // Then the other sub-folders of the variants folder's parent, and the parent itself; a
+  // folder whose listing lacks the file is passed over without opening it. Those candidates
+  // differ from each other (one more component, or another entry of the parent), so only
+  // the first two can repeat one.
+  const fs::path parent = variants_dir.parent_path();
+  if (parent.empty()) return {};
+  auto try_in = [&](const fs::path& dir) -> std::optional<VariantHullId> {
+    fs::path candidate = dir / file;
+    if (candidate == tried[0] || candidate == tried[1]) return std::nullopt;
+    auto id = hull_id_of(candidate);
+    if (!id) return std::nullopt;
+    return VariantHullId{std::move(*id), common::path_text(candidate)};
+  };
+  VariantListings::Folder& listed = listings.folder(parent);
+  for (size_t k = 0; k < listed.sub_folders.size(); ++k)
+    if (listings.sub_folder(listed, k).may_hold(file))
+      if (auto found = try_in(listed.sub_folders[k])) return std::move(*found);
+  if (listed.may_hold(file))
+    if (auto found = try_in(parent)) return std::move(*found);
   return {};
 }
 
 WingHull resolve_wing_hull(const fs::path& hulls_dir, const fs::path& variants_dir,
-                           const fs::path& game_dir, std::string_view variant_id) {
-  VariantHullId found = find_variant_hull_id(variants_dir, hulls_dir, variant_id);
+                           const fs::path& game_dir, std::string_view variant_id,
+                           VariantListings& listings) {
+  VariantHullId found = find_variant_hull_id(variants_dir, hulls_dir, variant_id, listings);
   if (found.hull_id.empty() && !variant_id.empty())
-    found = find_variant_hull_id(base_fighter_variants_dir(game_dir), hulls_dir, variant_id);
+    found =
+        find_variant_hull_id(base_fighter_variants_dir(game_dir), hulls_dir, variant_id, listings);
   WingHull hull;
   hull.hull_id = std::move(found.hull_id);
   hull.variant_path = std::move(found.variant_path);

@@ -103,6 +103,7 @@ common::Result<std::vector<Fighter>> load_fighter_source(
   auto header = reader.header();
   if (!header) return wings;
   const std::vector<std::string> headers = common::trim_headers(*header);
+  VariantListings listings;
   for (;;) {
     auto next = reader.next();
     if (!next || next->status == common::CsvStatus::End) break;
@@ -121,7 +122,7 @@ common::Result<std::vector<Fighter>> load_fighter_source(
     f.tier = whole_number_of(row, "tier");
     f.formation = common::row_get(row, "formation");
 
-    WingHull hull = resolve_wing_hull(hulls_dir, variants_dir, game_dir, f.variant_id);
+    WingHull hull = resolve_wing_hull(hulls_dir, variants_dir, game_dir, f.variant_id, listings);
     f.name = hull.hull_name.empty() ? name_from_wing_id(f.id) : std::move(hull.hull_name);
     if (auto it = names.find(hull.hull_id); it != names.end()) f.name_cn = it->second;
     f.source = source;

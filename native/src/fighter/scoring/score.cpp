@@ -126,8 +126,9 @@ float fighter_total(const FighterDimensionValues& v, const Weights& k) {
 }
 
 float round_fighter_score(float v) {
-  if (!std::isfinite(v)) return 0.0f;
-  return roundf(v * 10.0f) / 10.0f;
+  // Tested after rounding: beyond about 3.4e37 the tenfold itself overflows.
+  const float rounded = roundf(v * 10.0f) / 10.0f;
+  return std::isfinite(rounded) ? rounded : 0.0f;
 }
 
 std::string build_fighter_comment(float total, std::string_view role_key, float offense_score,

@@ -30,7 +30,7 @@ float fighter_total(const FighterDimensionValues& scores, const Weights& w);
 // The seven unrounded scores of raw values under their scales.
 FighterDimensionValues fighter_dimension_scores(const FighterDimensionValues& raw,
                                                 const FighterScales& scales);
-// One decimal, halves away from zero, in binary32; a non-finite value becomes 0.
+// One decimal, halves away from zero, in binary32; a result that is not finite becomes 0.
 float round_fighter_score(float v);
 
 // The grade text of the unrounded total and the role and survivability remarks.
