@@ -81,7 +81,7 @@ void BM_ParseCacheFile(benchmark::State& state) {
   auto path = common::cache_data_path(w.paths, "weapons").value();
   for (auto _ : state) {
     auto text = common::read_text_file(path);
-    auto list = common::read_record_text<weapon::WeaponsPayload>(*text);
+    auto list = common::read_record_text<weapon::WeaponList>(*text);
     benchmark::DoNotOptimize(list);
   }
   state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;

@@ -15,7 +15,7 @@ namespace {
 constexpr int kRecords = 10000;
 
 // Records shaped like scanned ones: a full table row and a dozen item-file pairs.
-WeaponsPayload synthetic_list() {
+WeaponList synthetic_list() {
   static const char* kColumns[] = {"name", "id", "tier", "rarity", "base value", "range",
                                    "damage/second", "damage/shot", "emp", "energy/shot",
                                    "ammo", "chargeup", "chargedown", "burst size", "type",
@@ -30,7 +30,7 @@ WeaponsPayload synthetic_list() {
     seed ^= seed << 5;
     return seed;
   };
-  WeaponsPayload p;
+  WeaponList p;
   p.weapons.reserve(kRecords);
   for (int i = 0; i < kRecords; ++i) {
     WeaponWithScore e;
@@ -55,8 +55,8 @@ WeaponsPayload synthetic_list() {
   return p;
 }
 
-const WeaponsPayload& list() {
-  static const WeaponsPayload p = synthetic_list();
+const WeaponList& list() {
+  static const WeaponList p = synthetic_list();
   return p;
 }
 
@@ -86,7 +86,7 @@ void BM_WriteCompact(benchmark::State& state) {
 
 void read_back(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    auto p = common::read_record_text<WeaponsPayload>(text);
+    auto p = common::read_record_text<WeaponList>(text);
     if (!p || p->weapons.size() != kRecords) {
       state.SkipWithError("read failed");
       break;

@@ -104,10 +104,10 @@ void BM_ShipsParseCacheFile(benchmark::State& state) {
   auto& w = world();
   auto path = common::cache_data_path(w.paths, "ships").value();
   for (auto _ : state) {
-    common::Result<ship::ShipsPayload> list = common::fail("");
+    common::Result<ship::ShipList> list = common::fail("");
     {
       auto text = common::read_text_file(path);
-      list = common::read_record_text<ship::ShipsPayload>(*text);
+      list = common::read_record_text<ship::ShipList>(*text);
     }
     benchmark::DoNotOptimize(list);
   }

@@ -94,8 +94,8 @@ std::string wing_text_with(std::string_view from, std::string_view to) {
 TEST(FighterJson, CompactLayoutOfOneElement) { EXPECT_EQ(compact(sample_item()), kCompactItem); }
 
 TEST(FighterJson, PrettyLayoutOfTheListFile) {
-  EXPECT_EQ(pretty_list_text(FightersPayload{}), "{\n  \"fighters\": []\n}");
-  std::string text = pretty_list_text(FightersPayload{{sample_item()}});
+  EXPECT_EQ(pretty_list_text(FighterList{}), "{\n  \"fighters\": []\n}");
+  std::string text = pretty_list_text(FighterList{{sample_item()}});
   EXPECT_TRUE(
       text.starts_with("{\n  \"fighters\": [\n    {\n      \"fighter\": {\n"
                        "        \"id\": \"alpha_wing\",\n"));
@@ -106,19 +106,19 @@ TEST(FighterJson, PrettyLayoutOfTheListFile) {
 }
 
 TEST(FighterJson, RoundTripsInBothLayouts) {
-  FightersPayload p{{sample_item(), sample_item()}};
+  FighterList p{{sample_item(), sample_item()}};
   p.fighters[1].fighter.raw_ship = {{"hullName", "A"}};
   for (bool pretty : {true, false}) {
     std::string text;
     JsonWriter w(text, pretty);
     write_record(w, p);
-    auto back = read_record_text<FightersPayload>(text);
+    auto back = read_record_text<FighterList>(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->fighters.size(), 2u);
     EXPECT_EQ(compact(back->fighters[0]), kCompactItem);
     EXPECT_EQ(back->fighters[1].fighter.raw_ship, p.fighters[1].fighter.raw_ship);
   }
-  auto empty = read_record_text<FightersPayload>("{\"fighters\":[]}");
+  auto empty = read_record_text<FighterList>("{\"fighters\":[]}");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->fighters.empty());
 }
@@ -130,11 +130,11 @@ TEST(FighterJson, NonFiniteFloatsWriteNullAndReadBackAsNaN) {
   item.fighter.op_cost = std::numeric_limits<float>::infinity();
   item.fighter.refit_time = std::numeric_limits<float>::quiet_NaN();
   item.fighter.range = -std::numeric_limits<float>::infinity();
-  std::string text = pretty_list_text(FightersPayload{{item}});
+  std::string text = pretty_list_text(FighterList{{item}});
   EXPECT_NE(text.find("\"op_cost\": null,"), std::string::npos);
   EXPECT_NE(text.find("\"refit_time\": null,"), std::string::npos);
   EXPECT_NE(text.find("\"range\": null,"), std::string::npos);
-  auto back = read_record_text<FightersPayload>(text);
+  auto back = read_record_text<FighterList>(text);
   ASSERT_TRUE(back) << back.error().message;
   const Fighter& f = back->fighters[0].fighter;
   EXPECT_TRUE(std::isnan(f.op_cost));
@@ -216,7 +216,7 @@ TEST(FighterJson, ReaderRejects) {
       {"trailing text", R"({"fighters":[]} x)", "trailing"},
   };
   for (const auto& c : lists) {
-    auto p = read_record_text<FightersPayload>(c.text);
+    auto p = read_record_text<FighterList>(c.text);
     ASSERT_FALSE(p) << c.what;
     EXPECT_NE(p.error().message.find(c.message_part), std::string::npos)
         << c.what << ": " << p.error().message;

@@ -37,7 +37,7 @@ class ShipListLoad : public CommandEnv {
     write("voidfarer-core/data/hulls/wasp.ship", R"({"hullSize": "FIGHTER"})");
     fs::create_directories(game() / "mods");
   }
-  common::Result<ShipsPayload> load(const std::optional<std::string>& dir, std::string* out) {
+  common::Result<ShipList> load(const std::optional<std::string>& dir, std::string* out) {
     ::testing::internal::CaptureStdout();
     auto r = load_ship_list(ctx_.paths, dir);
     std::string printed = ::testing::internal::GetCapturedStdout();
@@ -49,7 +49,7 @@ class ShipListLoad : public CommandEnv {
   std::string game_name_ = "game";
 };
 
-std::vector<std::string> ids(const ShipsPayload& p) {
+std::vector<std::string> ids(const ShipList& p) {
   std::vector<std::string> out;
   for (const auto& e : p.ships) out.push_back(e.ship.source + "/" + e.ship.id);
   return out;

@@ -9,15 +9,15 @@
 namespace hullscope::commands {
 namespace {
 
-Reply fighters_reply(common::Result<fighter::FightersPayload> loaded) {
+Reply fighters_reply(common::Result<fighter::FighterList> loaded) {
   if (!loaded) return failure_reply(loaded.error());
   return body_reply(fighters_payload_body(std::move(*loaded)));
 }
 
 }  // namespace
 
-std::string fighters_payload_body(fighter::FightersPayload&& payload) {
-  fighter::FightersPayload list = std::move(payload);
+std::string fighters_payload_body(fighter::FighterList&& payload) {
+  fighter::FighterList list = std::move(payload);
   std::string body;
   body.reserve(128);
   common::append_compact_json(body, list);
@@ -36,7 +36,7 @@ Reply load_fighters_from_dir(const CommandContext& ctx, const InvokeBody& call) 
 }
 
 Reply read_fighter_sprite(const CommandContext&, const InvokeBody& call) {
-  return sprite_command(call, kReadSpriteArgs);
+  return sprite_command(call, kReadFighterSpriteArgs);
 }
 
 }  // namespace hullscope::commands

@@ -10,8 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-FightersPayload score_fighter_list(const common::AppPaths& paths, std::vector<Fighter> wings) {
-  return FightersPayload{score_fighters(paths.configs_dir, std::move(wings))};
+FighterList score_fighter_list(const common::AppPaths& paths, std::vector<Fighter> wings) {
+  return FighterList{score_fighters(paths.configs_dir, std::move(wings))};
 }
 
 }  // namespace
@@ -38,10 +38,10 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
 
 namespace {
 
-const common::ListKind<Fighter, FightersPayload> kFighterList{
+const common::ListKind<Fighter, FighterList> kFighterList{
     .name = "fighters",
     .boot_miss = {},
-    .start = {},
+    .start_log_prefix = {},
     .reuse_cache = false,
     .cache_miss = {},
     .scan_source = scan_fighter_source,
@@ -53,8 +53,8 @@ const common::ListKind<Fighter, FightersPayload> kFighterList{
 
 }  // namespace
 
-common::Result<FightersPayload> load_fighter_list(const common::AppPaths& paths,
-                                                  const std::optional<std::string>& game_dir) {
+common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,
+                                              const std::optional<std::string>& game_dir) {
   return common::load_list(paths, kFighterList, game_dir);
 }
 

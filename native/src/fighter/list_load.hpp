@@ -21,7 +21,7 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
 
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
-common::Result<FightersPayload> load_fighter_list(const common::AppPaths& paths,
-                                                  const std::optional<std::string>& game_dir);
+common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,
+                                              const std::optional<std::string>& game_dir);
 
 }  // namespace hullscope::fighter

@@ -56,7 +56,7 @@ struct FighterWithScore {
   FighterScoreBreakdown score;
 };
 
-struct FightersPayload {
+struct FighterList {
   std::vector<FighterWithScore> fighters;
 };
 
@@ -122,9 +122,9 @@ constexpr auto json_form(std::type_identity<FighterWithScore>) {
 }
 
 // The cache store's kind "fighters"; the command body is its compact text.
-constexpr auto json_form(std::type_identity<FightersPayload>) {
+constexpr auto json_form(std::type_identity<FighterList>) {
   using namespace common::record_form;
-  return list("struct FightersPayload", field("fighters", &FightersPayload::fighters, kRecordList),
+  return list("struct FightersPayload", field("fighters", &FighterList::fighters, kRecordList),
               2560);
 }
 

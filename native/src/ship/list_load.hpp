@@ -20,7 +20,7 @@ common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& i
 // With a folder: scan, placeholder scores, fingerprint, cache write (the cache is never
 // read). Without: the cached list, or "NEED_GAME_DIR" when no usable cache exists. The
 // error is its outermost message only.
-common::Result<ShipsPayload> load_ship_list(const common::AppPaths& paths,
-                                            const std::optional<std::string>& game_dir);
+common::Result<ShipList> load_ship_list(const common::AppPaths& paths,
+                                        const std::optional<std::string>& game_dir);
 
 }  // namespace hullscope::ship

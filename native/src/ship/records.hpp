@@ -53,7 +53,7 @@ struct ShipWithScore {
   ShipScoreBreakdown score;
 };
 
-struct ShipsPayload {
+struct ShipList {
   std::vector<ShipWithScore> ships;
 };
 
@@ -119,9 +119,9 @@ constexpr auto json_form(std::type_identity<ShipWithScore>) {
 }
 
 // The cache store's kind "ships"; the command body is its compact text.
-constexpr auto json_form(std::type_identity<ShipsPayload>) {
+constexpr auto json_form(std::type_identity<ShipList>) {
   using namespace common::record_form;
-  return list("struct ShipsPayload", field("ships", &ShipsPayload::ships, kRecordList), 4352);
+  return list("struct ShipsPayload", field("ships", &ShipList::ships, kRecordList), 4352);
 }
 
 }  // namespace hullscope::ship

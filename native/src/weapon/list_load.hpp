@@ -14,8 +14,8 @@ namespace hullscope::weapon {
 
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
-common::Result<WeaponsPayload> load_weapon_list(
-    const common::AppPaths& paths, const std::optional<std::string>& game_dir,
-    common::FolderCache cache = common::FolderCache::Reuse);
+common::Result<WeaponList> load_weapon_list(const common::AppPaths& paths,
+                                            const std::optional<std::string>& game_dir,
+                                            common::FolderCache cache = common::FolderCache::Reuse);
 
 }  // namespace hullscope::weapon

@@ -48,7 +48,7 @@ struct WeaponWithScore {
   std::string color;
 };
 
-struct WeaponsPayload {
+struct WeaponList {
   std::vector<WeaponWithScore> weapons;
 };
 
@@ -106,10 +106,9 @@ constexpr auto json_form(std::type_identity<WeaponWithScore>) {
 }
 
 // The cache store's kind "weapons"; the command body is its compact text.
-constexpr auto json_form(std::type_identity<WeaponsPayload>) {
+constexpr auto json_form(std::type_identity<WeaponList>) {
   using namespace common::record_form;
-  return list("struct WeaponsPayload", field("weapons", &WeaponsPayload::weapons, kRecordList),
-              3584);
+  return list("struct WeaponsPayload", field("weapons", &WeaponList::weapons, kRecordList), 3584);
 }
 
 }  // namespace hullscope::weapon
