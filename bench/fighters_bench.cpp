@@ -77,7 +77,7 @@ void BM_FighterParseCacheFile(benchmark::State& state) {
   auto path = common::cache_data_path(w.paths, "fighters").value();
   for (auto _ : state) {
     auto text = common::read_text_file(path);
-    auto list = fighter::deserialize_fighters_payload(*text);
+    auto list = common::read_record_text<fighter::FighterList>(*text);
     benchmark::DoNotOptimize(list);
   }
   state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;

@@ -13,7 +13,7 @@
 #include "read_floor.hpp"
 #include "synthetic_install.hpp"
 #include "weapon/list_load.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace fs = std::filesystem;
 namespace common = hullscope::common;
@@ -81,7 +81,7 @@ void BM_ParseCacheFile(benchmark::State& state) {
   auto path = common::cache_data_path(w.paths, "weapons").value();
   for (auto _ : state) {
     auto text = common::read_text_file(path);
-    auto list = weapon::deserialize_weapons_payload(*text);
+    auto list = common::read_record_text<weapon::WeaponList>(*text);
     benchmark::DoNotOptimize(list);
   }
   state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;

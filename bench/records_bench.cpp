@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <string>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 using namespace hullscope::weapon;
+namespace common = hullscope::common;
 
 namespace {
 
 constexpr int kRecords = 10000;
 
 // Records shaped like scanned ones: a full table row and a dozen item-file pairs.
-WeaponsPayload synthetic_list() {
+WeaponList synthetic_list() {
   static const char* kColumns[] = {"name", "id", "tier", "rarity", "base value", "range",
                                    "damage/second", "damage/shot", "emp", "energy/shot",
                                    "ammo", "chargeup", "chargedown", "burst size", "type",
@@ -29,7 +30,7 @@ WeaponsPayload synthetic_list() {
     seed ^= seed << 5;
     return seed;
   };
-  WeaponsPayload p;
+  WeaponList p;
   p.weapons.reserve(kRecords);
   for (int i = 0; i < kRecords; ++i) {
     WeaponWithScore e;
@@ -54,15 +55,15 @@ WeaponsPayload synthetic_list() {
   return p;
 }
 
-const WeaponsPayload& list() {
-  static const WeaponsPayload p = synthetic_list();
+const WeaponList& list() {
+  static const WeaponList p = synthetic_list();
   return p;
 }
 
 void BM_WritePretty(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = serialize_weapons_payload(list());
+    std::string text = common::pretty_list_text(list());
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -75,7 +76,7 @@ void BM_WriteCompact(benchmark::State& state) {
   for (auto _ : state) {
     std::string text;
     text.reserve(128);
-    append_weapons_payload_compact(text, list());
+    common::append_compact_json(text, list());
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -85,7 +86,7 @@ void BM_WriteCompact(benchmark::State& state) {
 
 void read_back(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    auto p = deserialize_weapons_payload(text);
+    auto p = common::read_record_text<WeaponList>(text);
     if (!p || p->weapons.size() != kRecords) {
       state.SkipWithError("read failed");
       break;
@@ -95,11 +96,11 @@ void read_back(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(text.size() * state.iterations()));
 }
 
-void BM_ReadPretty(benchmark::State& state) { read_back(state, serialize_weapons_payload(list())); }
+void BM_ReadPretty(benchmark::State& state) { read_back(state, common::pretty_list_text(list())); }
 
 void BM_ReadCompact(benchmark::State& state) {
   std::string text;
-  append_weapons_payload_compact(text, list());
+  common::append_compact_json(text, list());
   read_back(state, text);
 }
 

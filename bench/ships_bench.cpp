@@ -14,7 +14,7 @@
 #include "read_floor.hpp"
 #include "ship/hull_resolution.hpp"
 #include "ship/list_load.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 #include "synthetic_install.hpp"
 
 namespace fs = std::filesystem;
@@ -104,10 +104,10 @@ void BM_ShipsParseCacheFile(benchmark::State& state) {
   auto& w = world();
   auto path = common::cache_data_path(w.paths, "ships").value();
   for (auto _ : state) {
-    common::Result<ship::ShipsPayload> list = common::fail("");
+    common::Result<ship::ShipList> list = common::fail("");
     {
       auto text = common::read_text_file(path);
-      list = ship::deserialize_ships_payload(*text);
+      list = common::read_record_text<ship::ShipList>(*text);
     }
     benchmark::DoNotOptimize(list);
   }

@@ -11,6 +11,7 @@
 #include "common/log.hpp"
 #include "platform/app_config.hpp"
 #include "platform/app_identity.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/shell.hpp"
 
@@ -56,7 +57,7 @@ void app_main() {
   builder.setup = setup_window_title;
   builder.file_manager = platform::FileManagerService{platform::reveal_in_file_manager};
   builder.dialogs = platform::DialogService{};
-  builder.command_handler = command_handler(common::app_paths_from_environment());
+  builder.command_handler = command_handler(platform::app_paths_from_environment());
 
   platform::AppContext context = platform::app_context();
   auto app = platform::build_shell(std::move(builder), std::move(context));

@@ -50,7 +50,7 @@ class CachePair : public ::testing::Test {
     fs::copy(HULLSCOPE_SAMPLE_GAME, b, fs::copy_options::recursive);
   }
 
-  common::Result<weapon::WeaponsPayload> quiet_load(const std::optional<std::string>& dir) {
+  common::Result<weapon::WeaponList> quiet_load(const std::optional<std::string>& dir) {
     ::testing::internal::CaptureStdout();
     auto r = weapon::load_weapon_list(paths, dir);
     ::testing::internal::GetCapturedStdout();
@@ -58,8 +58,7 @@ class CachePair : public ::testing::Test {
   }
 
   // The folder every weapon of the list was read from; "" when they disagree or none.
-  static std::string folder_of(const weapon::WeaponsPayload& list,
-                               const std::vector<fs::path>& dirs) {
+  static std::string folder_of(const weapon::WeaponList& list, const std::vector<fs::path>& dirs) {
     std::string found;
     for (const auto& w : list.weapons)
       for (const auto& d : dirs) {

@@ -13,7 +13,8 @@
 #include "common/installation.hpp"
 #include "common/json_writer.hpp"
 #include "names_list.hpp"
-#include "weapon/models.hpp"
+#include "platform/data_folder.hpp"
+#include "weapon/records.hpp"
 
 using namespace hullscope;
 using namespace hullscope::common;
@@ -32,7 +33,7 @@ std::string read_raw(const fs::path& p) {
   return t ? *t : "<unreadable>";
 }
 
-weapon::WeaponsPayload one_weapon() {
+weapon::WeaponList one_weapon() {
   weapon::WeaponWithScore e;
   e.weapon = {"w1",
               "Gun",
@@ -118,7 +119,7 @@ TEST_F(CacheStore, DataFolderLocation) {
   for (const auto& c : cases) {
     c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
     c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
-    paths_ = app_paths_from_environment();
+    paths_ = platform::app_paths_from_environment();
     auto dir = app_data_dir(paths_);
     if (c.expect.empty()) {
       ASSERT_FALSE(dir) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
@@ -126,8 +127,8 @@ TEST_F(CacheStore, DataFolderLocation) {
       EXPECT_FALSE(cache_meta_path(paths_));
       EXPECT_FALSE(read_cached_meta(paths_));
       EXPECT_FALSE(clear_cache_dir(paths_));
-      EXPECT_FALSE(load_list_cache<NamesPayload>(paths_, "names"));
-      EXPECT_FALSE(write_list_cache(paths_, "names", CacheMeta{}, NamesPayload{}));
+      EXPECT_FALSE(load_list_cache<NamesList>(paths_, "names"));
+      EXPECT_FALSE(write_list_cache(paths_, "names", CacheMeta{}, NamesList{}));
     } else {
       ASSERT_TRUE(dir) << dir.error().message;
       EXPECT_EQ(dir->string(), c.expect);
@@ -150,11 +151,10 @@ TEST_F(CacheStore, DataFolderLocation) {
 TEST_F(CacheStore, EveryOperationCreatesTheDataFolder) {
   std::vector<std::pair<const char*, std::function<void()>>> ops = {
       {"read_cached_meta", [this] { (void)read_cached_meta(paths_); }},
-      {"load_list_cache",
-       [this] { (void)load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); }},
+      {"load_list_cache", [this] { (void)load_list_cache<weapon::WeaponList>(paths_, "weapons"); }},
       {"clear_cache_dir", [this] { (void)clear_cache_dir(paths_); }},
       {"write_list_cache",
-       [this] { (void)write_list_cache(paths_, "names", CacheMeta{}, NamesPayload{}); }},
+       [this] { (void)write_list_cache(paths_, "names", CacheMeta{}, NamesList{}); }},
   };
   for (auto& [name, op] : ops) {
     fs::remove_all(root_ / "xdg");
@@ -164,8 +164,8 @@ TEST_F(CacheStore, EveryOperationCreatesTheDataFolder) {
 }
 
 TEST_F(CacheStore, FirstRunFindsNoCache) {
-  std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
-  auto out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
+  std::optional<Result<std::optional<weapon::WeaponList>>> r;
+  auto out = printed([&] { r = load_list_cache<weapon::WeaponList>(paths_, "weapons"); });
   ASSERT_TRUE(*r);
   EXPECT_FALSE(**r);
   EXPECT_EQ(out, "[cache] 启动校验：缓存文件不存在 meta:" + meta_.string() +
@@ -185,27 +185,26 @@ TEST_F(CacheStore, WriteThenLoadEachKind) {
                      ", data=" + (cache_ / "weapons.json").string() + "\n");
   EXPECT_EQ(read_raw(meta_), "{\n  \"game_dir\": \"" + game_.string() + "\",\n  \"env_hash\": \"" +
                                  meta.env_hash + "\",\n  \"updated_at\": 1700000000\n}");
-  EXPECT_EQ(read_raw(cache_ / "weapons.json"), weapon::serialize_weapons_payload(one_weapon()));
+  EXPECT_EQ(read_raw(cache_ / "weapons.json"), common::pretty_list_text(one_weapon()));
 
-  std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
-  out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
+  std::optional<Result<std::optional<weapon::WeaponList>>> r;
+  out = printed([&] { r = load_list_cache<weapon::WeaponList>(paths_, "weapons"); });
   ASSERT_TRUE(*r) << (*r).error().message;
   ASSERT_TRUE(**r);
-  EXPECT_EQ(weapon::serialize_weapons_payload(***r),
-            weapon::serialize_weapons_payload(one_weapon()));
+  EXPECT_EQ(common::pretty_list_text(***r), common::pretty_list_text(one_weapon()));
   EXPECT_EQ(out, "[cache][boot] 直接使用有效缓存（weapons，目录：" + game_.string() + "）\n");
 
   // The meta file is shared: a kind without its own list file has no usable cache, while
   // another kind's write leaves the weapons list usable.
-  out = printed([&] { EXPECT_FALSE(*load_list_cache<NamesPayload>(paths_, "names")); });
+  out = printed([&] { EXPECT_FALSE(*load_list_cache<NamesList>(paths_, "names")); });
   EXPECT_THAT(out, StartsWith("[cache] 启动校验：缓存文件不存在"));
-  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", meta, NamesPayload{{"a", "b"}})); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", meta, NamesList{{"a", "b"}})); });
   EXPECT_EQ(read_raw(cache_ / "names.json"), "{\n  \"names\": [\n    \"a\",\n    \"b\"\n  ]\n}");
   printed([&] {
-    auto names = load_list_cache<NamesPayload>(paths_, "names");
+    auto names = load_list_cache<NamesList>(paths_, "names");
     ASSERT_TRUE(names && *names);
     EXPECT_EQ((*names)->names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"));
+    EXPECT_TRUE(*load_list_cache<weapon::WeaponList>(paths_, "weapons"));
   });
 }
 
@@ -260,14 +259,14 @@ TEST_F(CacheStore, BootCheckReasons) {
   CacheMeta meta = current_meta();
   fs::path list = cache_ / "weapons.json";
   std::string mp = meta_.string(), lp = list.string();
-  auto check = [&](std::optional<Result<std::optional<weapon::WeaponsPayload>>>& r) {
-    return printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
+  auto check = [&](std::optional<Result<std::optional<weapon::WeaponList>>>& r) {
+    return printed([&] { r = load_list_cache<weapon::WeaponList>(paths_, "weapons"); });
   };
   auto fresh = [&] {
     fs::remove_all(cache_);
     printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
   };
-  std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
+  std::optional<Result<std::optional<weapon::WeaponList>>> r;
 
   // Meta file not a CacheMeta.
   struct Case {
@@ -339,8 +338,8 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
   write_raw(bak, "an older backup");
 
   for (int round = 0; round < 2; ++round) {
-    std::optional<Result<std::optional<weapon::WeaponsPayload>>> r;
-    auto out = printed([&] { r = load_list_cache<weapon::WeaponsPayload>(paths_, "weapons"); });
+    std::optional<Result<std::optional<weapon::WeaponList>>> r;
+    auto out = printed([&] { r = load_list_cache<weapon::WeaponList>(paths_, "weapons"); });
     ASSERT_TRUE(*r);
     EXPECT_FALSE(**r);
     EXPECT_THAT(out, StartsWith("[cache][boot] 解析 weapons.json 失败: " + list.string() +
@@ -350,8 +349,8 @@ TEST_F(CacheStore, CorruptListIsCopiedToBackupAndLeft) {
     EXPECT_EQ(read_raw(bak), cut);
   }
   // A list of another kind's record is no list of this kind either.
-  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, NamesPayload{{"x"}})); });
-  printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponsPayload>(paths_, "weapons")); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, NamesList{{"x"}})); });
+  printed([&] { EXPECT_FALSE(*load_list_cache<weapon::WeaponList>(paths_, "weapons")); });
   EXPECT_EQ(read_raw(bak), read_raw(list));
 }
 
@@ -402,7 +401,7 @@ TEST_F(CacheStore, ClearRemovesEverything) {
 
 TEST_F(CacheStore, FailedListWriteKeepsTheOldPair) {
   CacheMeta old_meta = current_meta();
-  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", old_meta, NamesPayload{{"old"}})); });
+  printed([&] { ASSERT_TRUE(write_list_cache(paths_, "names", old_meta, NamesList{{"old"}})); });
   fs::path list = cache_ / "weapons.json";
   fs::create_directories(list / "blocker");  // a folder where the list file goes
 
@@ -422,9 +421,9 @@ TEST_F(CacheStore, FailedListWriteKeepsTheOldPair) {
   // A meta file that cannot be written stops before the list.
   fs::remove(meta_);
   fs::create_directories(meta_ / "blocker");
-  r = write_list_cache(paths_, "names", new_meta, NamesPayload{{"new"}});
+  r = write_list_cache(paths_, "names", new_meta, NamesList{{"new"}});
   ASSERT_FALSE(*r);
-  EXPECT_EQ(read_raw(cache_ / "names.json"), ListCodec<NamesPayload>::pretty_json({{"old"}}));
+  EXPECT_EQ(read_raw(cache_ / "names.json"), ListCodec<NamesList>::pretty_json({{"old"}}));
 }
 
 TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
@@ -440,7 +439,7 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
         // Each writer's texts differ in length, so a torn file would not parse.
         CacheMeta m{std::string(static_cast<size_t>(t * 37 + i), 'g'), std::string(64, 'a'),
                     t * 1000 + i};
-        if (!write_list_cache(paths_, "names", m, NamesPayload{{std::to_string(t)}})) std::abort();
+        if (!write_list_cache(paths_, "names", m, NamesList{{std::to_string(t)}})) std::abort();
       }
     });
   }

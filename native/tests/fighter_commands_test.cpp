@@ -45,8 +45,8 @@ class FighterListLoad : public CommandEnv {
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
-  common::Result<fighter::FightersPayload> load(const std::optional<std::string>& dir,
-                                                std::string* out) {
+  common::Result<fighter::FighterList> load(const std::optional<std::string>& dir,
+                                            std::string* out) {
     ::testing::internal::CaptureStdout();
     auto r = fighter::load_fighter_list(ctx_.paths, dir);
     std::string printed = ::testing::internal::GetCapturedStdout();
@@ -167,8 +167,8 @@ TEST_F(FighterCommands, ReadFighterSprite) {
 }
 
 TEST(FightersPayloadBody, CompactObjectOfOneMember) {
-  EXPECT_EQ(fighters_payload_body(fighter::FightersPayload{}), R"({"fighters":[]})");
-  fighter::FightersPayload two;
+  EXPECT_EQ(fighters_payload_body(fighter::FighterList{}), R"({"fighters":[]})");
+  fighter::FighterList two;
   two.fighters.resize(2);
   two.fighters[0].fighter.id = "b";
   two.fighters[1].fighter.id = "a";

@@ -8,6 +8,11 @@
 
 using namespace hullscope::fighter;
 using hullscope::common::JsonWriter;
+using hullscope::common::pretty_list_text;
+using hullscope::common::read_record;
+using hullscope::common::read_record_array;
+using hullscope::common::read_record_text;
+using hullscope::common::write_record;
 
 namespace {
 
@@ -46,7 +51,7 @@ FighterWithScore sample_item() {
 std::string compact(const FighterWithScore& item) {
   std::string out;
   JsonWriter w(out, false);
-  serialize_fighter_with_score(w, item);
+  write_record(w, item);
   return out;
 }
 
@@ -63,7 +68,7 @@ const char* kCompactItem =
 
 Fighter read_wing(const std::string& text) {
   hullscope::common::JsonReader r(text);
-  auto f = deserialize_fighter(r);
+  auto f = read_record<Fighter>(r);
   EXPECT_TRUE(f.has_value()) << (f ? "" : f.error().message);
   return f ? *f : Fighter{};
 }
@@ -71,7 +76,7 @@ Fighter read_wing(const std::string& text) {
 std::string wing_text() {
   std::string out;
   JsonWriter w(out, false);
-  serialize_fighter(w, sample_wing());
+  write_record(w, sample_wing());
   return out;
 }
 
@@ -89,8 +94,8 @@ std::string wing_text_with(std::string_view from, std::string_view to) {
 TEST(FighterJson, CompactLayoutOfOneElement) { EXPECT_EQ(compact(sample_item()), kCompactItem); }
 
 TEST(FighterJson, PrettyLayoutOfTheListFile) {
-  EXPECT_EQ(serialize_fighters_payload(FightersPayload{}), "{\n  \"fighters\": []\n}");
-  std::string text = serialize_fighters_payload(FightersPayload{{sample_item()}});
+  EXPECT_EQ(pretty_list_text(FighterList{}), "{\n  \"fighters\": []\n}");
+  std::string text = pretty_list_text(FighterList{{sample_item()}});
   EXPECT_TRUE(
       text.starts_with("{\n  \"fighters\": [\n    {\n      \"fighter\": {\n"
                        "        \"id\": \"alpha_wing\",\n"));
@@ -101,19 +106,19 @@ TEST(FighterJson, PrettyLayoutOfTheListFile) {
 }
 
 TEST(FighterJson, RoundTripsInBothLayouts) {
-  FightersPayload p{{sample_item(), sample_item()}};
+  FighterList p{{sample_item(), sample_item()}};
   p.fighters[1].fighter.raw_ship = {{"hullName", "A"}};
   for (bool pretty : {true, false}) {
     std::string text;
     JsonWriter w(text, pretty);
-    serialize_fighters_payload(w, p);
-    auto back = deserialize_fighters_payload(text);
+    write_record(w, p);
+    auto back = read_record_text<FighterList>(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->fighters.size(), 2u);
     EXPECT_EQ(compact(back->fighters[0]), kCompactItem);
     EXPECT_EQ(back->fighters[1].fighter.raw_ship, p.fighters[1].fighter.raw_ship);
   }
-  auto empty = deserialize_fighters_payload("{\"fighters\":[]}");
+  auto empty = read_record_text<FighterList>("{\"fighters\":[]}");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->fighters.empty());
 }
@@ -125,18 +130,18 @@ TEST(FighterJson, NonFiniteFloatsWriteNullAndReadBackAsNaN) {
   item.fighter.op_cost = std::numeric_limits<float>::infinity();
   item.fighter.refit_time = std::numeric_limits<float>::quiet_NaN();
   item.fighter.range = -std::numeric_limits<float>::infinity();
-  std::string text = serialize_fighters_payload(FightersPayload{{item}});
+  std::string text = pretty_list_text(FighterList{{item}});
   EXPECT_NE(text.find("\"op_cost\": null,"), std::string::npos);
   EXPECT_NE(text.find("\"refit_time\": null,"), std::string::npos);
   EXPECT_NE(text.find("\"range\": null,"), std::string::npos);
-  auto back = deserialize_fighters_payload(text);
+  auto back = read_record_text<FighterList>(text);
   ASSERT_TRUE(back) << back.error().message;
   const Fighter& f = back->fighters[0].fighter;
   EXPECT_TRUE(std::isnan(f.op_cost));
   EXPECT_TRUE(std::isnan(f.refit_time));
   EXPECT_TRUE(std::isnan(f.range));
   hullscope::common::JsonReader r(R"({"total":null})");
-  auto s = deserialize_fighter_score(r);
+  auto s = read_record<FighterScoreBreakdown>(r);
   ASSERT_TRUE(s);
   EXPECT_TRUE(std::isnan(s->total));
 }
@@ -163,7 +168,7 @@ TEST(FighterJson, ReaderAcceptsDefaultsAndOtherForms) {
 
   const std::string one_element = R"([{"fighter":)" + wing_text() + R"(,"score":[]}])";
   hullscope::common::JsonReader r(one_element);
-  auto list = deserialize_fighter_list(r);
+  auto list = read_record_array<FighterWithScore>(r, read_record<FighterWithScore>);
   ASSERT_TRUE(list) << list.error().message;
   EXPECT_EQ((*list)[0].score.total, 0.0f);
   EXPECT_EQ((*list)[0].score.comment, "");
@@ -192,7 +197,7 @@ TEST(FighterJson, ReaderRejects) {
   };
   for (const auto& c : cases) {
     hullscope::common::JsonReader r(c.text);
-    auto f = deserialize_fighter(r);
+    auto f = read_record<Fighter>(r);
     ASSERT_FALSE(f) << c.what;
     EXPECT_NE(f.error().message.find(c.message_part), std::string::npos)
         << c.what << ": " << f.error().message;
@@ -211,7 +216,7 @@ TEST(FighterJson, ReaderRejects) {
       {"trailing text", R"({"fighters":[]} x)", "trailing"},
   };
   for (const auto& c : lists) {
-    auto p = deserialize_fighters_payload(c.text);
+    auto p = read_record_text<FighterList>(c.text);
     ASSERT_FALSE(p) << c.what;
     EXPECT_NE(p.error().message.find(c.message_part), std::string::npos)
         << c.what << ": " << p.error().message;

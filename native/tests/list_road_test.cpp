@@ -26,11 +26,9 @@ Result<std::vector<std::string>> scan_names(const Installation&, const Source& s
   return std::vector<std::string>{s.name};
 }
 
-NamesPayload keep_names(const AppPaths&, std::vector<std::string> items) {
-  return {std::move(items)};
-}
+NamesList keep_names(const AppPaths&, std::vector<std::string> items) { return {std::move(items)}; }
 
-const ListKind<std::string, NamesPayload> kNames{
+const ListKind<std::string, NamesList> kNames{
     .name = "names",
     .scan_source = scan_names,
     .scanned = {"[names][scan] done, total=", ""},
@@ -59,7 +57,7 @@ TEST_F(ListRoad, AFolderLoadAlwaysScansWritesAndIsReadBackAtStart) {
   add_source(game / "mods" / "m1");
   scratch.mkdir(game / "mods" / "empty");  // no folder of this kind: no items, no line
 
-  Result<NamesPayload> first;
+  Result<NamesList> first;
   auto out = printed([&] { first = load_list(paths, kNames, game.string()); });
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->names, (std::vector<std::string>{"vanilla", "m1"}));
@@ -73,7 +71,7 @@ TEST_F(ListRoad, AFolderLoadAlwaysScansWritesAndIsReadBackAtStart) {
   out = printed([&] { (void)load_list(paths, kNames, game.string()); });
   EXPECT_THAT(out, HasSubstr("[names][scan] vanilla\n"));
 
-  Result<NamesPayload> boot;
+  Result<NamesList> boot;
   out = printed([&] { boot = load_list(paths, kNames, std::nullopt); });
   ASSERT_TRUE(boot) << boot.error().message;
   EXPECT_EQ(boot->names, first->names);
@@ -84,7 +82,7 @@ TEST_F(ListRoad, FailuresEndTheLoadAndCacheNothing) {
   add_source(game / "voidfarer-core");
   add_source(game / "mods" / "bad");
 
-  Result<NamesPayload> r;
+  Result<NamesList> r;
   auto out = printed([&] { r = load_list(paths, kNames, game.string()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "cannot read bad");  // the source's own text

@@ -10,13 +10,13 @@
 #include "common/json_writer.hpp"
 #include "common/list_codec.hpp"
 
-struct NamesPayload {
+struct NamesList {
   std::vector<std::string> names;
 };
 
 template <>
-struct hullscope::common::ListCodec<NamesPayload> {
-  static std::string pretty_json(const NamesPayload& p) {
+struct hullscope::common::ListCodec<NamesList> {
+  static std::string pretty_json(const NamesList& p) {
     std::string out;
     hullscope::common::JsonWriter w(out, true);
     w.begin_object();
@@ -27,10 +27,10 @@ struct hullscope::common::ListCodec<NamesPayload> {
     w.end_object();
     return out;
   }
-  static hullscope::common::Result<NamesPayload> read(std::string_view text) {
+  static hullscope::common::Result<NamesList> read(std::string_view text) {
     static constexpr std::array<hullscope::common::JsonField, 1> fields{{{"names"}}};
     hullscope::common::JsonReader r(text);
-    NamesPayload p;
+    NamesList p;
     auto ok = hullscope::common::read_json_record(
         r, "struct NamesPayload", fields,
         [&](size_t) {

@@ -37,7 +37,7 @@ class ShipListLoad : public CommandEnv {
     write("voidfarer-core/data/hulls/wasp.ship", R"({"hullSize": "FIGHTER"})");
     fs::create_directories(game() / "mods");
   }
-  common::Result<ShipsPayload> load(const std::optional<std::string>& dir, std::string* out) {
+  common::Result<ShipList> load(const std::optional<std::string>& dir, std::string* out) {
     ::testing::internal::CaptureStdout();
     auto r = load_ship_list(ctx_.paths, dir);
     std::string printed = ::testing::internal::GetCapturedStdout();
@@ -49,7 +49,7 @@ class ShipListLoad : public CommandEnv {
   std::string game_name_ = "game";
 };
 
-std::vector<std::string> ids(const ShipsPayload& p) {
+std::vector<std::string> ids(const ShipList& p) {
   std::vector<std::string> out;
   for (const auto& e : p.ships) out.push_back(e.ship.source + "/" + e.ship.id);
   return out;
@@ -82,7 +82,7 @@ TEST_F(ShipListLoad, FolderLoadWritesTheCacheWhichLoadsWithoutAFolder) {
   EXPECT_EQ(stored->game_dir, game().native());
   EXPECT_EQ(stored->env_hash, common::compute_env_hash(game().native()).value());
   EXPECT_GT(stored->updated_at, 1700000000);
-  EXPECT_EQ(read(data), serialize_ships_payload(*loaded));
+  EXPECT_EQ(read(data), common::pretty_list_text(*loaded));
 
   // The "inf" hit points went into the cache as null and come back as NaN.
   auto cached = load(std::nullopt, &out);

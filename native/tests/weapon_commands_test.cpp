@@ -60,7 +60,7 @@ hullscope::weapon::WeaponWithScore item(std::string id, float total) {
 
 TEST(WeaponsPayloadBody, ListsAreOneCompactObject) {
   EXPECT_EQ(weapons_payload_body({}), R"({"weapons":[]})");
-  hullscope::weapon::WeaponsPayload two;
+  hullscope::weapon::WeaponList two;
   two.weapons.push_back(item("a", 12.5f));
   two.weapons.push_back(item("b", 80.0f));
   std::string body = weapons_payload_body(std::move(two));

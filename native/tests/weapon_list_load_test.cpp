@@ -53,7 +53,7 @@ class WeaponLoad : public ::testing::Test {
 std::string slurp(const fs::path& p) { return common::read_file_bytes(p).value_or("<absent>"); }
 
 TEST_F(WeaponLoad, BootWithoutCacheNeedsTheGameFolder) {
-  common::Result<weapon::WeaponsPayload> r;
+  common::Result<weapon::WeaponList> r;
   auto out = printed([&] { r = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "NEED_GAME_DIR");
@@ -63,7 +63,7 @@ TEST_F(WeaponLoad, BootWithoutCacheNeedsTheGameFolder) {
 }
 
 TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
-  common::Result<weapon::WeaponsPayload> first;
+  common::Result<weapon::WeaponList> first;
   auto out = printed([&] { first = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_THAT(out, HasSubstr("[load] 开始加载: game_dir=" + game.string() + "\n"));
@@ -96,7 +96,7 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
 
   std::string meta_before = slurp(meta_file()), list_before = slurp(list_file());
   auto stamp = fs::last_write_time(list_file());
-  common::Result<weapon::WeaponsPayload> second;
+  common::Result<weapon::WeaponList> second;
   out = printed([&] { second = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(second);
   EXPECT_THAT(out, HasSubstr("[cache] 尝试读取缓存: "));
@@ -106,10 +106,10 @@ TEST_F(WeaponLoad, FirstLoadScansAndCachesSecondLoadHitsAndWritesNothing) {
   EXPECT_EQ(slurp(meta_file()), meta_before);
   EXPECT_EQ(slurp(list_file()), list_before);
   EXPECT_EQ(fs::last_write_time(list_file()), stamp);
-  EXPECT_EQ(weapon::serialize_weapons_payload(*second), weapon::serialize_weapons_payload(*first));
+  EXPECT_EQ(common::pretty_list_text(*second), common::pretty_list_text(*first));
 
   // The boot road now answers the same list from the cache.
-  common::Result<weapon::WeaponsPayload> boot;
+  common::Result<weapon::WeaponList> boot;
   out = printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_TRUE(boot);
   EXPECT_EQ(out, "[cache][boot] 直接使用有效缓存（weapons，目录：" + game.string() + "）\n");
@@ -125,13 +125,13 @@ TEST_F(WeaponLoad, ARescanReadsAModChangedInPlace) {
   const size_t at = text.find("Storm Needler,");
   ASSERT_NE(at, std::string::npos);
   ASSERT_TRUE(common::write_file_with_parent(table, text.insert(at + 13, " Mk2")));
-  auto names = [](const weapon::WeaponsPayload& list) {
+  auto names = [](const weapon::WeaponList& list) {
     std::vector<std::string> out;
     for (const auto& item : list.weapons) out.push_back(item.weapon.name);
     return out;
   };
 
-  common::Result<weapon::WeaponsPayload> reused, rescanned;
+  common::Result<weapon::WeaponList> reused, rescanned;
   auto out = printed([&] { reused = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(reused);
   EXPECT_THAT(out, HasSubstr("[cache] 命中缓存（weapons）\n"));
@@ -148,7 +148,7 @@ TEST_F(WeaponLoad, ARescanReadsAModChangedInPlace) {
   EXPECT_THAT(names(*rescanned), Not(::testing::Contains("Storm Needler")));
   EXPECT_EQ(reused->weapons.size(), rescanned->weapons.size());
 
-  common::Result<weapon::WeaponsPayload> boot;
+  common::Result<weapon::WeaponList> boot;
   printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_TRUE(boot);
   EXPECT_THAT(names(*boot), ::testing::Contains("Storm Needler Mk2"));
@@ -156,7 +156,7 @@ TEST_F(WeaponLoad, ARescanReadsAModChangedInPlace) {
 
 TEST_F(WeaponLoad, AFolderWrittenDifferentlyMissesTheCache) {
   ASSERT_TRUE(printed([&] { (void)weapon::load_weapon_list(paths, game.string()); }).size());
-  common::Result<weapon::WeaponsPayload> r;
+  common::Result<weapon::WeaponList> r;
   auto out = printed([&] { r = weapon::load_weapon_list(paths, game.string() + "/"); });
   ASSERT_TRUE(r);
   EXPECT_THAT(out, HasSubstr("[cache] 环境不匹配 → 忽略缓存\n"));
@@ -169,7 +169,7 @@ TEST_F(WeaponLoad, BootRoadFollowsTheSetOfModFolders) {
   std::string stored = common::parse_cache_meta(slurp(meta_file()))->env_hash;
 
   fs::create_directories(game / "mods" / "new-mod");
-  common::Result<weapon::WeaponsPayload> r;
+  common::Result<weapon::WeaponList> r;
   auto out = printed([&] { r = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "NEED_GAME_DIR");
@@ -191,7 +191,7 @@ TEST_F(WeaponLoad, CorruptListIsBackedUpAndTheFolderRoadScansAgain) {
   std::string cut = good.substr(0, good.size() / 2);
   ASSERT_TRUE(common::write_file_with_parent(list_file(), cut));
 
-  common::Result<weapon::WeaponsPayload> boot;
+  common::Result<weapon::WeaponList> boot;
   auto out = printed([&] { boot = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(boot);
   EXPECT_EQ(boot.error().message, "NEED_GAME_DIR");
@@ -203,19 +203,19 @@ TEST_F(WeaponLoad, CorruptListIsBackedUpAndTheFolderRoadScansAgain) {
   EXPECT_EQ(slurp(bak), cut);
   EXPECT_EQ(slurp(list_file()), cut);  // left in place
 
-  common::Result<weapon::WeaponsPayload> again;
+  common::Result<weapon::WeaponList> again;
   out = printed([&] { again = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(again);
   EXPECT_THAT(out, HasSubstr("[cache][warn] 解析 weapons.json 失败: "));
   EXPECT_THAT(out, HasSubstr("[load] 缓存不可用 → 扫描磁盘…"));
   EXPECT_NE(slurp(list_file()), cut);
-  EXPECT_TRUE(weapon::deserialize_weapons_payload(slurp(list_file())));
+  EXPECT_TRUE(common::read_record_text<weapon::WeaponList>(slurp(list_file())));
 }
 
 TEST_F(WeaponLoad, SourcesWithoutWeaponsAreSkippedWithTheirLine) {
   fs::remove_all(game / "voidfarer-core" / "data" / "weapons");
   fs::create_directories(game / "mods" / "empty-mod");
-  common::Result<weapon::WeaponsPayload> r;
+  common::Result<weapon::WeaponList> r;
   auto out = printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_THAT(out, HasSubstr("[scan][warn] 未发现 vanilla weapons 目录: " +
@@ -229,7 +229,7 @@ TEST_F(WeaponLoad, ATableThatCannotBeReadFailsTheWholeLoad) {
   auto table = game / "mods" / "arclight-armory" / "data" / "weapons" / "weapon_data.csv";
   fs::remove(table);
   fs::create_directories(table);  // exists, opens, but reads fail
-  common::Result<weapon::WeaponsPayload> r;
+  common::Result<weapon::WeaponList> r;
   printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "扫描游戏目录失败: " + game.string());
@@ -251,7 +251,7 @@ TEST_F(WeaponLoad, AFailingSourceEndsTheOutputWhereAOneByOneScanWould) {
   fs::create_directories(table);
 
   for (int round = 0; round < 5; ++round) {
-    common::Result<weapon::WeaponsPayload> r;
+    common::Result<weapon::WeaponList> r;
     auto out = printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "扫描游戏目录失败: " + game.string());
@@ -274,7 +274,7 @@ TEST_F(WeaponLoad, AFailingSourceEndsTheOutputWhereAOneByOneScanWould) {
 
 TEST_F(WeaponLoad, AGameFolderWithoutModsFailsWithTheSystemText) {
   fs::remove_all(game / "mods");
-  common::Result<weapon::WeaponsPayload> r;
+  common::Result<weapon::WeaponList> r;
   printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "No such file or directory");

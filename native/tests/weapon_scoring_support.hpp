@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 inline hullscope::weapon::Weapon make_weapon(hullscope::weapon::TextMap raw_csv,
                                              std::string source = "vanilla",

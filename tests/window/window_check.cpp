@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "commands/dispatch.hpp"
-#include "common/app_paths.hpp"
+#include "platform/data_folder.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -217,7 +217,7 @@ std::optional<std::string> probe_line(const std::string& out) {
 std::pair<int, std::string> seed_sample_cache(const fs::path& data) {
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   static const hullscope::commands::CommandContext context{
-      .paths = hullscope::common::app_paths_from_environment(),
+      .paths = hullscope::platform::app_paths_from_environment(),
       .reveal_file = [](const fs::path&) -> hullscope::common::Result<void> { return {}; }};
   auto answer = std::make_shared<std::promise<hullscope::commands::Reply>>();
   auto reply = answer->get_future();

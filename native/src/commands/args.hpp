@@ -44,7 +44,7 @@ inline constexpr ArgNames kLoadShipsArgs{"LoadShipsArgs", "load_ships_from_dir"}
 inline constexpr ArgNames kLoadFightersArgs{"LoadFightersArgs", "load_fighters_from_dir"};
 inline constexpr ArgNames kReadWeaponSpriteArgs{"ReadWeaponSpriteArgs", "read_weapon_sprite"};
 inline constexpr ArgNames kReadShipSpriteArgs{"ReadShipSpriteArgs", "read_ship_sprite"};
-inline constexpr ArgNames kReadSpriteArgs{"ReadSpriteArgs", "read_fighter_sprite"};
+inline constexpr ArgNames kReadFighterSpriteArgs{"ReadSpriteArgs", "read_fighter_sprite"};
 
 // "invalid type: <what the value is>, expected <expected>"
 std::string invalid_type_message(const nlohmann::json& value, std::string_view expected);
@@ -86,7 +86,7 @@ inline common::Result<ReadShipSpriteArgs> parse_read_ship_sprite_args(const Invo
   return parse_sprite_args(c, kReadShipSpriteArgs);
 }
 inline common::Result<ReadSpriteArgs> parse_read_sprite_args(const InvokeBody& c) {
-  return parse_sprite_args(c, kReadSpriteArgs);
+  return parse_sprite_args(c, kReadFighterSpriteArgs);
 }
 
 // `rows` of export_csv: an array of any values.

@@ -3,26 +3,24 @@
 #include "commands/args.hpp"
 #include "commands/encoding.hpp"
 #include "commands/sprite.hpp"
-#include "common/json_writer.hpp"
 #include "common/log.hpp"
 #include "fighter/list_load.hpp"
 
 namespace hullscope::commands {
 namespace {
 
-Reply fighters_reply(common::Result<fighter::FightersPayload> loaded) {
+Reply fighters_reply(common::Result<fighter::FighterList> loaded) {
   if (!loaded) return failure_reply(loaded.error());
   return body_reply(fighters_payload_body(std::move(*loaded)));
 }
 
 }  // namespace
 
-std::string fighters_payload_body(fighter::FightersPayload&& payload) {
-  fighter::FightersPayload list = std::move(payload);
+std::string fighters_payload_body(fighter::FighterList&& payload) {
+  fighter::FighterList list = std::move(payload);
   std::string body;
   body.reserve(128);
-  common::JsonWriter w(body, false);
-  fighter::serialize_fighters_payload(w, list);
+  common::append_compact_json(body, list);
   return body;
 }
 
@@ -38,7 +36,7 @@ Reply load_fighters_from_dir(const CommandContext& ctx, const InvokeBody& call) 
 }
 
 Reply read_fighter_sprite(const CommandContext&, const InvokeBody& call) {
-  return sprite_command(call, kReadSpriteArgs);
+  return sprite_command(call, kReadFighterSpriteArgs);
 }
 
 }  // namespace hullscope::commands

@@ -14,6 +14,6 @@ Reply read_fighter_sprite(const CommandContext& ctx, const InvokeBody& call);
 
 // `{"fighters":[…]}` written straight from the records into one buffer; the list is
 // released afterwards.
-std::string fighters_payload_body(fighter::FightersPayload&& payload);
+std::string fighters_payload_body(fighter::FighterList&& payload);
 
 }  // namespace hullscope::commands

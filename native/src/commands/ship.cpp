@@ -9,18 +9,18 @@
 namespace hullscope::commands {
 namespace {
 
-Reply ships_reply(common::Result<ship::ShipsPayload> loaded) {
+Reply ships_reply(common::Result<ship::ShipList> loaded) {
   if (!loaded) return failure_reply(loaded.error());
   return body_reply(ships_payload_body(std::move(*loaded)));
 }
 
 }  // namespace
 
-std::string ships_payload_body(ship::ShipsPayload&& payload) {
-  ship::ShipsPayload list = std::move(payload);
+std::string ships_payload_body(ship::ShipList&& payload) {
+  ship::ShipList list = std::move(payload);
   std::string body;
   body.reserve(64 + list.ships.size() * 1536);
-  ship::append_ships_payload_compact(body, list);
+  common::append_compact_json(body, list);
   return body;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/dispatch.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 
 namespace hullscope::commands {
 
@@ -13,6 +13,6 @@ Reply load_ships_from_dir(const CommandContext& ctx, const InvokeBody& call);
 Reply read_ship_sprite(const CommandContext& ctx, const InvokeBody& call);
 
 // `{"ships":[…]}` written straight from the records; the list is released afterwards.
-std::string ships_payload_body(ship::ShipsPayload&& payload);
+std::string ships_payload_body(ship::ShipList&& payload);
 
 }  // namespace hullscope::commands

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "commands/dispatch.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::commands {
 

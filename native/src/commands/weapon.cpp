@@ -14,18 +14,18 @@ namespace hullscope::commands {
 
 namespace {
 
-Reply weapons_reply(common::Result<weapon::WeaponsPayload> loaded) {
+Reply weapons_reply(common::Result<weapon::WeaponList> loaded) {
   if (!loaded) return failure_reply(loaded.error());
   return body_reply(weapons_payload_body(std::move(*loaded)));
 }
 
 }  // namespace
 
-std::string weapons_payload_body(weapon::WeaponsPayload&& payload) {
-  weapon::WeaponsPayload list = std::move(payload);
+std::string weapons_payload_body(weapon::WeaponList&& payload) {
+  weapon::WeaponList list = std::move(payload);
   std::string body;
   body.reserve(128);
-  weapon::append_weapons_payload_compact(body, list);
+  common::append_compact_json(body, list);
   return body;
 }
 

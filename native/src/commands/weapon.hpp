@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/dispatch.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::commands {
 
@@ -13,6 +13,6 @@ Reply export_csv(const CommandContext& ctx, const InvokeBody& call);
 Reply read_weapon_sprite(const CommandContext& ctx, const InvokeBody& call);
 
 // `{"weapons":[…]}` written straight from the records; the list is released afterwards.
-std::string weapons_payload_body(weapon::WeaponsPayload&& payload);
+std::string weapons_payload_body(weapon::WeaponList&& payload);
 
 }  // namespace hullscope::commands

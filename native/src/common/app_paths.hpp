@@ -16,7 +16,4 @@ struct AppPaths {
   std::filesystem::path configs_dir = "configs";
 };
 
-// Reads XDG_DATA_HOME and HOME (an unset, empty or relative variable does not count).
-AppPaths app_paths_from_environment();
-
 }  // namespace hullscope::common

@@ -34,7 +34,7 @@ Result<std::vector<ModFolder>> list_mod_folders(std::string_view game_dir) {
   return out;
 }
 
-std::string fingerprint_of(std::string_view game_dir, const std::vector<ModFolder>& mods) {
+std::string env_hash_of(std::string_view game_dir, const std::vector<ModFolder>& mods) {
   std::vector<std::string_view> names;
   names.reserve(mods.size());
   for (const auto& m : mods) names.push_back(m.name);
@@ -68,8 +68,8 @@ fs::path mods_dir(std::string_view game_dir) { return fs::path(std::string(game_
 Result<Installation> open_installation(std::string_view game_dir) {
   auto mods = list_mod_folders(game_dir);
   if (!mods) return fail(mods.error());
-  std::string fingerprint = fingerprint_of(game_dir, *mods);
-  return Installation{std::string(game_dir), std::move(*mods), std::move(fingerprint)};
+  std::string env_hash = env_hash_of(game_dir, *mods);
+  return Installation{std::string(game_dir), std::move(*mods), std::move(env_hash)};
 }
 
 namespace {
@@ -120,7 +120,7 @@ std::string sha256_hex(std::string_view text) {
 Result<std::string> compute_env_hash(std::string_view game_dir) {
   auto mods = list_mod_folders(game_dir);
   if (!mods) return fail(mods.error());
-  return fingerprint_of(game_dir, *mods);
+  return env_hash_of(game_dir, *mods);
 }
 
 Result<ModNameMap> scan_mod_names(std::string_view game_dir) {

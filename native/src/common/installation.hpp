@@ -25,7 +25,7 @@ struct ModFolder {
 struct Installation {
   std::string game_dir;         // exactly as given: never trimmed or normalised
   std::vector<ModFolder> mods;  // listing order; files and links are not mods
-  std::string fingerprint;      // the cache meta's env_hash
+  std::string env_hash;         // the fingerprint of the mods, as the cache meta keeps it
 };
 
 // One place a list is read from, in the order the loads read them.

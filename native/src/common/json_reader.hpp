@@ -65,8 +65,6 @@ class JsonReader {
   // "null", "sequence", "map" for the next value, without consuming it.
   std::string describe_next();
 
-  size_t position() const { return pos_; }
-
  private:
   void skip_ws();
   Result<std::string> parse_string_token();

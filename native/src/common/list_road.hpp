@@ -3,8 +3,8 @@
 // at start-up, or from a game folder (scan every source, score, write the cache).
 //
 // A new kind plugs in with
-//   - its list record and a ListCodec<List> specialisation (list_codec.hpp): the cache
-//     file's writer and reader;
+//   - its records and list record, each with its json_form (record_json.hpp), which gives
+//     the cache file's writer and reader;
 //   - one constant ListKind<Item, List> describing it: its name (the list file and the
 //     cache lines), how to scan one source (printing that source's own lines), how to turn
 //     the scanned items into the scored list, and the lines that differ between kinds;
@@ -42,8 +42,8 @@ struct ListKind {
   std::string_view name = {};
   // Start-up: printed after the cache check's own line when the cache cannot answer.
   std::string_view boot_miss = {};
-  // Folder road, first line: <start><game folder>.
-  std::string_view start = {};
+  // Folder road, first line: <start_log_prefix><game folder>.
+  std::string_view start_log_prefix = {};
   // Folder road: answer a cache written for this very folder and its mods, instead of
   // always scanning; printed on a miss, before the scan.
   bool reuse_cache = false;
@@ -107,12 +107,12 @@ template <class Item, class List>
 Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List>& kind,
                                 const std::string& game_dir,
                                 FolderCache cache = FolderCache::Reuse) {
-  if (!kind.start.empty()) log_line(std::string(kind.start) + game_dir);
+  if (!kind.start_log_prefix.empty()) log_line(std::string(kind.start_log_prefix) + game_dir);
   auto inst = open_installation(game_dir);
   if (!inst) return fail(inst.error());
   if (kind.reuse_cache && cache == FolderCache::Reuse) {
     auto cached =
-        check_list_cache<List>(paths, kind.name, folder_cache_check(game_dir, inst->fingerprint));
+        check_list_cache<List>(paths, kind.name, folder_cache_check(game_dir, inst->env_hash));
     if (!cached) return fail(cached.error());
     if (*cached) return std::move(**cached);
     log_line(kind.cache_miss);
@@ -121,7 +121,7 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
   if (!items) return fail(items.error());
   const size_t count = items->size();
   List list = kind.score(paths, std::move(*items));
-  CacheMeta meta{game_dir, std::move(inst->fingerprint), unix_now()};
+  CacheMeta meta{game_dir, std::move(inst->env_hash), unix_now()};
   if (auto w = write_list_cache(paths, kind.name, meta, list); !w) return fail(w.error());
   road_detail::log_count(kind.written, count);
   return list;

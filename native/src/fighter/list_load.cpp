@@ -2,7 +2,6 @@
 
 #include "common/fs.hpp"
 #include "common/log.hpp"
-#include "common/text.hpp"
 #include "fighter/scoring/score.hpp"
 #include "fighter/wing_table.hpp"
 
@@ -11,14 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A mod folder whose path is no UTF-8 text gets no mod_dir rather than a mangled one.
-std::string mod_dir_text(const common::Source& s) {
-  if (!s.is_mod || !common::is_valid_utf8(s.dir.native())) return {};
-  return s.dir.native();
-}
-
-FightersPayload score_fighter_list(const common::AppPaths& paths, std::vector<Fighter> wings) {
-  return FightersPayload{score_fighters(paths.configs_dir, std::move(wings))};
+FighterList score_fighter_list(const common::AppPaths& paths, std::vector<Fighter> wings) {
+  return FighterList{score_fighters(paths.configs_dir, std::move(wings))};
 }
 
 }  // namespace
@@ -35,7 +28,7 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
                             : "[fighter][scan] 处理 vanilla: " + hulls_text);
   const HullNameMap names = load_hull_name_map(hulls);
   auto wings = load_fighter_source(hulls, variants, fs::path(inst.game_dir), s.name, s.display,
-                                   names, mod_dir_text(s));
+                                   names, common::source_mod_dir(s));
   if (!wings) return wings;
   const std::string count = std::to_string(wings->size());
   common::log_line(s.is_mod ? "[fighter][scan]   mod " + s.name + ": " + count + " wings"
@@ -43,10 +36,12 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
   return wings;
 }
 
-const FighterListKind kFighterList{
+namespace {
+
+const common::ListKind<Fighter, FighterList> kFighterList{
     .name = "fighters",
     .boot_miss = {},
-    .start = {},
+    .start_log_prefix = {},
     .reuse_cache = false,
     .cache_miss = {},
     .scan_source = scan_fighter_source,
@@ -56,8 +51,10 @@ const FighterListKind kFighterList{
     .written = {"[fighter] cache written, fighters=", ""},
 };
 
-common::Result<FightersPayload> load_fighter_list(const common::AppPaths& paths,
-                                                  const std::optional<std::string>& game_dir) {
+}  // namespace
+
+common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,
+                                              const std::optional<std::string>& game_dir) {
   return common::load_list(paths, kFighterList, game_dir);
 }
 

@@ -13,9 +13,6 @@
 
 namespace hullscope::fighter {
 
-using FighterListKind = common::ListKind<Fighter, FightersPayload>;
-extern const FighterListKind kFighterList;
-
 // One source's wings with its "[fighter][scan]" lines. A base game without a hulls folder,
 // and a mod without a hulls folder or without "wing_data.csv" in it, give no wings and no
 // line.
@@ -24,7 +21,7 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
 
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
-common::Result<FightersPayload> load_fighter_list(const common::AppPaths& paths,
-                                                  const std::optional<std::string>& game_dir);
+common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,
+                                              const std::optional<std::string>& game_dir);
 
 }  // namespace hullscope::fighter

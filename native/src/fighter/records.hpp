@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
-#include "common/error.hpp"
-#include "common/json_reader.hpp"
-#include "common/json_writer.hpp"
-#include "common/list_codec.hpp"
+#include "common/record_json.hpp"
 
 namespace hullscope::fighter {
 
@@ -58,37 +56,76 @@ struct FighterWithScore {
   FighterScoreBreakdown score;
 };
 
-struct FightersPayload {
+struct FighterList {
   std::vector<FighterWithScore> fighters;
 };
 
-// Writers: append one record in the writer's layout (pretty or compact).
-void serialize_fighter(common::JsonWriter& w, const Fighter& v);
-void serialize_fighter_score(common::JsonWriter& w, const FighterScoreBreakdown& v);
-void serialize_fighter_with_score(common::JsonWriter& w, const FighterWithScore& v);
-void serialize_fighters_payload(common::JsonWriter& w, const FightersPayload& p);
-// The pretty text of the fighters list file.
-std::string serialize_fighters_payload(const FightersPayload& p);
+// The JSON form of each record (common/record_json.hpp), fields in their JSON order. A null
+// in a float field reads as NaN: the writer puts null there for a non-finite value.
 
-// Readers of one record at the cursor, object or array form. A null in a float field
-// reads as NaN: the writer puts null there for a non-finite value.
-common::Result<Fighter> deserialize_fighter(common::JsonReader& r);
-common::Result<FighterScoreBreakdown> deserialize_fighter_score(common::JsonReader& r);
-common::Result<FighterWithScore> deserialize_fighter_with_score(common::JsonReader& r);
-common::Result<std::vector<FighterWithScore>> deserialize_fighter_list(common::JsonReader& r);
-common::Result<FightersPayload> deserialize_fighters_payload(common::JsonReader& r);
-// The whole text of a fighters list file (only white space may follow the record).
-common::Result<FightersPayload> deserialize_fighters_payload(std::string_view text);
+// The texts before `sprite_path` that take a default still need their place in the
+// array form, which the array's length decides by itself.
+constexpr auto json_form(std::type_identity<Fighter>) {
+  using namespace common::record_form;
+  using F = Fighter;
+  constexpr std::tuple fields{
+      field("id", &F::id, kText),
+      field("name", &F::name, kText),
+      field("name_cn", &F::name_cn, kText, Absent::Defaults),
+      field("source", &F::source, kText),
+      field("source_display", &F::source_display, kText, Absent::Defaults),
+      field("file_path", &F::file_path, kText, Absent::Defaults),
+      field("csv_path", &F::csv_path, kText, Absent::Defaults),
+      field("role", &F::role, kText),
+      field("role_desc", &F::role_desc, kText),
+      field("op_cost", &F::op_cost, kF32OrNull),
+      field("num", &F::num, kI32),
+      field("refit_time", &F::refit_time, kF32OrNull),
+      field("range", &F::range, kF32OrNull),
+      field("tier", &F::tier, kI32),
+      field("formation", &F::formation, kText),
+      field("variant_id", &F::variant_id, kText),
+      field("hull_id", &F::hull_id, kText),
+      field("sprite_path", &F::sprite_path, kText),
+      field("mod_dir", &F::mod_dir, kText, Absent::Defaults),
+      field("raw_ship", &F::raw_ship, kTextMap, Absent::Defaults),
+      field("raw_csv", &F::raw_csv, kTextMap, Absent::Defaults),
+  };
+  return record("struct Fighter", fields);
+}
+
+constexpr auto json_form(std::type_identity<FighterScoreBreakdown>) {
+  using namespace common::record_form;
+  using S = FighterScoreBreakdown;
+  constexpr std::tuple fields{
+      field("offense_score", &S::offense_score, kF32OrNull, Absent::Defaults),
+      field("survivability_score", &S::survivability_score, kF32OrNull, Absent::Defaults),
+      field("mobility_score", &S::mobility_score, kF32OrNull, Absent::Defaults),
+      field("projection_score", &S::projection_score, kF32OrNull, Absent::Defaults),
+      field("uptime_score", &S::uptime_score, kF32OrNull, Absent::Defaults),
+      field("utility_score", &S::utility_score, kF32OrNull, Absent::Defaults),
+      field("efficiency_score", &S::efficiency_score, kF32OrNull, Absent::Defaults),
+      field("total", &S::total, kF32OrNull, Absent::Defaults),
+      field("comment", &S::comment, kText, Absent::Defaults),
+  };
+  return record("struct FighterScoreBreakdown", fields);
+}
+
+constexpr auto json_form(std::type_identity<FighterWithScore>) {
+  using namespace common::record_form;
+  using E = FighterWithScore;
+  constexpr std::tuple fields{
+      field("fighter", &E::fighter, kRecord),
+      field("score", &E::score, kRecord),
+  };
+  return record("struct FighterWithScore", fields);
+}
+
+// The cache store's kind "fighters"; the command body is its compact text.
+constexpr auto json_form(std::type_identity<FighterList>) {
+  using namespace common::record_form;
+  return list("struct FightersPayload", field("fighters", &FighterList::fighters, kRecordList),
+              2560);
+}
 
 }  // namespace hullscope::fighter
-
-// The fighters list as the cache store's kind "fighters".
-template <>
-struct hullscope::common::ListCodec<hullscope::fighter::FightersPayload> {
-  static std::string pretty_json(const fighter::FightersPayload& p) {
-    return fighter::serialize_fighters_payload(p);
-  }
-  static Result<fighter::FightersPayload> read(std::string_view text) {
-    return fighter::deserialize_fighters_payload(text);
-  }
-};

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 
 namespace hullscope::ship {
 

@@ -12,8 +12,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ShipsPayload attach_placeholder_scores(const common::AppPaths&, std::vector<Ship> ships) {
-  ShipsPayload payload;
+// The score every ship carries while ships are not scored.
+ShipWithScore attach_placeholder_ship_score(Ship ship) {
+  ShipWithScore e{std::move(ship), {}};
+  e.score.comment = "评分功能开发中";
+  return e;
+}
+
+ShipList attach_placeholder_scores(const common::AppPaths&, std::vector<Ship> ships) {
+  ShipList payload;
   payload.ships.reserve(ships.size());
   for (auto& s : ships) payload.ships.push_back(attach_placeholder_ship_score(std::move(s)));
   return payload;
@@ -21,10 +28,10 @@ ShipsPayload attach_placeholder_scores(const common::AppPaths&, std::vector<Ship
 
 // Ships keep none of the weapons' start-up and cache-reuse lines, and a failing source
 // fails the load with its own error.
-const common::ListKind<Ship, ShipsPayload> kShipList{
+const common::ListKind<Ship, ShipList> kShipList{
     .name = "ships",
     .boot_miss = {},
-    .start = {},
+    .start_log_prefix = {},
     .reuse_cache = false,
     .cache_miss = {},
     .scan_source = scan_ship_source,
@@ -54,14 +61,8 @@ common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& i
   return ships;
 }
 
-ShipWithScore attach_placeholder_ship_score(Ship ship) {
-  ShipWithScore e{std::move(ship), {}};
-  e.score.comment = "评分功能开发中";
-  return e;
-}
-
-common::Result<ShipsPayload> load_ship_list(const common::AppPaths& paths,
-                                            const std::optional<std::string>& game_dir) {
+common::Result<ShipList> load_ship_list(const common::AppPaths& paths,
+                                        const std::optional<std::string>& game_dir) {
   return common::load_list(paths, kShipList, game_dir);
 }
 

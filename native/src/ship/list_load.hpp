@@ -8,7 +8,7 @@
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/installation.hpp"
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 
 namespace hullscope::ship {
 
@@ -17,13 +17,10 @@ namespace hullscope::ship {
 common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
                                                    const common::Source& source);
 
-// The score every ship carries while ships are not scored.
-ShipWithScore attach_placeholder_ship_score(Ship ship);
-
 // With a folder: scan, placeholder scores, fingerprint, cache write (the cache is never
 // read). Without: the cached list, or "NEED_GAME_DIR" when no usable cache exists. The
 // error is its outermost message only.
-common::Result<ShipsPayload> load_ship_list(const common::AppPaths& paths,
-                                            const std::optional<std::string>& game_dir);
+common::Result<ShipList> load_ship_list(const common::AppPaths& paths,
+                                        const std::optional<std::string>& game_dir);
 
 }  // namespace hullscope::ship

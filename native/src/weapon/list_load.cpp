@@ -23,16 +23,14 @@ common::Result<std::vector<Weapon>> scan_weapon_source(const common::Installatio
   return scan_weapon_dir(dir, s.name, s.display);
 }
 
-WeaponsPayload score_weapon_list(const common::AppPaths& paths, std::vector<Weapon> weapons) {
-  return WeaponsPayload{score_weapons(paths.configs_dir, std::move(weapons))};
+WeaponList score_weapon_list(const common::AppPaths& paths, std::vector<Weapon> weapons) {
+  return WeaponList{score_weapons(paths.configs_dir, std::move(weapons))};
 }
 
-}  // namespace
-
-const WeaponListKind kWeaponList{
+const common::ListKind<Weapon, WeaponList> kWeaponList{
     .name = "weapons",
     .boot_miss = "[load] 启动时缓存不可用 → 需要选择目录",
-    .start = "[load] 开始加载: game_dir=",
+    .start_log_prefix = "[load] 开始加载: game_dir=",
     .reuse_cache = true,
     .cache_miss = "[load] 缓存不可用 → 扫描磁盘…",
     .scan_source = scan_weapon_source,
@@ -41,19 +39,12 @@ const WeaponListKind kWeaponList{
     .score = score_weapon_list,
 };
 
-common::Result<WeaponsPayload> load_weapon_list(const common::AppPaths& paths,
-                                                const std::optional<std::string>& game_dir,
-                                                common::FolderCache cache) {
+}  // namespace
+
+common::Result<WeaponList> load_weapon_list(const common::AppPaths& paths,
+                                            const std::optional<std::string>& game_dir,
+                                            common::FolderCache cache) {
   return common::load_list(paths, kWeaponList, game_dir, cache);
-}
-
-common::Result<WeaponsPayload> load_weapons_on_boot(const common::AppPaths& paths) {
-  return common::load_list_on_boot(paths, kWeaponList);
-}
-
-common::Result<WeaponsPayload> load_weapons_from_dir(const common::AppPaths& paths,
-                                                     const std::string& game_dir) {
-  return common::load_list_from_dir(paths, kWeaponList, game_dir);
 }
 
 }  // namespace hullscope::weapon

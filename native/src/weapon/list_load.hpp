@@ -8,20 +8,14 @@
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/list_road.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::weapon {
 
-using WeaponListKind = common::ListKind<Weapon, WeaponsPayload>;
-extern const WeaponListKind kWeaponList;
-
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
-common::Result<WeaponsPayload> load_weapon_list(
-    const common::AppPaths& paths, const std::optional<std::string>& game_dir,
-    common::FolderCache cache = common::FolderCache::Reuse);
-common::Result<WeaponsPayload> load_weapons_on_boot(const common::AppPaths& paths);
-common::Result<WeaponsPayload> load_weapons_from_dir(const common::AppPaths& paths,
-                                                     const std::string& game_dir);
+common::Result<WeaponList> load_weapon_list(const common::AppPaths& paths,
+                                            const std::optional<std::string>& game_dir,
+                                            common::FolderCache cache = common::FolderCache::Reuse);
 
 }  // namespace hullscope::weapon

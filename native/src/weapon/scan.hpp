@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::weapon {
 

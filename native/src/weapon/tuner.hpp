@@ -11,7 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/json_parser.hpp"
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon/weights.hpp"
 

@@ -22,6 +22,7 @@
 #include "common/app_paths.hpp"
 #include "common/fs.hpp"
 #include "common/log.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/host_bridge.hpp"
 #include "platform/page_files.hpp"
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   // reveal_file must not open a file manager on a test machine: the request is logged.
   // The folders are found once, as the desktop program finds them.
   static const commands::CommandContext context{
-      .paths = common::app_paths_from_environment(),
+      .paths = platform::app_paths_from_environment(),
       .reveal_file = [](const std::filesystem::path& p) -> common::Result<void> {
         common::log_line("[page_test_host] reveal_file " + common::path_text(p));
         return {};

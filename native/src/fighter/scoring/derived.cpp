@@ -43,6 +43,9 @@ void walk_matches(const KeyedMap& keyed, std::initializer_list<std::string_view>
   }
 }
 
+// Aliases in order, and for each the map's keys in order: a key matches when its
+// normalised form ends with the alias's. The first match whose trimmed value parses
+// answers (even a non-finite or negative number); 0 when none does.
 float number_by_alias(const KeyedMap& keyed, std::initializer_list<std::string_view> aliases) {
   float found = 0.0f;
   walk_matches(keyed, aliases, [&](const std::string& value) {
@@ -53,6 +56,7 @@ float number_by_alias(const KeyedMap& keyed, std::initializer_list<std::string_v
   return found;
 }
 
+// The same walk; the first match answers its trimmed value, whatever it holds.
 std::string text_by_alias(const KeyedMap& keyed, std::initializer_list<std::string_view> aliases) {
   std::string found;
   walk_matches(keyed, aliases, [&](const std::string& value) {
@@ -86,15 +90,6 @@ std::string normalize_key(std::string_view text) {
 std::string normalize_category(std::string_view text) {
   std::string key = common::to_upper(common::trim_view(text));
   return key.empty() ? "DEFAULT" : key;
-}
-
-float find_number_by_alias(const TextMap& map, std::initializer_list<std::string_view> aliases) {
-  return number_by_alias(KeyedMap(map), aliases);
-}
-
-std::string find_text_by_alias(const TextMap& map,
-                               std::initializer_list<std::string_view> aliases) {
-  return text_by_alias(KeyedMap(map), aliases);
 }
 
 DerivedFighterStats derive_fighter_stats(const Fighter& f) {

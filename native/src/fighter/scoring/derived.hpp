@@ -2,7 +2,6 @@
 // The cleaned scoring inputs of one wing: its role key, the texts searched for keywords,
 // its table numbers and the hull statistics found by loose name in its raw maps.
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -36,13 +35,6 @@ struct DerivedFighterStats {
 std::string normalize_key(std::string_view text);
 // Trimmed and upper-cased (full Unicode mapping); "DEFAULT" when empty.
 std::string normalize_category(std::string_view text);
-
-// Aliases in order, and for each the map's keys in order: a key matches when its
-// normalised form ends with the alias's. The first match whose trimmed value parses
-// answers (even a non-finite or negative number); 0 when none does.
-float find_number_by_alias(const TextMap& map, std::initializer_list<std::string_view> aliases);
-// The same walk; the first match answers its trimmed value, whatever it holds.
-std::string find_text_by_alias(const TextMap& map, std::initializer_list<std::string_view> aliases);
 
 DerivedFighterStats derive_fighter_stats(const Fighter& fighter);
 

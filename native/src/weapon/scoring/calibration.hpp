@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 #include "weapon/scoring/dimensions.hpp"
 
 namespace hullscope::weapon {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::weapon {
 

@@ -55,40 +55,46 @@ const StatAliases& stat_aliases() {
   return aliases;
 }
 
-}  // namespace
-
-WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& map) {
+// The damage type (the record's own, else the table's) and the hints.
+void read_texts(const Weapon& weapon, const WeaponFieldMap& map, WeaponMetrics& m) {
   const StatAliases& a = stat_aliases();
-  WeaponMetrics m;
   if (weapon.damage_type && !common::trim_view(*weapon.damage_type).empty()) {
     m.damage_type_text = upper_text(*weapon.damage_type);
   } else if (auto t = text_of(map, a.damage_type)) {
     m.damage_type_text = upper_text(*t);
   }
   if (auto h = text_of(map, a.hints)) m.hints_text = std::move(*h);
+}
+
+// Shots per second: the table's rate (per minute above 60), else from the burst delay, the
+// damage per second or the firing cycle already in `m`.
+float rate_of_fire(float table_rate, float d0, float dps0, const WeaponMetrics& m) {
+  float r = table_rate;
+  if (r > 60.0f) r = r / 60.0f;  // shots per minute
+  if (!(r <= 0.0f)) return r;    // a NaN rate stays NaN
+  if (m.burst_delay > 0.0f) return 1.0f / m.burst_delay;
+  if (dps0 > 0.0f) return d0 > 0.0f ? fmax32(dps0 / (d0 + 0.000001f), 0.1f) : 10.0f;
+  if (m.chargeup > 0.0f || m.chargedown > 0.0f || m.refire_delay > 0.0f) {
+    const float b = m.burst_size;
+    return b / fmax32(m.chargeup + m.burst_delay * fmax32(b - 1.0f, 0.0f) + m.chargedown +
+                          m.refire_delay,
+                      0.1f);
+  }
+  return 1.0f;
+}
+
+// The firing cycle: burst and delays, rate of fire, damage and energy per shot.
+void read_firing(const WeaponFieldMap& map, WeaponMetrics& m) {
+  const StatAliases& a = stat_aliases();
+  m.burst_size = fmax32(number_of(map, a.burst_size), 1.0f);
+  m.burst_delay = number_of(map, a.burst_delay);
+  m.chargeup = number_of(map, a.chargeup);
+  m.chargedown = number_of(map, a.chargedown);
+  m.refire_delay = number_of(map, a.refire_delay);
 
   const float d0 = number_of(map, a.damage_per_shot);
   const float dps0 = number_of(map, a.damage_per_second);
-  const float burst_delay = number_of(map, a.burst_delay);
-  const float burst_size = number_of(map, a.burst_size);
-  const float chargeup = number_of(map, a.chargeup);
-  const float chargedown = number_of(map, a.chargedown);
-  const float refire = number_of(map, a.refire_delay);
-
-  float r = number_of(map, a.rate_of_fire);
-  if (r > 60.0f) r = r / 60.0f;  // shots per minute
-  if (r <= 0.0f) {
-    if (burst_delay > 0.0f) {
-      r = 1.0f / burst_delay;
-    } else if (dps0 > 0.0f) {
-      r = d0 > 0.0f ? fmax32(dps0 / (d0 + 0.000001f), 0.1f) : 10.0f;
-    } else if (chargeup > 0.0f || chargedown > 0.0f || refire > 0.0f) {
-      const float b = fmax32(burst_size, 1.0f);
-      r = b / fmax32(chargeup + burst_delay * fmax32(b - 1.0f, 0.0f) + chargedown + refire, 0.1f);
-    } else {
-      r = 1.0f;
-    }
-  }
+  const float r = rate_of_fire(number_of(map, a.rate_of_fire), d0, dps0, m);
   m.rate_of_fire = r;
 
   if (d0 > 0.0f)
@@ -102,17 +108,15 @@ WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& m
     if (eps > 0.0f) e0 = eps / fmax32(r, 0.1f);
   }
   m.energy_per_shot = fmax32(e0, 0.1f);
+}
 
-  m.burst_size = fmax32(burst_size, 1.0f);
-  m.burst_delay = burst_delay;
-  m.chargeup = chargeup;
-  m.chargedown = chargedown;
-  m.refire_delay = refire;
+// The statistics read as they stand (a few with a floor or a fallback).
+void read_plain_stats(const WeaponFieldMap& map, WeaponMetrics& m) {
+  const StatAliases& a = stat_aliases();
   const float range = number_of(map, a.range);
   m.weapon_range = range <= 0.0f ? 600.0f : range;  // a NaN range stays NaN
   m.projectile_speed = number_of(map, a.projectile_speed);
   m.min_spread = number_of(map, a.min_spread);
-  const float max_spread = number_of(map, a.max_spread);
   m.spread_per_shot = number_of(map, a.spread_per_shot);
   m.spread_decay = number_of(map, a.spread_decay);
   m.turn_rate = number_of(map, a.turn_rate);
@@ -123,7 +127,12 @@ WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& m
   m.ordnance_cost = number_of(map, a.ordnance_cost);
   m.aoe_radius = number_of(map, a.aoe_radius);
   m.projectile_hitpoints = number_of(map, a.projectile_hitpoints);
+}
 
+// Accuracy in percent: the table's word or number, else from the spread or the projectile
+// speed. Needs the min spread and projectile speed already read.
+float accuracy_of(const WeaponFieldMap& map, const WeaponMetrics& m) {
+  const StatAliases& a = stat_aliases();
   float acc = 0.0f;
   if (auto t = text_of(map, a.accuracy)) {
     const std::string word = upper_text(common::trim_view(*t));
@@ -136,18 +145,25 @@ WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& m
     else
       acc = common::parse_f32_number(word).value_or(0.0f);
   }
-  if (!(acc > 0.0f)) {
-    // The test is on max spread while the value comes from min spread, as the game's
-    // scores were calibrated with.
-    if (max_spread > 0.0f)
-      acc = fmin32(95.0f, fmax32(20.0f, (1.0f - m.min_spread / 20.0f) * 100.0f));
-    else if (m.projectile_speed > 0.0f)
-      acc = fmin32(95.0f,
-                   fmax32(20.0f, fmin32(1.0f, fmax32(0.3f, m.projectile_speed / 800.0f)) * 100.0f));
-    else
-      acc = 50.0f;
-  }
-  m.accuracy = acc;
+  if (acc > 0.0f) return acc;
+  // The test is on max spread while the value comes from min spread, as the game's
+  // scores were calibrated with.
+  if (number_of(map, a.max_spread) > 0.0f)
+    return fmin32(95.0f, fmax32(20.0f, (1.0f - m.min_spread / 20.0f) * 100.0f));
+  if (m.projectile_speed > 0.0f)
+    return fmin32(95.0f,
+                  fmax32(20.0f, fmin32(1.0f, fmax32(0.3f, m.projectile_speed / 800.0f)) * 100.0f));
+  return 50.0f;
+}
+
+}  // namespace
+
+WeaponMetrics build_weapon_metrics(const Weapon& weapon, const WeaponFieldMap& map) {
+  WeaponMetrics m;
+  read_texts(weapon, map, m);
+  read_firing(map, m);
+  read_plain_stats(map, m);
+  m.accuracy = accuracy_of(map, m);
   return m;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 #include "weapon/scoring/field_map.hpp"
 
 namespace hullscope::weapon {

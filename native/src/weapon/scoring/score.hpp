@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 #include "weapon/scoring/calibration.hpp"
 #include "weapon/scoring/dimensions.hpp"
 #include "weapon/scoring/metrics.hpp"

@@ -1,8 +1,10 @@
-#include "common/app_paths.hpp"
+#include "platform/data_folder.hpp"
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
-namespace hullscope::common {
+namespace hullscope::platform {
 namespace {
 
 std::optional<std::filesystem::path> env_folder(const char* name) {
@@ -13,8 +15,8 @@ std::optional<std::filesystem::path> env_folder(const char* name) {
 
 }  // namespace
 
-AppPaths app_paths_from_environment() {
-  AppPaths paths;
+common::AppPaths app_paths_from_environment() {
+  common::AppPaths paths;
   if (auto xdg = env_folder("XDG_DATA_HOME"))
     paths.data_dir = *xdg / "hullscope";
   else if (auto home = env_folder("HOME"))
@@ -22,4 +24,4 @@ AppPaths app_paths_from_environment() {
   return paths;
 }
 
-}  // namespace hullscope::common
+}  // namespace hullscope::platform

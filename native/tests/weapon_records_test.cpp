@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "weapon/models.hpp"
+#include "weapon/records.hpp"
 
 using namespace hullscope;
 using namespace hullscope::weapon;
@@ -37,9 +37,9 @@ bool same(const Weapon& a, const Weapon& b) {
          a.damage_type == b.damage_type && a.raw_csv == b.raw_csv && a.raw_wpn == b.raw_wpn;
 }
 
-std::string compact(const WeaponsPayload& p) {
+std::string compact(const WeaponList& p) {
   std::string s;
-  append_weapons_payload_compact(s, p);
+  common::append_compact_json(s, p);
   return s;
 }
 
@@ -75,11 +75,11 @@ TEST(WeaponJson, FloatForms) {
       {-std::numeric_limits<float>::infinity(), "null"},
   };
   for (const auto& c : cases) {
-    WeaponsPayload p{{sample_element()}};
+    WeaponList p{{sample_element()}};
     p.weapons[0].score.total = c.v;
     std::string text = compact(p);
     EXPECT_THAT(text, HasSubstr(std::string(R"("total":)") + c.text + R"(,"comment")")) << c.text;
-    auto back = deserialize_weapons_payload(text);
+    auto back = common::read_record_text<WeaponList>(text);
     if (std::isfinite(c.v)) {
       ASSERT_TRUE(back) << back.error().message;
       float got = back->weapons[0].score.total;
@@ -109,13 +109,13 @@ TEST(WeaponJson, StringEscapes) {
       {"激光炮\u2028", "\"激光炮\u2028\""},
   };
   for (const auto& c : cases) {
-    WeaponsPayload p{{sample_element()}};
+    WeaponList p{{sample_element()}};
     p.weapons[0].score.comment = c.text;
     p.weapons[0].weapon.raw_wpn = {{c.text, c.text}};
     std::string text = compact(p);
     EXPECT_THAT(text, HasSubstr(R"("comment":)" + c.json + "}")) << c.json;
     EXPECT_THAT(text, HasSubstr(R"("raw_wpn":{)" + c.json + ":" + c.json + "}")) << c.json;
-    auto back = deserialize_weapons_payload(text);
+    auto back = common::read_record_text<WeaponList>(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(back->weapons[0].score.comment, c.text);
     EXPECT_EQ(back->weapons[0].weapon.raw_wpn, p.weapons[0].weapon.raw_wpn);
@@ -123,11 +123,11 @@ TEST(WeaponJson, StringEscapes) {
 }
 
 TEST(WeaponJson, PrettyAndCompactLayouts) {
-  EXPECT_EQ(serialize_weapons_payload(WeaponsPayload{}), "{\n  \"weapons\": []\n}");
-  EXPECT_EQ(compact(WeaponsPayload{}), R"({"weapons":[]})");
+  EXPECT_EQ(common::pretty_list_text(WeaponList{}), "{\n  \"weapons\": []\n}");
+  EXPECT_EQ(compact(WeaponList{}), R"({"weapons":[]})");
 
-  WeaponsPayload one{{sample_element()}};
-  EXPECT_EQ(serialize_weapons_payload(one),
+  WeaponList one{{sample_element()}};
+  EXPECT_EQ(common::pretty_list_text(one),
             R"({
   "weapons": [
     {
@@ -166,7 +166,7 @@ TEST(WeaponJson, PrettyAndCompactLayouts) {
   ]
 })");
 
-  WeaponsPayload two{{sample_element(), sample_element()}};
+  WeaponList two{{sample_element(), sample_element()}};
   two.weapons[1].weapon.id = "w2";
   std::string elem =
       R"({"weapon":{"id":"w1","name":"Gun","source":"vanilla","source_display":"原版",)"
@@ -182,17 +182,17 @@ TEST(WeaponJson, PrettyAndCompactLayouts) {
 
   // Appending leaves what the buffer already held.
   std::string buf = "x";
-  append_weapons_payload_compact(buf, WeaponsPayload{});
+  common::append_compact_json(buf, WeaponList{});
   EXPECT_EQ(buf, R"(x{"weapons":[]})");
 }
 
 TEST(WeaponJson, RoundTripBothLayouts) {
-  WeaponsPayload p{{sample_element(), sample_element()}};
+  WeaponList p{{sample_element(), sample_element()}};
   p.weapons[1].weapon.slot_size = "LARGE";
   p.weapons[1].weapon.damage_type.reset();
   p.weapons[1].weapon.raw_wpn = {{"type", "ENERGY"}, {"size", "LARGE"}};
-  for (const std::string& text : {serialize_weapons_payload(p), compact(p)}) {
-    auto back = deserialize_weapons_payload(text);
+  for (const std::string& text : {common::pretty_list_text(p), compact(p)}) {
+    auto back = common::read_record_text<WeaponList>(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->weapons.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -233,14 +233,14 @@ TEST(WeaponJson, ReaderAcceptsOtherForms) {
        {"a", "n", "s", "d", "f", "c", "S", "T", "D", {}, {{"x", "y"}}}},
   };
   for (const auto& c : cases) {
-    auto back = deserialize_weapons_payload(c.text);
+    auto back = common::read_record_text<WeaponList>(c.text);
     ASSERT_TRUE(back) << c.what << ": " << back.error().message;
     ASSERT_EQ(back->weapons.size(), 1u);
     EXPECT_TRUE(same(back->weapons[0].weapon, c.expect)) << c.what;
   }
 
   // Whole numbers and exponents read as floats; array forms of the other records.
-  auto back = deserialize_weapons_payload(
+  auto back = common::read_record_text<WeaponList>(
       R"([[[["a","n","s","","","",null,null,null],[87,-2,1e2,0.5,1E-7,0,0,0,1e39,"c"],"#000"]]])");
   ASSERT_TRUE(back) << back.error().message;
   const auto& s = back->weapons[0].score;
@@ -321,7 +321,7 @@ TEST(WeaponJson, ReaderRejects) {
       {"invalid UTF-8 in a string", "{\"weapons\":[],\"\xC3\x28\":1}", "invalid unicode"},
   };
   for (const auto& c : cases) {
-    auto back = deserialize_weapons_payload(c.text);
+    auto back = common::read_record_text<WeaponList>(c.text);
     ASSERT_FALSE(back) << c.what;
     EXPECT_EQ(back.error().message.rfind(c.message, 0), 0u)
         << c.what << ": " << back.error().message;
@@ -330,19 +330,19 @@ TEST(WeaponJson, ReaderRejects) {
 }
 
 TEST(WeaponJson, ErrorPositions) {
-  auto back = deserialize_weapons_payload("{\n  \"weapons\": []\n}\n x");
+  auto back = common::read_record_text<WeaponList>("{\n  \"weapons\": []\n}\n x");
   ASSERT_FALSE(back);
   EXPECT_EQ(back.error().message, "trailing characters at line 4 column 2");
 
-  back = deserialize_weapons_payload("{\n  \"weapons\": [\n    {\"weapon\": 1}]}");
+  back = common::read_record_text<WeaponList>("{\n  \"weapons\": [\n    {\"weapon\": 1}]}");
   ASSERT_FALSE(back);
   EXPECT_EQ(back.error().message,
             "invalid type: integer `1`, expected struct Weapon at line 3 column 16");
 }
 
 // A long list is written in slices; the text must be what one pass writes.
-TEST(WeaponsPayloadText, SlicedPrettyTextEqualsOnePass) {
-  WeaponsPayload p;
+TEST(WeaponListText, SlicedPrettyTextEqualsOnePass) {
+  WeaponList p;
   for (int i = 0; i < 1300; ++i) {
     WeaponWithScore e;
     e.weapon.id = "w" + std::to_string(i);
@@ -353,9 +353,9 @@ TEST(WeaponsPayloadText, SlicedPrettyTextEqualsOnePass) {
   }
   std::string one_pass;
   common::JsonWriter w(one_pass, true);
-  serialize_weapons_payload(w, p);
-  EXPECT_EQ(serialize_weapons_payload(p), one_pass);
-  auto back = deserialize_weapons_payload(one_pass);
+  common::write_record(w, p);
+  EXPECT_EQ(common::pretty_list_text(p), one_pass);
+  auto back = common::read_record_text<WeaponList>(one_pass);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->weapons.size(), 1300u);
 }

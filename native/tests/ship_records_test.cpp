@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ship/models.hpp"
+#include "ship/records.hpp"
 
 using namespace hullscope;
 using namespace hullscope::ship;
@@ -65,9 +65,9 @@ bool same(const ShipWithScore& x, const ShipWithScore& y) {
          x.score.comment == y.score.comment;
 }
 
-std::string compact(const ShipsPayload& p) {
+std::string compact(const ShipList& p) {
   std::string s;
-  append_ships_payload_compact(s, p);
+  common::append_compact_json(s, p);
   return s;
 }
 
@@ -90,12 +90,12 @@ constexpr const char* kShipArray18 =
 }  // namespace
 
 TEST(ShipJson, BothLayoutsReadBackAlike) {
-  ShipsPayload p{{sample_ship(), sample_ship()}};
+  ShipList p{{sample_ship(), sample_ship()}};
   p.ships[1].ship.id = "tab\there\x01";
   p.ships[1].ship.mod_dir = "/g/mods/m";
   p.ships[1].ship.raw_ship.clear();
-  for (const std::string& text : {serialize_ships_payload(p), compact(p)}) {
-    auto back = deserialize_ships_payload(text);
+  for (const std::string& text : {common::pretty_list_text(p), compact(p)}) {
+    auto back = common::read_record_text<ShipList>(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->ships.size(), 2u);
     EXPECT_TRUE(same(back->ships[0], p.ships[0]));
@@ -105,16 +105,16 @@ TEST(ShipJson, BothLayoutsReadBackAlike) {
 
 // The cache must read back what it wrote, also when a table cell was "inf" or "nan".
 TEST(ShipJson, NonFiniteStatisticsRoundTripAsNull) {
-  ShipsPayload p{{sample_ship()}};
+  ShipList p{{sample_ship()}};
   p.ships[0].ship.hitpoints = kInf;
   p.ships[0].ship.flux_dissipation = kNaN;
   p.ships[0].ship.max_speed = -kInf;
   p.ships[0].score.total = kNaN;
-  std::string pretty = serialize_ships_payload(p);
+  std::string pretty = common::pretty_list_text(p);
   EXPECT_THAT(pretty, HasSubstr("\"hitpoints\": null,"));
   EXPECT_THAT(pretty, HasSubstr("\"flux_dissipation\": null,"));
   for (const std::string& text : {pretty, compact(p)}) {
-    auto back = deserialize_ships_payload(text);
+    auto back = common::read_record_text<ShipList>(text);
     ASSERT_TRUE(back) << back.error().message;
     const Ship& s = back->ships[0].ship;
     EXPECT_TRUE(std::isnan(s.hitpoints));
@@ -126,13 +126,13 @@ TEST(ShipJson, NonFiniteStatisticsRoundTripAsNull) {
 }
 
 TEST(ShipJson, PrettyLayout) {
-  EXPECT_EQ(serialize_ships_payload(ShipsPayload{}), "{\n  \"ships\": []\n}");
-  EXPECT_EQ(compact(ShipsPayload{}), R"({"ships":[]})");
+  EXPECT_EQ(common::pretty_list_text(ShipList{}), "{\n  \"ships\": []\n}");
+  EXPECT_EQ(compact(ShipList{}), R"({"ships":[]})");
 
   ShipWithScore e = sample_ship();
   e.ship.raw_ship.clear();
   e.ship.raw_csv = {{"b", "2"}, {"A", "1"}};
-  std::string text = serialize_ships_payload(ShipsPayload{{e}});
+  std::string text = common::pretty_list_text(ShipList{{e}});
   EXPECT_THAT(text, StartsWith("{\n  \"ships\": [\n    {\n      \"ship\": {\n        \"id\": "
                                "\"lancer\",\n"));
   EXPECT_THAT(text, HasSubstr("\n        \"raw_csv\": {\n          \"A\": \"1\",\n          "
@@ -146,7 +146,7 @@ TEST(ShipJson, PrettyLayout) {
 TEST(ShipJson, CompactFieldOrderAndForms) {
   ShipWithScore e = sample_ship();
   e.ship.id = "tab\t\x01中";
-  std::string text = compact(ShipsPayload{{e}});
+  std::string text = compact(ShipList{{e}});
   EXPECT_THAT(text, StartsWith(R"({"ships":[{"ship":{"id":"tab\t\u0001中","name":"Lancer",)"
                                R"("source":"vanilla","source_display":"原版","file_path":)"));
   EXPECT_THAT(text, HasSubstr(R"("tech_mfg":"Core Yards","hitpoints":1500.0,"armor_rating":0.1,)"
@@ -206,7 +206,7 @@ TEST(ShipJson, ObjectAndArrayForms) {
       {"{\"ships\":[]} \r\n\t", nullptr},
   };
   for (const auto& c : cases) {
-    auto p = deserialize_ships_payload(c.text);
+    auto p = common::read_record_text<ShipList>(c.text);
     if (c.error == nullptr) {
       EXPECT_TRUE(p) << c.text << "\n" << p.error().message;
     } else {
@@ -218,7 +218,7 @@ TEST(ShipJson, ObjectAndArrayForms) {
 }
 
 TEST(ShipJson, DefaultsAndNumberReading) {
-  auto p = deserialize_ships_payload(payload_of(ship_object(), R"({"total":1e39})"));
+  auto p = common::read_record_text<ShipList>(payload_of(ship_object(), R"({"total":1e39})"));
   ASSERT_TRUE(p) << p.error().message;
   const ShipWithScore& e = p->ships[0];
   EXPECT_EQ(e.ship.source_display, "");
@@ -232,7 +232,7 @@ TEST(ShipJson, DefaultsAndNumberReading) {
   EXPECT_EQ(e.score.firepower_score, 0.0f);
   EXPECT_EQ(e.score.comment, "");
 
-  auto a = deserialize_ships_payload(payload_of(std::string(kShipArray18) + "]", "[1.5]"));
+  auto a = common::read_record_text<ShipList>(payload_of(std::string(kShipArray18) + "]", "[1.5]"));
   ASSERT_TRUE(a) << a.error().message;
   EXPECT_EQ(a->ships[0].ship.source_display, "原版");
   EXPECT_EQ(a->ships[0].ship.sprite_path, "p.png");
@@ -243,13 +243,13 @@ TEST(ShipJson, DefaultsAndNumberReading) {
 
 // Long lists are written in slices on several threads; the joined text is one pass's.
 TEST(ShipJson, LongListPrettyTextEqualsOnePass) {
-  ShipsPayload p;
+  ShipList p;
   for (int i = 0; i < 1100; ++i) {
     p.ships.push_back(sample_ship());
     p.ships.back().ship.id = "s" + std::to_string(i);
   }
   std::string one_pass;
   common::JsonWriter w(one_pass, true);
-  serialize_ships_payload(w, p);
-  EXPECT_EQ(serialize_ships_payload(p), one_pass);
+  common::write_record(w, p);
+  EXPECT_EQ(common::pretty_list_text(p), one_pass);
 }
