@@ -16,6 +16,7 @@
 //
 // Until a list has been loaded once, every later visit of the tab tries the load again (a
 // game folder may have been chosen meanwhile); once loaded, the list stays for the page life.
+import { passes } from './ui/chips.js';
 import { fighterDisplayName, fighterChipSource } from './ui/fighterLabels.js';
 import { resetFighterDetails, showFighterDetails } from './ui/fighterDetailsPanel.js';
 import {
@@ -34,6 +35,7 @@ import { renderFighterTable } from './ui/fighterTable.js';
 import { invoke } from './utils/bridge.js';
 import { fetchCachedGameDir, setCurrentGameDir } from './utils/gameDir.js';
 import { createLoadStatus, setStatus, toMessage } from './utils/messages.js';
+import { text } from './utils/formatters.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 import { sourceChipTexts } from './utils/source.js';
 import { normalizeItems } from './utils/items.js';
@@ -51,7 +53,6 @@ let gFirstVisitDone = false;
 let gLoadRunning = false;
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
-const text = (v) => (v === null || v === undefined ? '' : String(v));
 
 const normalizeFighters = (list) => normalizeItems(list, 'fighter');
 
@@ -103,7 +104,7 @@ export function revisitFighterTab() {
 }
 
 export function initFighterTab() {
-  renderFighterFilterBar(applyFighterFilterAndRender, filtersRoot());
+  renderFighterFilterBar(filtersRoot(), applyFighterFilterAndRender);
   renderFighterRatingPanel(document.getElementById('fighter-rating-root'));
   bindSearchBox(document.getElementById('fighter-search'), (query) => {
     gFighterSearchQuery = query;
@@ -120,8 +121,6 @@ export function completeFighterFirstVisit(answered) {
   loadStatus.settle(answered || gFighterListLoaded, countText());
   gFirstVisitDone = true;
 }
-
-const passes = (active, value) => active.length === 0 || active.includes(value);
 
 export function applyFighterFilterAndRender() {
   const filter = getCurrentFighterFilter(filtersRoot());

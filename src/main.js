@@ -5,6 +5,7 @@
 // first `tab:changed` ("weapons") finds the listener bound here.
 import * as fighters from './fighters.js';
 import * as ships from './ships.js';
+import { passes } from './ui/chips.js';
 import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/filterBar.js';
 import { renderTable } from './ui/table.js';
 import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/ratingPanel.js';
@@ -62,10 +63,6 @@ async function learnGameDir() {
   if (dir === '') return;
   setCurrentGameDir(dir);
   setWeaponGameDir(dir);
-}
-
-function passes(active, value) {
-  return active.length === 0 || active.includes(value);
 }
 
 function applyFilterAndRender() {
@@ -243,7 +240,7 @@ function onKeyDown(event) {
 }
 
 async function initialLoad() {
-  renderFilterBar(applyFilterAndRender, document.getElementById('filters-root'));
+  renderFilterBar(document.getElementById('filters-root'), applyFilterAndRender);
   renderRatingPanel(document.getElementById('rating-root'));
   const search = document.getElementById('weapon-search');
   bindSearchBox(search, (query) => {

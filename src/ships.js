@@ -60,7 +60,7 @@ export async function loadShips() {
     gShips = normalizeShips(answer && answer.ships !== undefined ? answer.ships : []);
     gShipListLoaded = true;
     setShipGameDir(dir);
-    updateShipSourcesFilter(shipSourceChips());
+    updateShipSourcesFilter(document.getElementById('ship-filters-root'), shipSourceChips());
     applyShipFilterAndRender();
     loadStatus.end(countText());
     return true;
@@ -86,7 +86,7 @@ export function initShipTab() {
 // answer keeps its own status text ("请先在武器页设置游戏目录" or the failure), also when the
 // visit only waited for it.
 export function completeShipFirstVisit(answered) {
-  updateShipSourcesFilter(shipSourceChips());
+  updateShipSourcesFilter(document.getElementById('ship-filters-root'), shipSourceChips());
   applyShipFilterAndRender();
   loadStatus.settle(answered || gShipListLoaded, countText());
 }
