@@ -14,11 +14,11 @@ import {
   showFighterRating,
 } from './ui/fighterRatingPanel.js';
 import { renderFighterTable } from './ui/fighterTable.js';
-import { passes } from './utils/chipFilter.js';
+import { passes } from './ui/chips.js';
+import { text } from './utils/formatters.js';
 import { sourceChipTexts } from './utils/source.js';
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
-const text = (v) => (v === null || v === undefined ? '' : String(v));
 
 // Distinct non-empty roles in order of first appearance.
 function roleChips(items) {
@@ -46,7 +46,7 @@ export const fightersTab = {
   countText: (n) => `共 ${n} 条战机；支持筛选/导出`,
   searchBox: 'fighter-search',
   setUp(onChange) {
-    renderFighterFilterBar(onChange, filtersRoot());
+    renderFighterFilterBar(filtersRoot(), onChange);
     renderFighterRatingPanel(document.getElementById('fighter-rating-root'));
   },
   setGameDir: setFighterGameDir,

@@ -14,7 +14,7 @@ import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating
 import { resetDetails, showDetails } from './ui/detailsPanel.js';
 import { exportRows } from './ui/weaponExport.js';
 import { invoke, openDialog, saveDialog } from './utils/bridge.js';
-import { passes } from './utils/chipFilter.js';
+import { passes } from './ui/chips.js';
 import { fetchCachedGameDir } from './utils/gameDir.js';
 import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
@@ -270,7 +270,7 @@ function onKeyDown(event) {
 }
 
 async function initialLoad() {
-  renderFilterBar(applyFilterAndRender, document.getElementById('filters-root'));
+  renderFilterBar(document.getElementById('filters-root'), applyFilterAndRender);
   renderRatingPanel(document.getElementById('rating-root'));
   const search = document.getElementById('weapon-search');
   bindSearchBox(search, (query) => {

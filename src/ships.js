@@ -9,7 +9,7 @@ import {
   showShipRating,
 } from './ui/shipRatingPanel.js';
 import { hullSizeKey } from './ui/shipLabels.js';
-import { passes } from './utils/chipFilter.js';
+import { passes } from './ui/chips.js';
 import { sourceChipTexts, sourceDisplay } from './utils/source.js';
 
 function showShip(item) {
@@ -33,7 +33,7 @@ export const shipsTab = {
   },
   setGameDir: setShipGameDir,
   showChips(items) {
-    updateShipSourcesFilter(sourceChipTexts(items, (item) => sourceDisplay(item.ship)));
+    updateShipSourcesFilter(document.getElementById('ship-filters-root'), sourceChipTexts(items, (item) => sourceDisplay(item.ship)));
   },
   chipFilter() {
     const filter = getCurrentShipFilter();

@@ -1,9 +1,10 @@
 // Right column of the weapons tab: base information, the weapon's table cells and the fields
 // of its item file.
+import { kvTable } from '../utils/dom.js';
 import { escapeHtml } from '../utils/escape.js';
+import { text } from '../utils/formatters.js';
 import { damageTypeLabel, slotSizeLabel, weaponTypeLabel } from '../utils/labels.js';
 import { sourceDisplay } from '../utils/source.js';
-import { kvTableHtml } from './kvTable.js';
 
 const CSV_LABELS = {
   name: '名称',
@@ -70,18 +71,17 @@ function mapRows(map, labels) {
   if (!map || typeof map !== 'object') return [];
   const rows = [];
   for (const key of Object.keys(map).sort(byCodePoint)) {
-    const value = String(map[key] ?? '').trim();
+    const value = text(map[key]).trim();
     if (key === '' || value === '') continue;
     const lower = key.toLowerCase();
-    const label = Object.prototype.hasOwnProperty.call(labels, lower) ? labels[lower] : escapeHtml(key);
-    rows.push([label, escapeHtml(value)]);
+    rows.push([Object.prototype.hasOwnProperty.call(labels, lower) ? labels[lower] : key, value]);
   }
   return rows;
 }
 
 const rawSection = (kind, title, rows) =>
   `<section class="panel panel-${kind}"><div class="panel-head"><h4 class="panel-title">${title}</h4></div>` +
-  `<div class="panel-body">${rows.length ? kvTableHtml(rows) : '<div class="muted">（无）</div>'}</div></section>`;
+  `<div class="panel-body">${rows.length ? kvTable(rows).outerHTML : '<div class="muted">（无）</div>'}</div></section>`;
 
 export function showDetails(weapon) {
   const root = document.getElementById('details-root');
@@ -94,10 +94,10 @@ export function showDetails(weapon) {
     ['武器类型', weaponTypeLabel(w.weapon_type)],
     ['伤害类型', damageTypeLabel(w.damage_type)],
     ['ID', w.id],
-  ].map(([label, value]) => [label, escapeHtml(value ?? '')]);
+  ].map(([label, value]) => [label, text(value)]);
   root.innerHTML =
-    `<section class="panel panel-base"><div class="panel-head"><h3 class="panel-title">${escapeHtml(w.name ?? '')}</h3>` +
-    `<div class="panel-sub">基本信息</div></div><div class="panel-body"><section class="kv">${kvTableHtml(base)}</section></div></section>` +
+    `<section class="panel panel-base"><div class="panel-head"><h3 class="panel-title">${escapeHtml(w.name)}</h3>` +
+    `<div class="panel-sub">基本信息</div></div><div class="panel-body"><section class="kv">${kvTable(base).outerHTML}</section></div></section>` +
     rawSection('csv', 'CSV 原始字段', mapRows(w.raw_csv, CSV_LABELS)) +
     rawSection('wpn', 'WPN 原始字段', mapRows(w.raw_wpn, WPN_LABELS));
 }

@@ -1,5 +1,6 @@
 // The fighters details column: base information, the wing's table row and its hull file.
 import { el, kvTable } from '../utils/dom.js';
+import { text } from '../utils/formatters.js';
 import { fighterDisplayName, fighterShownSource, roleLabel } from './fighterLabels.js';
 
 const ROOT_ID = 'fighter-details-root';
@@ -41,9 +42,6 @@ const HULL_KEY_LABELS = {
   coverscolor: '覆盖色',
 };
 
-// Missing and null show empty; numbers in their shortest decimal form.
-const shown = (v) => (v === null || v === undefined ? '' : String(v));
-
 function panel(kind, head, body) {
   const section = el('section', `panel ${kind}`);
   const headDiv = section.appendChild(el('div', 'panel-head'));
@@ -57,7 +55,7 @@ function rawRows(map, labels) {
   const rows = [];
   if (!map || typeof map !== 'object') return rows;
   for (const [key, value] of Object.entries(map)) {
-    const v = shown(value).trim();
+    const v = text(value).trim();
     if (key === '' || v === '') continue;
     const label = labels[key.toLowerCase()];
     rows.push([typeof label === 'string' ? label : key, v]);
@@ -78,19 +76,19 @@ export function showFighterDetails(fighter) {
   const name = fighterDisplayName(f);
   const base = kvTable([
     ['名称', name],
-    ['原名', shown(f.name)],
-    ['ID', shown(f.id)],
+    ['原名', text(f.name)],
+    ['ID', text(f.id)],
     ['来源', fighterShownSource(f)],
     ['角色', roleLabel(f.role)],
-    ['角色描述', shown(f.role_desc)],
-    ['OP 消耗', shown(f.op_cost)],
-    ['编队数量', shown(f.num)],
-    ['整备时间', `${shown(f.refit_time)} 秒`],
-    ['作战距离', shown(f.range)],
-    ['编队阵型', shown(f.formation)],
-    ['层级', shown(f.tier)],
-    ['Hull ID', shown(f.hull_id)],
-    ['Variant ID', shown(f.variant_id)],
+    ['角色描述', text(f.role_desc)],
+    ['OP 消耗', text(f.op_cost)],
+    ['编队数量', text(f.num)],
+    ['整备时间', `${text(f.refit_time)} 秒`],
+    ['作战距离', text(f.range)],
+    ['编队阵型', text(f.formation)],
+    ['层级', text(f.tier)],
+    ['Hull ID', text(f.hull_id)],
+    ['Variant ID', text(f.variant_id)],
   ]);
   root.replaceChildren(
     panel('panel-base', [el('h3', 'panel-title', name), el('div', 'panel-sub', '战机基本信息')], base),

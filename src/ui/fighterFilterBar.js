@@ -1,5 +1,5 @@
 // Role and source chips of the fighters tab.
-import { activeChipValues, bindChipToggles, chipsHtml, groupHtml, replaceTextChips } from './filterBar.js';
+import { activeChipValues, chipsHtml, drawChipBar, groupHtml, updateSourceChips } from './chips.js';
 import { roleLabel } from './fighterLabels.js';
 
 const ROOT_ID = 'fighter-filters-root';
@@ -7,12 +7,10 @@ const KINDS = ['roles', 'sources'];
 // The game's own roles lead, compared exactly as written; any other role follows in list order.
 const KNOWN_ROLES = ['FIGHTER', 'BOMBER', 'INTERCEPTOR', 'ASSAULT', 'SUPPORT'];
 
-export function renderFighterFilterBar(onChange, container) {
+export function renderFighterFilterBar(container, onChange) {
   if (!container) return;
-  container.innerHTML = `<div class="filters">${groupHtml('roles', '角色', [])}</div>`;
-  bindChipToggles(container, () => {
-    if (typeof onChange === 'function') onChange(getCurrentFighterFilter(container));
-  });
+  drawChipBar(container, `<div class="filters">${groupHtml('roles', '角色', [])}</div>`, onChange,
+              () => getCurrentFighterFilter(container));
 }
 
 export function getCurrentFighterFilter(container) {
@@ -20,7 +18,7 @@ export function getCurrentFighterFilter(container) {
   return activeChipValues(root, KINDS);
 }
 
-export function orderRoles(roles) {
+function orderRoles(roles) {
   const given = Array.isArray(roles) ? roles : [];
   const known = KNOWN_ROLES.filter((role) => given.includes(role));
   return [...known, ...given.filter((role) => !KNOWN_ROLES.includes(role))];
@@ -33,7 +31,6 @@ export function updateFighterRolesFilter(container, uniqueRoles) {
 }
 
 // Before the bar is drawn the group goes straight into the container; drawing the bar drops it.
-export function updateFighterSourcesFilter(container, uniqueSources) {
-  if (!container) return;
-  replaceTextChips(container, 'sources', '来源', Array.isArray(uniqueSources) ? uniqueSources : []);
+export function updateFighterSourcesFilter(container, sources) {
+  updateSourceChips(container, sources);
 }

@@ -1,15 +1,14 @@
 // Shown texts of a fighter wing, shared by the chips, the table, the details and the rating panel.
+import { text } from '../utils/formatters.js';
 import { getSourceDisplay, sourceDisplay } from '../utils/source.js';
 
-export const ROLE_LABELS = {
+const ROLE_LABELS = {
   FIGHTER: '战斗机',
   BOMBER: '轰炸机',
   INTERCEPTOR: '截击机',
   SUPPORT: '支援机',
   ASSAULT: '突击机',
 };
-
-const text = (v) => (v === null || v === undefined ? '' : String(v));
 
 // The label goes by the upper-cased role; the filter still compares the role as written.
 export function roleLabel(role) {

@@ -1,7 +1,8 @@
 // The fighters rating panel: the wing's seven scores, total and comment, its radar and its sprite.
 import { invoke } from '../utils/bridge.js';
+import { createDisplayGuard } from '../utils/displayGuard.js';
 import { el, kvTable } from '../utils/dom.js';
-import { formatScore } from '../utils/formatters.js';
+import { formatScore, text } from '../utils/formatters.js';
 import { createRadarChart } from '../utils/radarChart.js';
 import { fighterDisplayName } from './fighterLabels.js';
 
@@ -19,11 +20,8 @@ const SCORE_ROWS = [
 
 const radar = createRadarChart('fighters');
 let spriteGameDir = '';
-// Each display takes a new number; a sprite answer for an older one is dropped, so a slow
-// answer never reaches the panel of a wing clicked later.
-let displayToken = 0;
-
-const text = (v) => (v === null || v === undefined ? '' : String(v));
+// A slow sprite answer never reaches the panel of a wing clicked later.
+const display = createDisplayGuard();
 
 function muted(content, padding) {
   const node = el('div', 'muted', content);
@@ -46,9 +44,9 @@ export function renderFighterRatingPanel(container) {
 }
 
 export function resetFighterRatingPanel() {
+  display.reset();
   const body = document.getElementById(BODY_ID);
   if (!body) return;
-  displayToken++;
   radar.dispose();
   body.replaceChildren(el('div', 'muted', PROMPT));
 }
@@ -68,7 +66,7 @@ function drawRadar(chartArea, name, score) {
   radar.drawScores(chartArea, SCORE_ROWS, score, name || '当前战机', '战机评分');
 }
 
-function showSprite(token, wrap, fighter) {
+function showSprite(isCurrent, wrap, fighter) {
   const noSprite = () => wrap.replaceChildren(muted('无法加载贴图', '12px 0'));
   const spritePath = text(fighter.sprite_path);
   if (spritePath === '' || spriteGameDir === '') {
@@ -78,7 +76,7 @@ function showSprite(token, wrap, fighter) {
   const args = { gameDir: spriteGameDir, spritePath, modDir: text(fighter.mod_dir) };
   invoke('read_fighter_sprite', { args }).then(
     (url) => {
-      if (token !== displayToken) return;
+      if (!isCurrent()) return;
       const img = el('img', 'fighter-sprite-img');
       img.alt = text(fighter.name);
       img.src = text(url);
@@ -86,7 +84,7 @@ function showSprite(token, wrap, fighter) {
     },
     (error) => {
       console.warn('[fighter] load sprite failed:', error);
-      if (token === displayToken) noSprite();
+      if (isCurrent()) noSprite();
     },
   );
 }
@@ -96,7 +94,7 @@ export function showFighterRating(fighter, score) {
   if (!body) return;
   const f = fighter && typeof fighter === 'object' ? fighter : {};
   const s = score && typeof score === 'object' ? score : {};
-  const token = ++displayToken;
+  const isCurrent = display.begin();
   const name = fighterDisplayName(f);
 
   const heading = el('h2', '', name);
@@ -109,5 +107,5 @@ export function showFighterRating(fighter, score) {
   body.replaceChildren(heading, wrap, chartArea, scoreTable(s));
 
   drawRadar(chartArea, name, s);
-  showSprite(token, wrap, f);
+  showSprite(isCurrent, wrap, f);
 }

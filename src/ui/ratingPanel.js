@@ -1,10 +1,11 @@
 // Lower box of the weapons tab's left column: the clicked weapon's scores, comment, sprite
 // and radar chart.
 import { invoke } from '../utils/bridge.js';
+import { createDisplayGuard } from '../utils/displayGuard.js';
+import { el, kvTable } from '../utils/dom.js';
 import { escapeHtml } from '../utils/escape.js';
 import { formatScore } from '../utils/formatters.js';
 import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
-import { kvTableHtml } from './kvTable.js';
 
 const PROMPT = '<div class="muted">请选择中部列表中的一把武器，以查看其评分明细。</div>';
 
@@ -25,6 +26,7 @@ export const COMMENT_LABEL = '简评';
 
 let gameDir = '';
 const radar = createRadarChart('weapons');
+const display = createDisplayGuard();
 
 export function setWeaponGameDir(dir) {
   gameDir = dir;
@@ -43,6 +45,7 @@ export function renderRatingPanel(container) {
 }
 
 export function resetRatingPanel() {
+  display.reset();
   const body = ratingBody();
   if (!body) return;
   radar.dispose();
@@ -56,13 +59,13 @@ function modDirOf(weapon) {
   return typeof source === 'string' && source !== '' && source !== 'vanilla' ? `${gameDir}/mods/${source}` : '';
 }
 
-// The answer lands in this call's own image: one that arrives after another weapon was shown
-// fills an element no longer in the page.
-function requestSprite(image, weapon) {
+// An answer that arrives after another weapon was shown, or the prompt, is dropped.
+function requestSprite(image, weapon, isCurrent) {
   const spritePath = spritePathOf(weapon);
   if (!image || !spritePath || !gameDir) return;
   invoke('read_weapon_sprite', { args: { gameDir, spritePath, modDir: modDirOf(weapon) } }).then(
     (url) => {
+      if (!isCurrent()) return;
       image.src = url;
       image.style.display = 'inline-block';
     },
@@ -111,20 +114,20 @@ function drawRadar(weapon, score, dimensions) {
 export function showWeaponRating(weapon = {}, score = {}) {
   const body = ratingBody();
   if (!body) return;
+  const isCurrent = display.begin();
   const w = weapon || {};
   const s = score || {};
   const dimensions = isPointDefence(w) ? [...DIMENSIONS, PD_DIMENSION] : DIMENSIONS;
-  const comment = typeof s.comment === 'string' && s.comment !== '' ? escapeHtml(s.comment) : '-';
   const rows = [
     ...dimensions.map(([label, key]) => [label, formatScore(s[key])]),
-    ['总分', `<strong>${formatScore(s.total)}</strong>`],
-    [COMMENT_LABEL, comment],
+    ['总分', el('strong', '', formatScore(s.total))],
+    [COMMENT_LABEL, typeof s.comment === 'string' && s.comment !== '' ? s.comment : '-'],
   ];
   body.innerHTML =
-    `<h2 style="margin-top:0">${escapeHtml(w.name ?? '')}</h2>` +
+    `<h2 style="margin-top:0">${escapeHtml(w.name)}</h2>` +
     `<div class="weapon-sprite-wrap"><img class="weapon-sprite-img" alt="武器贴图" style="display:none"></div>` +
     `<div id="weapon-chart" class="echart"></div>` +
-    `<div class="kv">${kvTableHtml(rows)}</div>`;
-  requestSprite(body.querySelector('.weapon-sprite-img'), w);
+    `<div class="kv">${kvTable(rows).outerHTML}</div>`;
+  requestSprite(body.querySelector('.weapon-sprite-img'), w, isCurrent);
   drawRadar(w, s, dimensions);
 }

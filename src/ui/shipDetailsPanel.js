@@ -1,27 +1,18 @@
 // The ship details column: base fields, the table row and the hull file, as key/value tables.
-import { el } from '../utils/dom.js';
+import { el, kvTable } from '../utils/dom.js';
+import { text } from '../utils/formatters.js';
 import { sourceDisplay } from '../utils/source.js';
 import { hullSizeLabel, shieldLabel } from './shipLabels.js';
 
 const ROOT_ID = 'ship-details-root';
 
-// null and missing show empty; numbers in their shortest form.
-const shown = (v) => (v === null || v === undefined ? '' : String(v));
-
 // "hullSize" reads "hull Size": a blank at each ASCII lower-to-upper step.
 const spacedKey = (key) => String(key).replace(/([a-z])(?=[A-Z])/g, '$1 ');
 
+// Keys and values in two plain cells.
 function kvPanel(title, rows) {
-  const tbody = el('tbody');
-  for (const [key, value] of rows) {
-    const tr = el('tr');
-    tr.append(el('td', 'kv-key', key), el('td', 'kv-val', value));
-    tbody.appendChild(tr);
-  }
-  const table = el('table', 'kv-table');
-  table.appendChild(tbody);
   const body = el('div', 'panel-body');
-  body.appendChild(table);
+  body.appendChild(kvTable(rows, { labelTag: 'td', labelClass: 'kv-key', valueClass: 'kv-val' }));
   const panel = el('div', 'panel');
   panel.append(el('div', 'panel-head', title), body);
   return panel;
@@ -38,23 +29,23 @@ export function showShipDetails(item) {
   const root = document.getElementById(ROOT_ID);
   if (!root) return;
   const base = [
-    ['名称', shown(ship.name)],
-    ['ID', shown(ship.id)],
+    ['名称', text(ship.name)],
+    ['ID', text(ship.id)],
     ['来源', sourceDisplay(ship)],
     ['尺寸', hullSizeLabel(ship)],
-    ['用途', shown(ship.designation)],
-    ['制造商', shown(ship.tech_mfg)],
-    ['装甲', shown(ship.armor_rating)],
-    ['生命值', shown(ship.hitpoints)],
-    ['最大幅能', shown(ship.max_flux)],
-    ['散热速率', shown(ship.flux_dissipation)],
-    ['最高速度', shown(ship.max_speed)],
+    ['用途', text(ship.designation)],
+    ['制造商', text(ship.tech_mfg)],
+    ['装甲', text(ship.armor_rating)],
+    ['生命值', text(ship.hitpoints)],
+    ['最大幅能', text(ship.max_flux)],
+    ['散热速率', text(ship.flux_dissipation)],
+    ['最高速度', text(ship.max_speed)],
     ['护盾类型', shieldLabel(ship)],
-    ['护盾弧度', shown(ship.shield_arc)],
-    ['舰队点数', shown(ship.fleet_pts)],
+    ['护盾弧度', text(ship.shield_arc)],
+    ['舰队点数', text(ship.fleet_pts)],
   ];
-  const csv = mapEntries(ship.raw_csv).map(([k, v]) => [k, shown(v)]);
-  const hull = mapEntries(ship.raw_ship).map(([k, v]) => [spacedKey(k), shown(v)]);
+  const csv = mapEntries(ship.raw_csv).map(([k, v]) => [k, text(v)]);
+  const hull = mapEntries(ship.raw_ship).map(([k, v]) => [spacedKey(k), text(v)]);
   root.replaceChildren(kvPanel('基本信息', base), kvPanel('CSV 原始字段', csv), kvPanel('SHIP 原始字段', hull));
 }
 

@@ -1,5 +1,5 @@
 // Size and source chips of the ships tab.
-import { activeChipValues, bindChipToggles, groupHtml, replaceTextChips } from './filterBar.js';
+import { activeChipValues, drawChipBar, groupHtml, updateSourceChips } from './chips.js';
 import { HULL_SIZE_LABELS } from './shipLabels.js';
 
 const ROOT_ID = 'ship-filters-root';
@@ -8,21 +8,15 @@ const SIZE_CHIPS = ['FRIGATE', 'DESTROYER', 'CRUISER', 'CAPITAL_SHIP'].map((v) =
 
 export function renderShipFilterBar(container, onChange) {
   if (!container) return;
-  container.innerHTML = `<div class="scroll"><div class="filters">${groupHtml('hullSizes', '舰船尺寸', SIZE_CHIPS)}</div></div>`;
-  bindChipToggles(container, () => {
-    if (typeof onChange === 'function') onChange(getCurrentShipFilter());
-  });
+  const markup = `<div class="scroll"><div class="filters">${groupHtml('hullSizes', '舰船尺寸', SIZE_CHIPS)}</div></div>`;
+  drawChipBar(container, markup, onChange, getCurrentShipFilter);
 }
 
 export function getCurrentShipFilter() {
   return activeChipValues(document.getElementById(ROOT_ID), KINDS);
 }
 
-export function updateShipSourcesFilter(uniqueSources) {
-  const root = document.getElementById(ROOT_ID);
-  if (!root) return;
-  const sources = Array.isArray(uniqueSources) ? uniqueSources : [];
-  // Before the bar is drawn there is nowhere to show the group; the first visit adds it.
-  if (sources.length > 0 && !root.querySelector('.filters')) return;
-  replaceTextChips(root, 'sources', '来源', sources);
+// Before the bar is drawn there is nowhere to show the group; the first visit adds it.
+export function updateShipSourcesFilter(container, sources) {
+  updateSourceChips(container, sources, { needsBar: true });
 }

@@ -1,4 +1,5 @@
 // Shown texts of ship fields, shared by the ships table, details and filter.
+import { text } from '../utils/formatters.js';
 import { upper } from '../utils/labels.js';
 
 export const HULL_SIZE_LABELS = {
@@ -14,8 +15,6 @@ const SHIELD_LABELS = {
   PHASE: '相位',
   NONE: '无护盾',
 };
-
-const text = (v) => (v === null || v === undefined ? '' : String(v));
 
 export const hullSizeKey = (ship) => upper(ship?.hull_size);
 

@@ -1,5 +1,6 @@
 // The ship rating box: score rows, the ship's sprite and a radar of the six dimensions.
 import { invoke } from '../utils/bridge.js';
+import { createDisplayGuard } from '../utils/displayGuard.js';
 import { el, kvTable } from '../utils/dom.js';
 import { formatScore } from '../utils/formatters.js';
 import { createRadarChart } from '../utils/radarChart.js';
@@ -20,9 +21,9 @@ const DIMENSIONS = [
 
 const radar = createRadarChart('ships');
 let gGameDir = '';
-// Bumped by every show and reset: a sprite answer that arrives for an earlier click finds a
-// newer token and leaves the panel (image and radar) to the later one.
-let gRequestToken = 0;
+// A sprite answer that arrives for an earlier click leaves the panel (image and radar) to the
+// later one.
+const display = createDisplayGuard();
 
 const promptParagraph = () => el('p', 'muted', PROMPT);
 
@@ -40,7 +41,7 @@ export function setShipGameDir(dir) {
 }
 
 export function resetShipRatingPanel() {
-  gRequestToken++;
+  display.reset();
   const body = document.getElementById(BODY_ID);
   if (body) body.replaceChildren(promptParagraph());
   radar.dispose();
@@ -59,7 +60,7 @@ export async function showShipRating(item) {
     resetShipRatingPanel();
     return;
   }
-  const token = ++gRequestToken;
+  const isCurrent = display.begin();
   const body = document.getElementById(BODY_ID);
   if (!body) return;
   const score = (item.score && typeof item.score === 'object') ? item.score : {};
@@ -84,12 +85,12 @@ export async function showShipRating(item) {
       const url = await invoke('read_ship_sprite', {
         args: { gameDir: gGameDir, spritePath, modDir: ship.mod_dir ? String(ship.mod_dir) : '' },
       });
-      if (token !== gRequestToken) return;
+      if (!isCurrent()) return;
       img.src = String(url);
       img.hidden = false;
     } catch (e) {
       console.warn('[ship] 贴图加载失败:', e);
-      if (token !== gRequestToken) return;
+      if (!isCurrent()) return;
       placeholder.textContent = '（无法加载贴图）';
       placeholder.hidden = false;
     }

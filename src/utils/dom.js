@@ -6,16 +6,17 @@ export function el(tag, className, text) {
   return node;
 }
 
-// A `kv-table` of [label, value] rows; a value is a text or an element.
-export function kvTable(rows) {
+// The page's key/value table (`kv-table`) of [label, value] rows; a value is a text or an
+// element. A label sits in a `th`, unless `labelTag` names another cell; `labelClass` and
+// `valueClass` name the two cells' classes. Markup views take its `outerHTML`.
+export function kvTable(rows, { labelTag = 'th', labelClass = '', valueClass = '' } = {}) {
   const table = el('table', 'kv-table');
   const tbody = table.appendChild(el('tbody'));
   for (const [label, value] of rows) {
-    const tr = tbody.appendChild(el('tr'));
-    const td = el('td');
-    if (typeof value === 'string') td.textContent = value;
-    else td.appendChild(value);
-    tr.append(el('th', '', label), td);
+    const td = el('td', valueClass);
+    if (value instanceof Node) td.appendChild(value);
+    else td.textContent = value;
+    tbody.appendChild(el('tr')).append(el(labelTag, labelClass, label), td);
   }
   return table;
 }

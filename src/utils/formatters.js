@@ -1,4 +1,4 @@
-// Number texts of the page.
+// Texts of the page's values.
 
 // Scores: one decimal; "-" for anything that is not a finite number (null counts as 0).
 export function formatScore(value) {
@@ -6,13 +6,5 @@ export function formatScore(value) {
   return Number.isFinite(n) ? n.toFixed(1) : '-';
 }
 
-// General helpers: the empty text for anything that is not a finite number.
-export function fmtInt(value) {
-  const n = Number(value);
-  return Number.isFinite(n) ? String(Math.round(n)) : '';
-}
-
-export function fmtFloat(value, digits = 1) {
-  const n = Number(value);
-  return Number.isFinite(n) ? n.toFixed(digits) : '';
-}
+// Missing and null read as the empty text; numbers in their shortest form.
+export const text = (value) => String(value ?? '');

@@ -1,5 +1,7 @@
 // Chinese labels of the weapon fields' upper-case keywords, shared by the chips, the table and
 // the details panel. A value outside the table shows as its own text.
+import { text } from './formatters.js';
+
 export const SLOT_SIZE_LABELS = { SMALL: '小型', MEDIUM: '中型', LARGE: '大型' };
 export const WEAPON_TYPE_LABELS = { BALLISTIC: '弹道', ENERGY: '能量', MISSILE: '导弹' };
 export const DAMAGE_TYPE_LABELS = {
@@ -9,11 +11,11 @@ export const DAMAGE_TYPE_LABELS = {
   ENERGY: '能量',
 };
 
-export const upper = (value) => String(value ?? '').toUpperCase();
+export const upper = (value) => text(value).toUpperCase();
 
 function labelFrom(table, value) {
   const key = upper(value);
-  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : String(value ?? '');
+  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : text(value);
 }
 
 export const slotSizeLabel = (value) => labelFrom(SLOT_SIZE_LABELS, value);

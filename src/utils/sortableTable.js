@@ -1,44 +1,237 @@
-// The sortable, column-resizable table of the ships and fighters tabs.
-// One table per root element; its sort, widths and observer live for the page's life.
-// Every text goes into the page as a text node.
+// The page's table engine, one per table root, for the weapons, ships and fighters tables:
+// one markup string per render (every data text escaped), events delegated from the root, a
+// sticky header, a three-state sort, draggable column borders and a height that follows the
+// centre pane. Sort, widths and observers live for the page's life.
+import { escapeHtml } from './escape.js';
+import { text, formatScore } from './formatters.js';
 import { createHeightKeeper, isDragRelease, startColumnDrag } from './tableLayout.js';
-import { formatScore } from './formatters.js';
+
+const MIN_COL_W = 80;
+
+// columns: [{ key, label, min (px, default 80), sortValue(item) -> number | text,
+//             cell(item) -> the row's `<td>` markup }]
+// options: { rootId, style: { name, value, css } (the style element, added once),
+//            compareText(a, b), initialWidths(root, scroll) -> px per column,
+//            refit(scroll, widths) (after each render and on window resizes, until the first
+//            drag), emptyCellStyle, rowIndexes (rows carry `data-index`), selectRows (a clicked
+//            row alone gets `selected`), rowMenu(item) -> [{ label, path }],
+//            showMenu(event, files), afterRender(tbody, rows) (once the markup is in) }
+export function createTable({
+  rootId, columns, style, compareText, initialWidths, refit, emptyCellStyle, rowIndexes = false,
+  selectRows = false, rowMenu, showMenu, afterRender,
+}) {
+  let sortKey = null;
+  let sortDir = 'asc';
+  let widths = null;
+  let userResized = false;
+  let styleAdded = false;
+  let boundRoot = null;
+  let items = [];
+  let rows = [];
+  let onRowClick = null;
+  const keepHeight = createHeightKeeper();
+  const minWidth = (i) => columns[i].min ?? MIN_COL_W;
+
+  function addStyle() {
+    if (styleAdded) return;
+    styleAdded = true;
+    const element = document.createElement('style');
+    element.setAttribute(style.name, style.value);
+    element.textContent = style.css;
+    document.head.appendChild(element);
+  }
+
+  // Stable: equal values keep the list's order; descending reverses the comparison.
+  function sortedRows(list) {
+    const column = columns.find((c) => c.key === sortKey);
+    if (!column) return list.slice();
+    const sign = sortDir === 'desc' ? -1 : 1;
+    const compare = (a, b) => (typeof a === 'number' && typeof b === 'number' ? a - b : compareText(a, b));
+    return list
+      .map((item) => ({ item, key: column.sortValue(item) }))
+      .sort((a, b) => sign * compare(a.key, b.key))
+      .map((k) => k.item);
+  }
+
+  function headerHtml() {
+    return columns.map((c) => {
+      const arrow = c.key === sortKey ? (sortDir === 'asc' ? ' ▲' : ' ▼') : '';
+      return `<th class="resizable" data-key="${escapeHtml(c.key)}"><div class="th-content">${escapeHtml(c.label)}${arrow}</div>` +
+        `<span class="col-resizer" title="拖动调整列宽"></span></th>`;
+    }).join('');
+  }
+
+  function rowHtml(item, index) {
+    let html = rowIndexes ? `<tr data-index="${index}">` : '<tr>';
+    for (const column of columns) html += column.cell(item);
+    return html + '</tr>';
+  }
+
+  function tableHtml() {
+    const body = rows.length
+      ? rows.map(rowHtml).join('')
+      : `<tr class="empty"><td colspan="${columns.length}" style="${emptyCellStyle}">暂无数据</td></tr>`;
+    return `<div class="table-wrap"><div class="table-scroll"><table class="weapon-table sticky-header bordered">` +
+      `<colgroup>${'<col>'.repeat(columns.length)}</colgroup><thead><tr>${headerHtml()}</tr></thead>` +
+      `<tbody>${body}</tbody></table></div></div>`;
+  }
+
+  function applyWidths(root) {
+    root.querySelectorAll('col').forEach((col, i) => {
+      col.style.width = `${widths[i]}px`;
+    });
+  }
+
+  function refitWidths(root, scroll) {
+    if (!refit || userResized || !widths) return;
+    refit(scroll, widths);
+    applyWidths(root);
+  }
+
+  function advanceSort(key) {
+    if (sortKey !== key) {
+      sortKey = key;
+      sortDir = 'asc';
+    } else if (sortDir === 'asc') {
+      sortDir = 'desc';
+    } else {
+      sortKey = null;
+      sortDir = 'asc';
+    }
+  }
+
+  const elementOf = (event) => (event.target instanceof Element ? event.target : null);
+
+  // The data row of an event, with its item; none for the "暂无数据" row and the header.
+  function rowOf(root, event) {
+    const tr = elementOf(event)?.closest('tbody > tr');
+    if (!tr || !root.contains(tr) || tr.classList.contains('empty')) return null;
+    return { tr, item: rows[tr.sectionRowIndex] };
+  }
+
+  function onClick(root, event) {
+    const target = elementOf(event);
+    const th = target?.closest('thead th[data-key]');
+    if (th && root.contains(th)) {
+      if (isDragRelease() || target.closest('.col-resizer')) return;
+      advanceSort(th.dataset.key);
+      render(items, onRowClick);
+      return;
+    }
+    const row = rowOf(root, event);
+    if (!row) return;
+    if (selectRows) {
+      for (const other of row.tr.parentElement.querySelectorAll('tr.selected')) other.classList.remove('selected');
+      row.tr.classList.add('selected');
+    }
+    if (typeof onRowClick === 'function') onRowClick(row.item);
+  }
+
+  function onContextMenu(root, event) {
+    const row = rowOf(root, event);
+    if (!row) return;
+    const files = rowMenu(row.item);
+    if (files.length) showMenu(event, files);
+  }
+
+  function onMouseDown(root, event) {
+    const handle = elementOf(event)?.closest('.col-resizer');
+    const th = handle?.closest('thead th');
+    if (!th || !root.contains(th)) return;
+    const index = th.cellIndex;
+    const col = root.querySelectorAll('col')[index];
+    startColumnDrag(event, widths[index], minWidth(index), (width) => {
+      widths[index] = width;
+      col.style.width = `${width}px`;
+      userResized = true;
+    });
+  }
+
+  function bindEvents(root) {
+    if (boundRoot === root) return;
+    boundRoot = root;
+    root.addEventListener('click', (event) => onClick(root, event));
+    root.addEventListener('contextmenu', (event) => onContextMenu(root, event));
+    root.addEventListener('mousedown', (event) => onMouseDown(root, event));
+  }
+
+  function render(data, rowClick) {
+    const root = document.getElementById(rootId);
+    if (!root) return;
+    addStyle();
+    items = Array.isArray(data) ? data : [];
+    onRowClick = rowClick;
+    rows = sortedRows(items);
+    root.innerHTML = tableHtml();
+    if (afterRender) afterRender(root.querySelector('tbody'), rows);
+    bindEvents(root);
+    const scroll = root.querySelector('.table-scroll');
+    if (!widths || widths.length !== columns.length) widths = initialWidths(root, scroll);
+    applyWidths(root);
+    keepHeight(scroll, refit ? () => refitWidths(root, scroll) : undefined);
+    refitWidths(root, scroll);
+  }
+
+  return { render };
+}
+
+// --- the ships and fighters tables ------------------------------------------------------------
 
 const MIN_FIRST_W = 180;
-const MIN_COL_W = 80;
 const FALLBACK_AREA_W = 800; // a hidden tab has no width yet
+const RIGHT = ' style="text-align: right;"';
 
-function compareValues(a, b) {
-  if (typeof a === 'number' && typeof b === 'number') return a - b;
-  // Lower-cased, code unit by code unit: no locale order.
+// A statistic that is missing, null or not a number counts (and shows) as 0.
+function statNumber(v) {
+  const n = typeof v === 'number' ? v : Number(v);
+  return v === null || v === undefined || Number.isNaN(n) ? 0 : n;
+}
+
+// Lower-cased, code unit by code unit: no locale order.
+function compareCodeUnits(a, b) {
   const x = String(a).toLowerCase();
   const y = String(b).toLowerCase();
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// A statistic that is missing, null or not a number counts (and shows) as 0.
-export function statNumber(v) {
-  const n = typeof v === 'number' ? v : Number(v);
-  return v === null || v === undefined || Number.isNaN(n) ? 0 : n;
+// Texts go in as a text node would hold them: the parser reads a CR as a line feed, so it goes
+// in as a character reference; a NUL it drops, so such a cell is filled in afterwards.
+const NUL = '\0';
+const cellText = (value) => escapeHtml(value).replace(/\r/g, '&#13;');
+
+// `nul.seen` tells that a render wrote a text with a NUL.
+function listColumn({ key, label, kind, value }, index, nul) {
+  const column = { key, label, min: index === 0 ? MIN_FIRST_W : MIN_COL_W };
+  if (kind === 'text') {
+    column.sortValue = (item) => text(value(item));
+    column.cell = (item) => {
+      const shown = text(value(item));
+      if (shown.includes(NUL)) nul.seen = true;
+      return `<td>${cellText(shown)}</td>`;
+    };
+    column.fillIn = (item, td) => {
+      const shown = text(value(item));
+      if (shown.includes(NUL)) td.textContent = shown;
+    };
+  } else {
+    const shown = kind === 'score' ? (n) => formatScore(n) : (n) => String(n);
+    column.sortValue = (item) => statNumber(value(item));
+    column.cell = (item) => `<td${RIGHT}>${shown(statNumber(value(item)))}</td>`;
+  }
+  return column;
 }
 
-// columns: [{ key, label, kind: 'text' | 'number' | 'score', value(item) }]
-// options: { rootId, hoverColor, selectedColor, rowMenu(item) -> the row's files
-//            [{ label, path }], showMenu(event, files) (showFileMenu: no path, no menu) }
-export function createSortableTable({ rootId, columns, hoverColor, selectedColor, rowMenu, showMenu }) {
-  let sortKey = null;
-  let sortDir = null; // 'asc' | 'desc'
-  let widths = null;
-  let styleAdded = false;
-  const keepHeight = createHeightKeeper();
+// The name column twice as wide as the others, from the scrolling area's width at the first
+// render.
+function listWidths(count, areaWidth) {
+  const base = Math.max(MIN_COL_W, Math.floor((areaWidth || FALLBACK_AREA_W) / count));
+  const share = count > 1 ? Math.floor(base / (count - 1)) : 0;
+  return Array.from({ length: count }, (_, i) => (i === 0 ? base * 2 : Math.max(MIN_COL_W, base - share)));
+}
 
-  function addStyle() {
-    if (styleAdded) return;
-    styleAdded = true;
-    const r = `#${rootId}`;
-    const style = document.createElement('style');
-    style.setAttribute('data-table-root', rootId);
-    style.textContent = `
+function listStyle(rootId, hoverColor, selectedColor) {
+  const r = `#${rootId}`;
+  return `
 ${r} .table-wrap { display: flex; flex-direction: column; height: 100%; }
 ${r} .table-scroll { overflow: auto; }
 ${r} table.weapon-table.sticky-header { table-layout: fixed; width: 100%; border-collapse: separate; border-spacing: 0; }
@@ -51,143 +244,31 @@ ${r} tbody tr:hover { background: ${hoverColor}; }
 ${r} tbody tr.selected { background: ${selectedColor}; }
 body.col-resize-active, body.col-resize-active * { cursor: col-resize !important; -webkit-user-select: none; user-select: none; }
 `;
-    document.head.appendChild(style);
-  }
+}
 
-  function sortedRows(data) {
-    if (!sortKey) return data;
-    const col = columns.find((c) => c.key === sortKey);
-    if (!col) return data;
-    const sign = sortDir === 'desc' ? -1 : 1;
-    // Array sort is stable: equal values keep the list order.
-    return data
-      .map((item) => ({ item, v: col.kind === 'text' ? String(col.value(item) ?? '') : statNumber(col.value(item)) }))
-      .sort((a, b) => sign * compareValues(a.v, b.v))
-      .map((e) => e.item);
-  }
-
-  function initialWidths(areaWidth) {
-    const n = columns.length;
-    const base = Math.max(MIN_COL_W, Math.floor((areaWidth || FALLBACK_AREA_W) / n));
-    const share = n > 1 ? Math.floor(base / (n - 1)) : 0;
-    return columns.map((_, i) => (i === 0 ? base * 2 : Math.max(MIN_COL_W, base - share)));
-  }
-
-  function minWidth(i) {
-    return i === 0 ? MIN_FIRST_W : MIN_COL_W;
-  }
-
-  function startDrag(event, i, th, colEl) {
-    const startW = widths && widths[i] ? widths[i] : th.getBoundingClientRect().width;
-    startColumnDrag(event, startW, minWidth(i), (w) => {
-      widths[i] = w;
-      colEl.style.width = `${w}px`;
-    });
-  }
-
-  function headerCell(col, i, data, onRowClick, colEl) {
-    const th = document.createElement('th');
-    th.className = 'resizable';
-    th.dataset.key = col.key;
-    const content = document.createElement('div');
-    content.className = 'th-content';
-    let text = col.label;
-    if (sortKey === col.key) text += sortDir === 'asc' ? ' ▲' : ' ▼';
-    content.textContent = text;
-    const handle = document.createElement('span');
-    handle.className = 'col-resizer';
-    handle.title = '拖动调整列宽';
-    handle.addEventListener('mousedown', (e) => startDrag(e, i, th, colEl));
-    handle.addEventListener('click', (e) => e.stopPropagation());
-    th.append(content, handle);
-    th.addEventListener('click', (e) => {
-      if (isDragRelease() || e.target === handle) return;
-      if (sortKey !== col.key) {
-        sortKey = col.key;
-        sortDir = 'asc';
-      } else if (sortDir === 'asc') {
-        sortDir = 'desc';
-      } else {
-        sortKey = null;
-        sortDir = null;
-      }
-      render(data, onRowClick);
-    });
-    return th;
-  }
-
-  function bodyRow(item, tbody, onRowClick) {
-    const tr = document.createElement('tr');
-    for (const col of columns) {
-      const td = document.createElement('td');
-      const v = col.value(item);
-      if (col.kind === 'text') {
-        td.textContent = v === null || v === undefined ? '' : String(v);
-      } else {
-        td.textContent = col.kind === 'score' ? formatScore(statNumber(v)) : String(statNumber(v));
-        td.style.textAlign = 'right';
-      }
-      tr.appendChild(td);
-    }
-    tr.addEventListener('click', () => {
-      for (const other of tbody.querySelectorAll('tr.selected')) other.classList.remove('selected');
-      tr.classList.add('selected');
-      if (onRowClick) onRowClick(item);
-    });
-    tr.addEventListener('contextmenu', (e) => {
-      const items = rowMenu ? rowMenu(item) : [];
-      if (items.length) showMenu(e, items);
-    });
-    return tr;
-  }
-
-  function render(data, onRowClick) {
-    const root = document.getElementById(rootId);
-    if (!root) return;
-    const list = Array.isArray(data) ? data : [];
-    addStyle();
-
-    const wrap = document.createElement('div');
-    wrap.className = 'table-wrap';
-    const scroll = document.createElement('div');
-    scroll.className = 'table-scroll';
-    const table = document.createElement('table');
-    table.className = 'weapon-table sticky-header bordered';
-    const colgroup = document.createElement('colgroup');
-    const cols = columns.map(() => document.createElement('col'));
-    colgroup.append(...cols);
-    const thead = document.createElement('thead');
-    const headRow = document.createElement('tr');
-    columns.forEach((col, i) => headRow.appendChild(headerCell(col, i, data, onRowClick, cols[i])));
-    thead.appendChild(headRow);
-    const tbody = document.createElement('tbody');
-    const rows = sortedRows(list);
-    if (rows.length === 0) {
-      const tr = document.createElement('tr');
-      tr.className = 'empty';
-      const td = document.createElement('td');
-      td.colSpan = columns.length;
-      td.style.padding = '16px';
-      td.style.color = '#777';
-      td.textContent = '暂无数据';
-      tr.appendChild(td);
-      tbody.appendChild(tr);
-    } else {
-      const frag = document.createDocumentFragment();
-      for (const item of rows) frag.appendChild(bodyRow(item, tbody, onRowClick));
-      tbody.appendChild(frag);
-    }
-    table.append(colgroup, thead, tbody);
-    scroll.appendChild(table);
-    wrap.appendChild(scroll);
-    root.replaceChildren(wrap);
-
-    if (!widths || widths.length !== columns.length) widths = initialWidths(scroll.clientWidth);
-    cols.forEach((c, i) => {
-      c.style.width = `${widths[i]}px`;
-    });
-    keepHeight(scroll);
-  }
-
-  return { render };
+// The ships and fighters tables: texts compared by code units, statistics shown as numbers,
+// a clicked row marked as selected.
+// columns: [{ key, label, kind: 'text' | 'number' | 'score', value(item) }]
+// options: { rootId, hoverColor, selectedColor, rowMenu(item) -> the row's files
+//            [{ label, path }], showMenu(event, files) (showFileMenu: no path, no menu) }
+export function createSortableTable({ rootId, columns, hoverColor, selectedColor, rowMenu, showMenu }) {
+  const nul = { seen: false };
+  const listColumns = columns.map((column, i) => listColumn(column, i, nul));
+  const afterRender = (tbody, rows) => {
+    if (!nul.seen) return;
+    nul.seen = false;
+    rows.forEach((item, r) => listColumns.forEach((c, i) => c.fillIn?.(item, tbody.rows[r].cells[i])));
+  };
+  return createTable({
+    rootId,
+    columns: listColumns,
+    style: { name: 'data-table-root', value: rootId, css: listStyle(rootId, hoverColor, selectedColor) },
+    compareText: compareCodeUnits,
+    initialWidths: (root, scroll) => listWidths(columns.length, scroll.clientWidth),
+    emptyCellStyle: 'padding: 16px; color: rgb(119, 119, 119);',
+    selectRows: true,
+    rowMenu,
+    showMenu,
+    afterRender,
+  });
 }

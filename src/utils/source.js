@@ -1,8 +1,10 @@
 // The text that names an item's origin: its display name, else its source folder name, the
 // base game ("vanilla" in any letter case) reading "原版".
-export function mapSource(source) {
-  const text = String(source ?? '');
-  return text.toLowerCase() === 'vanilla' ? '原版' : text;
+import { text } from './formatters.js';
+
+function mapSource(source) {
+  const name = text(source);
+  return name.toLowerCase() === 'vanilla' ? '原版' : name;
 }
 
 // As tables and panels show it (ships, fighter wings and the weapons table).

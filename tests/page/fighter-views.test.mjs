@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { openApp, waitUntil } from './lib/harness.mjs';
+import { countAnswers, openApp, waitUntil } from './lib/harness.mjs';
 
 // The files a row menu reveals must exist.
 const GAME = mkdtempSync(path.join(tmpdir(), 'hullscope-wings-'));
@@ -102,7 +102,7 @@ describe('fighters views', () => {
         const rolesBefore = root.querySelectorAll('[data-kind="roles"]').length;
         bar.updateFighterSourcesFilter(root, ['原版']);
         const sourcesParent = root.querySelector('[data-kind="sources"]').parentElement.id;
-        bar.renderFighterFilterBar((f) => (window.__filterCalls = [...(window.__filterCalls || []), f]), root);
+        bar.renderFighterFilterBar(root, (f) => (window.__filterCalls = [...(window.__filterCalls || []), f]));
         return {
           rolesBefore, sourcesParent,
           after: [...root.querySelectorAll('.filter-group')].map((g) => [g.dataset.kind, g.querySelector('h4').textContent,
@@ -467,24 +467,7 @@ describe('fighters views', () => {
 
     it('never lets an earlier click sprite reach the panel of a later click', async () => {
       await setDir(GAME);
-      // Counts the sprite answers the page has taken in whole: the count goes up a task after
-      // the answer's text is read, when every continuation of the answer has run.
-      await page.evaluate(() => {
-        window.__spriteAnswers = 0;
-        const real = window.fetch;
-        window.fetch = async (...args) => {
-          const response = await real(...args);
-          if (!String(args[0]).includes('read_fighter_sprite')) return response;
-          const read = response.text.bind(response);
-          response.text = async () => {
-            const body = await read();
-            setTimeout(() => window.__spriteAnswers++, 0);
-            return body;
-          };
-          return response;
-        };
-      });
-      const answered = (n) => page.waitForFunction((count) => window.__spriteAnswers === count, n, { timeout: 10000 });
+      const answered = await countAnswers(page, 'read_fighter_sprite');
       let answers = 0;
       const cases = [
         // the first click's answer is slow and then succeeds or fails

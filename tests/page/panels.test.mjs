@@ -2,7 +2,7 @@
 // data texts built to look like markup, which every view must show literally.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { countAnswers, openSettledApp, startWith, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const GAME = '/games/voidfarer';
 
@@ -214,27 +214,44 @@ describe('details and rating panels', () => {
     assert.equal(app.calls.read_weapon_sprite.length, 0);
   });
 
-  it('puts a late sprite answer only into the image of its own weapon', async () => {
+  it('drops a late sprite answer: it reaches neither a weapon shown later nor the prompt', async () => {
     const red = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
     let release;
-    const held = new Promise((done) => (release = done));
     await startWith(app, [plain, pd], {
+      gameDir: GAME,
       answers: {
         read_weapon_sprite: async ({ args }) => {
-          if (args.spritePath.includes('pulse')) await held;
+          if (!args.spritePath.includes('pulse')) return { json: png };
+          await new Promise((done) => (release = done));
           return { json: red };
         },
       },
     });
+    const answered = await countAnswers(page, 'read_weapon_sprite');
+    const images = () => page.$$eval('.weapon-sprite-img', (is) => is.map((i) => [i.getAttribute('src'), i.style.display]));
+
+    // A later weapon: its own sprite stays.
     await click(page, 1);
     const first = await page.waitForFunction(() => document.querySelector('.weapon-sprite-img'));
+    await waitUntil(() => release, 'the held sprite request');
     await click(page, 2);
-    await page.waitForFunction(() => document.querySelector('.weapon-sprite-img').style.display === 'inline-block');
+    await answered(1);
     release();
-    // The late answer fills the first weapon's image, which is out of the page by now.
-    await page.waitForFunction((img) => img.style.display === 'inline-block', first);
-    assert.equal(await page.$$eval('.weapon-sprite-img', (is) => is.length), 1);
+    await answered(2);
+    assert.deepEqual(await images(), [[png, 'inline-block']]);
     assert.equal(await page.textContent('#rating-body > h2'), 'Flak');
+    assert.deepEqual(await first.evaluate((img) => [img.getAttribute('src'), img.style.display]), [null, 'none']);
+
+    // The prompt after a filtering: nothing is drawn into it.
+    release = undefined;
+    await click(page, 1);
+    await waitUntil(() => release, 'the held sprite request');
+    await page.click('.chip[data-value="LARGE"]');
+    release();
+    await answered(3);
+    assert.equal(await page.textContent('#rating-body'), '请选择中部列表中的一把武器，以查看其评分明细。');
+    assert.deepEqual(await images(), []);
   });
 
   it('shows markup-like data texts literally in every view, and a crafted colour nowhere in a style', async () => {

@@ -58,7 +58,7 @@ describe('ship filter bar', () => {
 
   it('leaves a missing bar alone and draws nothing for sources before it exists', async () => {
     const r = await page.evaluate(() => {
-      window.__v.bar.updateShipSourcesFilter(['A']);
+      window.__v.bar.updateShipSourcesFilter(document.getElementById('ship-filters-root'), ['A']);
       return { html: document.getElementById('ship-filters-root').innerHTML,
                filter: window.__v.bar.getCurrentShipFilter() };
     });
@@ -90,8 +90,11 @@ describe('ship filter bar', () => {
     ]);
   });
 
+  const updateSources = (list) => page.evaluate((l) =>
+    window.__v.bar.updateShipSourcesFilter(document.getElementById('ship-filters-root'), l), list);
+
   it('adds, rebuilds and removes the source group, with markup shown as text', async () => {
-    await page.evaluate(() => window.__v.bar.updateShipSourcesFilter(['原版', '<b>Mod</b> "x"']));
+    await updateSources(['原版', '<b>Mod</b> "x"']);
     await page.click('#ship-filters-root .chip[data-value="原版"]');
     assert.deepEqual((await groups()).map((g) => g.kind), ['hullSizes', 'sources']);
     assert.deepEqual((await groups())[1], {
@@ -101,13 +104,13 @@ describe('ship filter bar', () => {
                      { hullSizes: ['FRIGATE'], sources: ['原版'] });
 
     // A rebuild drops the source selection and keeps the size selection.
-    await page.evaluate(() => window.__v.bar.updateShipSourcesFilter(['Other']));
+    await updateSources(['Other']);
     assert.deepEqual((await groups())[1].chips, [['Other', 'Other', false]]);
     assert.deepEqual(await page.evaluate(() => window.__v.bar.getCurrentShipFilter()),
                      { hullSizes: ['FRIGATE'], sources: [] });
     assert.equal(await page.evaluate(() => document.querySelectorAll('#ship-filters-root b').length), 0);
 
-    await page.evaluate(() => window.__v.bar.updateShipSourcesFilter([]));
+    await updateSources([]);
     assert.deepEqual((await groups()).map((g) => g.kind), ['hullSizes']);
   });
 });

@@ -338,6 +338,29 @@ export async function openSettledApp(options) {
   return { app, page: app.page };
 }
 
+// Counts the answers to `command` that the page has taken in whole: the count goes up a task
+// after the answer's text is read, when every continuation of the answer has run. Returns a
+// wait for the count to reach a number.
+export async function countAnswers(page, command) {
+  await page.evaluate((name) => {
+    window.__answers ??= {};
+    window.__answers[name] = 0;
+    const real = window.fetch;
+    window.fetch = async (...args) => {
+      const response = await real(...args);
+      if (!String(args[0]).includes(`/invoke/${name}`)) return response;
+      const read = response.text.bind(response);
+      response.text = async () => {
+        const body = await read();
+        setTimeout(() => window.__answers[name]++, 0);
+        return body;
+      };
+      return response;
+    };
+  }, command);
+  return (count) => page.waitForFunction(([name, n]) => window.__answers[name] === n, [command, count], { timeout: 10000 });
+}
+
 // Polls `check` (a function of the test, e.g. over the host log or the recorded calls) until it
 // holds; fails after `timeout` ms with `what`.
 export async function waitUntil(check, what = 'the condition', timeout = 10000) {
