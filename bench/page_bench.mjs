@@ -77,7 +77,7 @@ async function measure(page, step) {
       return performance.now() - t0;
     };
     const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    const { renderTable } = await import('./ui/table.js');
+    const { renderTable } = await import('./ui/weaponTable.js');
     const { renderShipTable } = await import('./ui/shipTable.js');
     const chip = () => document.querySelector('.filter-group[data-kind="weaponTypes"] .chip[data-value="ENERGY"]');
     const sortHeader = () => document.querySelector('#table-root th[data-key="score_total"] .th-content');

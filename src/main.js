@@ -8,10 +8,10 @@
 import { fightersTab } from './fighters.js';
 import { createListTab } from './listTab.js';
 import { shipsTab } from './ships.js';
-import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/filterBar.js';
-import { renderTable } from './ui/table.js';
-import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/ratingPanel.js';
-import { resetDetails, showDetails } from './ui/detailsPanel.js';
+import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/weaponFilterBar.js';
+import { renderTable } from './ui/weaponTable.js';
+import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/weaponRatingPanel.js';
+import { resetDetails, showDetails } from './ui/weaponDetailsPanel.js';
 import { exportRows } from './ui/weaponExport.js';
 import { invoke, openDialog, saveDialog } from './utils/bridge.js';
 import { passes } from './ui/chips.js';

@@ -81,7 +81,7 @@ TEST(PageFiles, MimeTypes) {
   } cases[] = {
       {"/index.html", "text/html"},
       {"/main.js", "text/javascript"},
-      {"/ui/table.js", "text/javascript"},
+      {"/ui/weaponTable.js", "text/javascript"},
       {"/styles.css", "text/css"},
       {"/assets/a.png", "image/png"},
       {"/assets/b.svg", "image/svg+xml"},

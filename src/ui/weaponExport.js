@@ -1,8 +1,8 @@
 // The rows of the weapons export, header first: the weapons table's columns with its labels
 // and the texts its rows show, then the rating panel's eight dimension scores and the comment.
 import { formatScore } from '../utils/formatters.js';
-import { COMMENT_LABEL, SCORE_DIMENSIONS } from './ratingPanel.js';
-import { columnLabels, columnTexts } from './table.js';
+import { COMMENT_LABEL, SCORE_DIMENSIONS } from './weaponRatingPanel.js';
+import { columnLabels, columnTexts } from './weaponTable.js';
 
 function scoreTexts(score) {
   const s = score || {};

@@ -169,7 +169,7 @@ describe('details and rating panels', () => {
   it('places the tooltip beside the mouse and inside the chart', async () => {
     await startWith(app, [plain]);
     const positions = await page.evaluate(async () => {
-      const { tooltipPosition } = await import('./ui/ratingPanel.js');
+      const { tooltipPosition } = await import('./ui/weaponRatingPanel.js');
       const size = (w, h) => ({ contentSize: [w, h], viewSize: [300, 260] });
       return [tooltipPosition([10, 20], null, null, null, size(50, 40)),
               tooltipPosition([280, 250], null, null, null, size(50, 40)),
