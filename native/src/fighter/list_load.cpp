@@ -36,8 +36,6 @@ common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installat
   return wings;
 }
 
-namespace {
-
 const common::ListKind<Fighter, FighterList> kFighterList{
     .name = "fighters",
     .boot_miss = {},
@@ -50,8 +48,6 @@ const common::ListKind<Fighter, FighterList> kFighterList{
     .score = score_fighter_list,
     .written = {"[fighter] cache written, fighters=", ""},
 };
-
-}  // namespace
 
 common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,
                                               const std::optional<std::string>& game_dir) {

@@ -19,6 +19,9 @@ namespace hullscope::fighter {
 common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installation& inst,
                                                          const common::Source& source);
 
+// The fighter wings on the list road (the commands take it from here).
+extern const common::ListKind<Fighter, FighterList> kFighterList;
+
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
 common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,

@@ -26,6 +26,8 @@ ShipList attach_placeholder_scores(const common::AppPaths&, std::vector<Ship> sh
   return payload;
 }
 
+}  // namespace
+
 // Ships keep none of the weapons' start-up and cache-reuse lines, and a failing source
 // fails the load with its own error.
 const common::ListKind<Ship, ShipList> kShipList{
@@ -40,8 +42,6 @@ const common::ListKind<Ship, ShipList> kShipList{
     .score = attach_placeholder_scores,
     .written = {"[ship] cache written, ships=", ""},
 };
-
-}  // namespace
 
 common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
                                                    const common::Source& s) {

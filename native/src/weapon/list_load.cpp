@@ -27,6 +27,8 @@ WeaponList score_weapon_list(const common::AppPaths& paths, std::vector<Weapon> 
   return WeaponList{score_weapons(paths.configs_dir, std::move(weapons))};
 }
 
+}  // namespace
+
 const common::ListKind<Weapon, WeaponList> kWeaponList{
     .name = "weapons",
     .boot_miss = "[load] 启动时缓存不可用 → 需要选择目录",
@@ -38,8 +40,6 @@ const common::ListKind<Weapon, WeaponList> kWeaponList{
     .scanned = {"[scan] 完成，保留 ", " 项"},
     .score = score_weapon_list,
 };
-
-}  // namespace
 
 common::Result<WeaponList> load_weapon_list(const common::AppPaths& paths,
                                             const std::optional<std::string>& game_dir,
