@@ -19,8 +19,7 @@ using ::testing::HasSubstr;
 namespace {
 
 // A source with a "names" folder yields its name; one named "bad" fails.
-Result<std::vector<std::string>> scan_names(const Installation&, const Source& s) {
-  if (!path_exists(s.dir / "names")) return std::vector<std::string>{};
+Result<std::vector<std::string>> scan_names(const Installation&, const Source& s, const fs::path&) {
   log_line("[names][scan] " + s.name);
   if (s.name == "bad") return fail("cannot read " + s.name);
   return std::vector<std::string>{s.name};
@@ -30,6 +29,7 @@ NamesList keep_names(const AppPaths&, std::vector<std::string> items) { return {
 
 const ListKind<std::string, NamesList> kNames{
     .name = "names",
+    .folder = "names",
     .scan_source = scan_names,
     .scanned = {"[names][scan] done, total=", ""},
     .score = keep_names,

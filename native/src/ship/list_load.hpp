@@ -13,11 +13,6 @@
 
 namespace hullscope::ship {
 
-// One source's ships with its lines: the base game needs its hulls folder, a mod its hulls
-// folder and its "ship_data.csv"; otherwise the source has no ships and no line.
-common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
-                                                   const common::Source& source);
-
 // The ships on the list road (the commands take it from here).
 extern const common::ListKind<Ship, ShipList> kShipList;
 
