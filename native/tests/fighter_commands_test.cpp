@@ -12,6 +12,7 @@
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "fighter/list_load.hpp"
+#include "log_capture.hpp"
 
 using namespace hullscope;
 using namespace hullscope::commands;
@@ -27,9 +28,9 @@ const std::string kGame = HULLSCOPE_SAMPLE_GAME;
 class FighterCommands : public CommandEnv {
  protected:
   std::pair<Reply, std::string> run(std::string_view name, const std::string& args = "{}") {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto f = call(name, args);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = hullscope::testing_support::end_log_capture();
     EXPECT_TRUE(f.dispatched);
     EXPECT_EQ(f.answers, 1u);
     return {f.reply, out};
@@ -47,9 +48,9 @@ class FighterListLoad : public CommandEnv {
   }
   common::Result<fighter::FighterList> load(const std::optional<std::string>& dir,
                                             std::string* out) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto r = fighter::load_fighter_list(ctx_.paths, dir);
-    std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed = hullscope::testing_support::end_log_capture();
     if (out) *out = printed;
     return r;
   }

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "common/json_writer.hpp"
+#include "log_capture.hpp"
 #include "names_list.hpp"
 #include "scratch_dir.hpp"
 
@@ -40,9 +41,9 @@ class ListRoad : public ::testing::Test {
  protected:
   template <class F>
   std::string printed(F&& f) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     f();
-    return ::testing::internal::GetCapturedStdout();
+    return hullscope::testing_support::end_log_capture();
   }
   void add_source(const fs::path& dir) { scratch.mkdir(dir / "names"); }
 
