@@ -28,6 +28,7 @@
 #include "common/cache_store.hpp"
 #include "common/file_set.hpp"
 #include "common/fs.hpp"
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/list_load.hpp"
 
@@ -51,9 +52,9 @@ class CachePair : public ::testing::Test {
   }
 
   common::Result<weapon::WeaponList> quiet_load(const std::optional<std::string>& dir) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto r = weapon::load_weapon_list(paths, dir);
-    ::testing::internal::GetCapturedStdout();
+    hullscope::testing_support::end_log_capture();
     return r;
   }
 
@@ -106,7 +107,7 @@ TEST_F(CachePair, ConcurrentLoadsOfTwoFoldersAnswerTheirOwnList) {
   std::atomic<int> wrong{0}, failed{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kLoads; ++i) {
@@ -127,7 +128,7 @@ TEST_F(CachePair, ConcurrentLoadsOfTwoFoldersAnswerTheirOwnList) {
   for (auto& th : threads) th.join();
   stop = true;
   clearer.join();
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(failed, 0);
 }
@@ -272,9 +273,9 @@ std::vector<std::string> foreign_lists(const fs::path& cache,
 // One call's answer; what it printed goes to `out` when given.
 commands::Reply run_command(const commands::CommandContext& ctx, std::string_view name,
                             std::string args, std::string* out) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   Finished f = call_command(name, std::move(args), ctx);
-  std::string printed = ::testing::internal::GetCapturedStdout();
+  std::string printed = hullscope::testing_support::end_log_capture();
   if (out) *out = std::move(printed);
   EXPECT_EQ(f.answers, 1u) << name;
   return f.reply;
@@ -351,12 +352,12 @@ TEST_F(CachePairCommands, ConcurrentLoadsOfThreeKindsLeaveOnlyPairsOfOneFolder) 
       ops.push_back({k.from_dir, dir_args(dir), dir});
   }
   for (int round = 0; round < 4; ++round) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     std::vector<PendingCall> calls;
     for (const auto& op : ops) calls.push_back(start_command(op.name, op.args, ctx));
     std::vector<Finished> done;
     for (auto& c : calls) done.push_back(hullscope::testing_support::finish(std::move(c)));
-    ::testing::internal::GetCapturedStdout();
+    hullscope::testing_support::end_log_capture();
     for (size_t i = 0; i < ops.size(); ++i) {
       const auto& op = ops[i];
       const auto& r = done[i].reply;

@@ -12,6 +12,7 @@
 
 #include "common/installation.hpp"
 #include "common/json_writer.hpp"
+#include "log_capture.hpp"
 #include "names_list.hpp"
 #include "platform/data_folder.hpp"
 #include "weapon/records.hpp"
@@ -89,9 +90,9 @@ class CacheStore : public ::testing::Test {
   // Runs `f` and answers what it printed.
   template <class F>
   std::string printed(F&& f) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     f();
-    return ::testing::internal::GetCapturedStdout();
+    return hullscope::testing_support::end_log_capture();
   }
 
   fs::path root_, data_, cache_, meta_, game_;
@@ -432,7 +433,7 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   std::atomic<bool> stop{false};
   std::atomic<int> bad_reads{0}, reads{0};
   std::vector<std::thread> threads;
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   for (int t = 0; t < kWriters; ++t) {
     threads.emplace_back([this, t] {
       for (int i = 0; i < kRounds; ++i) {
@@ -454,7 +455,7 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   for (auto& th : threads) th.join();
   stop = true;
   reader.join();
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = hullscope::testing_support::end_log_capture();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kWriters * kRounds);
   EXPECT_EQ(bad_reads, 0) << "of " << reads;
 

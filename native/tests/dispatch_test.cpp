@@ -13,6 +13,7 @@
 
 #include "command_call.hpp"
 #include "common/fs.hpp"
+#include "log_capture.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::call_command;
@@ -71,11 +72,11 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
 }
 
 TEST_F(CommandDispatch, RefusedArgumentsRunNothing) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto f = call("load_from_dir", R"({"args":{"gameDir":"G","game_dir":"G"}})");
   auto missing = call("load_from_dir", R"({"gameDir":"G"})");
   auto raw = call("read_weapon_sprite", "", /*raw=*/true);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   EXPECT_FALSE(f.reply.ok);
   EXPECT_EQ(f.reply.body,
             "invalid args `args` for command `load_from_dir`: duplicate field `game_dir`");
@@ -94,14 +95,14 @@ TEST_F(CommandDispatch, ExportAcceptsAnyArrayAndWritesNothing) {
     thousand += std::string(i ? "," : "") + R"({"weapon":{"id":"w)" + std::to_string(i) +
                 R"("},"score":{"total":1.5},"color":"#fff"})";
   thousand += "]}";
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   for (std::string args : {std::string(R"({"rows":[]})"), thousand,
                            std::string(R"({"rows":[1,"x",null,[]],"other":5})")}) {
     auto f = call("export_csv", args);
     EXPECT_TRUE(f.reply.ok);
     EXPECT_EQ(f.reply.body, "null");
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   EXPECT_TRUE(fs::is_empty(work_));
   EXPECT_TRUE(fs::is_empty(data_home_));
 
@@ -142,9 +143,9 @@ TEST_F(CommandDispatch, ExportWritesTheRowsToThePath) {
   const auto rows = R"([["名称", "来源", "简评"],
                         ["Alpha, \"Mk II\"", "原版", "第一行\n第二行"],
                         ["Beta", "", ""]])";
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto f = call("export_csv", export_args(rows, target));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   ASSERT_TRUE(f.reply.ok) << f.reply.body;
   EXPECT_EQ(f.reply.body, "null");
   EXPECT_EQ(read_bytes(target),

@@ -12,6 +12,7 @@
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "fighter/list_load.hpp"
+#include "log_capture.hpp"
 
 using namespace hullscope;
 using namespace hullscope::commands;
@@ -27,9 +28,9 @@ const std::string kGame = HULLSCOPE_SAMPLE_GAME;
 class FighterCommands : public CommandEnv {
  protected:
   std::pair<Reply, std::string> run(std::string_view name, const std::string& args = "{}") {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto f = call(name, args);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = hullscope::testing_support::end_log_capture();
     EXPECT_TRUE(f.dispatched);
     EXPECT_EQ(f.answers, 1u);
     return {f.reply, out};
@@ -47,9 +48,9 @@ class FighterListLoad : public CommandEnv {
   }
   common::Result<fighter::FighterList> load(const std::optional<std::string>& dir,
                                             std::string* out) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto r = fighter::load_fighter_list(ctx_.paths, dir);
-    std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed = hullscope::testing_support::end_log_capture();
     if (out) *out = printed;
     return r;
   }
@@ -167,14 +168,14 @@ TEST_F(FighterCommands, ReadFighterSprite) {
 }
 
 TEST(FightersPayloadBody, CompactObjectOfOneMember) {
-  EXPECT_EQ(fighters_payload_body(fighter::FighterList{}), R"({"fighters":[]})");
+  EXPECT_EQ(list_answer_body(kFighterListCommands, fighter::FighterList{}), R"({"fighters":[]})");
   fighter::FighterList two;
   two.fighters.resize(2);
   two.fighters[0].fighter.id = "b";
   two.fighters[1].fighter.id = "a";
   two.fighters[1].fighter.op_cost = std::numeric_limits<float>::infinity();
   two.fighters[1].fighter.num = 3;
-  const std::string body = fighters_payload_body(std::move(two));
+  const std::string body = list_answer_body(kFighterListCommands, std::move(two));
   EXPECT_THAT(body, StartsWith(R"({"fighters":[{"fighter":{"id":"b","name":"",)"));
   EXPECT_THAT(body, HasSubstr(R"(},"score":{"offense_score":0.0,)"));
   EXPECT_THAT(body, HasSubstr(R"("comment":""}},{"fighter":{"id":"a",)"));

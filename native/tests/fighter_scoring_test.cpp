@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fighter/scoring/score.hpp"
+#include "log_capture.hpp"
 #include "temp_cwd.hpp"
 
 using namespace hullscope::fighter;
@@ -626,15 +627,15 @@ TEST(FighterScoringRules, SpecialCasesOfTheRawValues) {
 
 TEST(FighterScoringRules, LoadsTheWeightsOnceAlsoForAnEmptyList) {
   TempCwd cwd;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   EXPECT_TRUE(score_fighters("configs", {}).empty());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   EXPECT_TRUE(std::filesystem::exists("configs/fighter_weights_config.json"));
 
   std::filesystem::resize_file("configs/fighter_weights_config.json", 0);
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto scored = score_fighters("configs", wings({kScoreCases[0]}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(),
             "[fighter::scoring] load weights failed, fallback default: parse "
             "fighter_weights_config.json failed\n");
   ASSERT_EQ(scored.size(), 1u);

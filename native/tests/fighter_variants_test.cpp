@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fighter/variants.hpp"
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 
 using namespace hullscope::fighter;
@@ -113,10 +114,10 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
 
   VariantListings listings;
   auto resolve = [&](const std::string& id, std::string* out) {
-    testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     WingHull h =
         resolve_wing_hull(g.mod() / "hulls", g.mod() / "variants/fighters", g.game(), id, listings);
-    *out = testing::internal::GetCapturedStdout();
+    *out = hullscope::testing_support::end_log_capture();
     return h;
   };
   std::string out;

@@ -9,6 +9,7 @@
 #include "common/fs.hpp"
 #include "common/json_parser.hpp"
 #include "fighter/weights.hpp"
+#include "log_capture.hpp"
 #include "temp_cwd.hpp"
 
 using namespace hullscope;
@@ -47,9 +48,9 @@ const char* kRow =
 
 TEST(FighterWeights, CreatesTheDefaultFileWithoutAConfigsFolder) {
   TempCwd cwd;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto first = fighter::load_fighter_weights("configs");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_TRUE(same(*first, fighter::default_fighter_weights()));
   EXPECT_EQ(values(first->at("BOMBER")),

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fighter/wing_table.hpp"
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 
 using namespace hullscope::fighter;
@@ -167,17 +168,17 @@ TEST(HullNameMap, FirstColumnsLowerCasedAndTheLine) {
   for (const auto& c : cases) {
     ScratchDir dir;
     dir.write("ship_data.csv", c.text);
-    testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto map = load_hull_name_map(dir.path());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = hullscope::testing_support::end_log_capture();
     EXPECT_EQ(map, c.map) << c.what;
     const std::string line = "[fighter] ship_data.csv 映射: " + std::to_string(c.map.size()) +
                              " 条(" + (dir.path() / "ship_data.csv").native() + ")\n";
     EXPECT_EQ(out, c.line ? line : "") << c.what;
   }
   ScratchDir none;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   EXPECT_TRUE(load_hull_name_map(none.path()).empty());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   EXPECT_EQ(trim_lower_headers("\u3000ÄB "), "äb");
 }

@@ -13,6 +13,7 @@
 #include "common/csv.hpp"
 #include "common/fs.hpp"
 #include "common/installation.hpp"
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/scan.hpp"
 
@@ -144,11 +145,11 @@ TEST(GameFile, ReadersTreatSpecialFilesAsUnreadable) {
   make_sparse(dir.path() / "game/mods/huge/mod_info.json", common::kGameFileCap + 1);
   FifoUnblocker unblocker(fifos);
 
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto scanned = weapon::scan_weapon_dir(weapons, "m", "M");
   auto table = weapon::scan_weapon_dir(fifo_table, "m", "M");
   auto types = weapon::scan_weapon_dir(fifo_types, "m", "M");
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = hullscope::testing_support::end_log_capture();
 
   ASSERT_TRUE(scanned) << scanned.error().message;
   ASSERT_EQ(scanned->size(), 1u);

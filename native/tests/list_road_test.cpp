@@ -8,6 +8,7 @@
 #include <array>
 
 #include "common/json_writer.hpp"
+#include "log_capture.hpp"
 #include "names_list.hpp"
 #include "scratch_dir.hpp"
 
@@ -19,8 +20,7 @@ using ::testing::HasSubstr;
 namespace {
 
 // A source with a "names" folder yields its name; one named "bad" fails.
-Result<std::vector<std::string>> scan_names(const Installation&, const Source& s) {
-  if (!path_exists(s.dir / "names")) return std::vector<std::string>{};
+Result<std::vector<std::string>> scan_names(const Installation&, const Source& s, const fs::path&) {
   log_line("[names][scan] " + s.name);
   if (s.name == "bad") return fail("cannot read " + s.name);
   return std::vector<std::string>{s.name};
@@ -30,6 +30,7 @@ NamesList keep_names(const AppPaths&, std::vector<std::string> items) { return {
 
 const ListKind<std::string, NamesList> kNames{
     .name = "names",
+    .folder = "names",
     .scan_source = scan_names,
     .scanned = {"[names][scan] done, total=", ""},
     .score = keep_names,
@@ -40,9 +41,9 @@ class ListRoad : public ::testing::Test {
  protected:
   template <class F>
   std::string printed(F&& f) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     f();
-    return ::testing::internal::GetCapturedStdout();
+    return hullscope::testing_support::end_log_capture();
   }
   void add_source(const fs::path& dir) { scratch.mkdir(dir / "names"); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command_call.hpp"
+#include "log_capture.hpp"
 
 using hullscope::commands::Reply;
 using hullscope::testing_support::CommandEnv;
@@ -27,9 +28,9 @@ const std::string kGameArgs = nlohmann::json{{"args", {{"game_dir", kGame}}}}.du
 class OwnFileGate : public CommandEnv {
  protected:
   std::pair<Reply, std::string> run(std::string_view name, const std::string& args) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto f = call(name, args);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = hullscope::testing_support::end_log_capture();
     EXPECT_EQ(f.answers, 1u) << name;
     return {f.reply, out};
   }

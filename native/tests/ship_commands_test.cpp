@@ -8,6 +8,7 @@
 #include "command_call.hpp"
 #include "commands/ship.hpp"
 #include "commands/sprite.hpp"
+#include "log_capture.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::CommandEnv;
@@ -21,9 +22,9 @@ class ShipCommands : public CommandEnv {
  protected:
   // The call's reply and what it printed.
   std::pair<Reply, std::string> run(std::string_view name, const std::string& args = "{}") {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto f = call(name, args);
-    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string out = hullscope::testing_support::end_log_capture();
     EXPECT_TRUE(f.dispatched);
     EXPECT_EQ(f.answers, 1u);
     return {f.reply, out};

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "ship/hull_resolution.hpp"
 
@@ -24,9 +25,9 @@ struct Game {
     return dir.write("mods/m/data/hulls/" + file, text);
   }
   ResolvedHull resolve_mod(const std::string& id, std::string* out = nullptr) const {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     ResolvedHull h = resolve_ship_hull(mod_hulls(), root(), id);
-    std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed = hullscope::testing_support::end_log_capture();
     if (out) *out = printed;
     return h;
   }

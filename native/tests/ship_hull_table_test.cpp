@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/csv.hpp"
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "ship/hull_table.hpp"
 
@@ -29,9 +30,9 @@ struct Table {
     return read_existing();
   }
   common::Result<std::vector<Ship>> read_existing() const {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto ships = load_ship_source(hulls(), dir.path(), "vanilla", "原版", "");
-    ::testing::internal::GetCapturedStdout();
+    hullscope::testing_support::end_log_capture();
     return ships;
   }
   std::vector<std::string> ids(const std::string& text) const {
@@ -199,11 +200,11 @@ TEST(ShipHullTable, TablesThatFailOrAreAbsent) {
 // tables later are left out, so the lists stay as they are.
 TEST(ShipHullTable, SampleGame) {
   const fs::path game = HULLSCOPE_SAMPLE_GAME;
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto base = load_ship_source(game / "voidfarer-core/data/hulls", game, "vanilla", "原版", "");
   auto mod = load_ship_source(game / "mods/arclight-armory/data/hulls", game, "arclight-armory",
                               "Arclight Armory", (game / "mods/arclight-armory").string());
-  std::string printed = ::testing::internal::GetCapturedStdout();
+  std::string printed = hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(base) << base.error().message;
   ASSERT_TRUE(mod) << mod.error().message;
   Ids base_ids, mod_ids;

@@ -9,6 +9,7 @@
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "common/installation.hpp"
+#include "log_capture.hpp"
 #include "ship/list_load.hpp"
 
 using namespace hullscope;
@@ -38,9 +39,9 @@ class ShipListLoad : public CommandEnv {
     fs::create_directories(game() / "mods");
   }
   common::Result<ShipList> load(const std::optional<std::string>& dir, std::string* out) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto r = load_ship_list(ctx_.paths, dir);
-    std::string printed = ::testing::internal::GetCapturedStdout();
+    std::string printed = hullscope::testing_support::end_log_capture();
     if (out) *out = printed;
     return r;
   }

@@ -10,6 +10,7 @@
 #include "command_call.hpp"
 #include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
+#include "log_capture.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::call_command;
@@ -59,11 +60,12 @@ hullscope::weapon::WeaponWithScore item(std::string id, float total) {
 }  // namespace
 
 TEST(WeaponsPayloadBody, ListsAreOneCompactObject) {
-  EXPECT_EQ(weapons_payload_body({}), R"({"weapons":[]})");
+  EXPECT_EQ(list_answer_body(kWeaponListCommands, hullscope::weapon::WeaponList{}),
+            R"({"weapons":[]})");
   hullscope::weapon::WeaponList two;
   two.weapons.push_back(item("a", 12.5f));
   two.weapons.push_back(item("b", 80.0f));
-  std::string body = weapons_payload_body(std::move(two));
+  std::string body = list_answer_body(kWeaponListCommands, std::move(two));
   ASSERT_TRUE(body.starts_with(R"({"weapons":[{"weapon":{"id":"a",)")) << body;
   EXPECT_TRUE(body.ends_with(R"("color":"#ffcc00"}]})")) << body;
   EXPECT_NE(body.find(R"(},{"weapon":{"id":"b",)"), std::string::npos) << body;
@@ -121,9 +123,9 @@ TEST_F(WeaponCommands, ClearCache) {
   write_cache_file("meta.json", "{}");
   write_cache_file("weapons.json", "{}");
   write_cache_file("weapons.json.bak", "{}");
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto cleared = call("clear_cache");
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = hullscope::testing_support::end_log_capture();
   EXPECT_TRUE(cleared.reply.ok);
   EXPECT_EQ(cleared.reply.body, "null");
   EXPECT_TRUE(fs::is_directory(cache_dir()));
@@ -182,9 +184,9 @@ std::string load_from_dir_args(const std::string& dir) {
 }  // namespace
 
 TEST_F(WeaponCommands, LoadDataNeedsAGameFolderOnAFreshDataFolder) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto f = call("load_data");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_TRUE(f.dispatched);
   EXPECT_EQ(f.answers, 1u);
   EXPECT_FALSE(f.reply.ok);
@@ -193,9 +195,9 @@ TEST_F(WeaponCommands, LoadDataNeedsAGameFolderOnAFreshDataFolder) {
 
 TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   const std::string game = HULLSCOPE_SAMPLE_GAME;
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto loaded = call("load_from_dir", load_from_dir_args(game));
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(loaded.reply.ok) << loaded.reply.body;
   EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" + game +
                               "\" }\n[load] 开始加载: game_dir=" + game + "\n"))
@@ -207,17 +209,17 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   EXPECT_TRUE(fs::exists(cache_dir() / "weapons.json"));
 
   // The cache now answers load_data with the same list.
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto cached = call("load_data");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_TRUE(cached.reply.ok);
   EXPECT_EQ(cached.reply.body, loaded.reply.body);
 
   // Asked to rescan, it reads the files although the cache would answer, and says so.
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto rescanned = call("load_from_dir",
                         nlohmann::json{{"args", {{"game_dir", game}, {"rescan", true}}}}.dump());
-  out = ::testing::internal::GetCapturedStdout();
+  out = hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(rescanned.reply.ok) << rescanned.reply.body;
   EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" + game +
                               "\", rescan: true }\n"))
@@ -229,9 +231,9 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   // A failing load still shows its arguments, escaped, and the folder reaches the loader
   // untouched (its line shows it raw).
   const std::string odd = (root_ / "no\\such \"dir\"").native();
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto failed = call("load_from_dir", load_from_dir_args(odd));
-  out = ::testing::internal::GetCapturedStdout();
+  out = hullscope::testing_support::end_log_capture();
   EXPECT_FALSE(failed.reply.ok);
   EXPECT_EQ(failed.reply.body, "No such file or directory");
   EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" +
@@ -241,28 +243,28 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
 }
 
 TEST_F(WeaponCommands, ClearedCacheNeedsAGameFolderAgain) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   ASSERT_TRUE(call("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
   EXPECT_TRUE(call("load_data").reply.ok);
   EXPECT_EQ(call("clear_cache").reply.body, "null");
   auto after = call("load_data");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_FALSE(after.reply.ok);
   EXPECT_EQ(after.reply.body, "NEED_GAME_DIR");
   EXPECT_EQ(call("get_cached_meta").reply.body, R"({"exists":false})");
 }
 
 TEST_F(WeaponCommands, TuneWeights) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto no_cache = call("tune_weights");
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = hullscope::testing_support::end_log_capture();
   EXPECT_EQ(no_cache.reply.body, "加载武器数据失败: NEED_GAME_DIR");
   EXPECT_EQ(out.find("[tuner]"), std::string::npos);
 
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   ASSERT_TRUE(call("load_from_dir", load_from_dir_args(HULLSCOPE_SAMPLE_GAME)).reply.ok);
   auto no_anchors = call("tune_weights");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_FALSE(no_anchors.reply.ok);
   EXPECT_EQ(no_anchors.reply.body, "调参失败: 锚点文件不存在: configs/anchors.json");
 
@@ -270,9 +272,9 @@ TEST_F(WeaponCommands, TuneWeights) {
   fs::create_directories(work_ / "configs");
   std::ofstream(work_ / "configs/anchors.json")
       << R"([{"id":"light_autocannon","target":50,"tol":1000},{"id":"no_such_weapon","target":1}])";
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto skipped = call("tune_weights");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(skipped.reply.ok) << skipped.reply.body;
   const std::string& body = skipped.reply.body;
   // Members in byte order, compact.
@@ -290,9 +292,9 @@ TEST_F(WeaponCommands, TuneWeights) {
 
   // A target no weight can reach: the search runs and rewrites the weights file.
   std::ofstream(work_ / "configs/anchors.json") << R"([["flak_cannon", 0.1, 0]])";
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto searched = call("tune_weights");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(searched.reply.ok) << searched.reply.body;
   auto report = nlohmann::json::parse(searched.reply.body);
   EXPECT_EQ(report["iterations"], 50);
@@ -308,13 +310,13 @@ TEST_F(WeaponCommands, TuneWeights) {
 TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
   const std::string args = load_from_dir_args(HULLSCOPE_SAMPLE_GAME);
   constexpr int kCalls = 100;
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   std::vector<hullscope::testing_support::PendingCall> calls;
   for (int i = 0; i < kCalls; ++i)
     calls.push_back(start(i % 10 == 9 ? "load_data" : "load_from_dir", i % 10 == 9 ? "{}" : args));
   std::vector<hullscope::testing_support::Finished> done;
   for (auto& c : calls) done.push_back(hullscope::testing_support::finish(std::move(c)));
-  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string out = hullscope::testing_support::end_log_capture();
 
   std::string list;
   for (int i = 0; i < kCalls; ++i) {
@@ -339,9 +341,9 @@ TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
     ++lines;
   EXPECT_EQ(lines, 90u);
 
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto cached = call("load_data");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(cached.reply.ok) << cached.reply.body;
   EXPECT_EQ(nlohmann::json::parse(cached.reply.body)["weapons"].size(),
             nlohmann::json::parse(list)["weapons"].size());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "log_capture.hpp"
 #include "weapon/scoring/dimensions.hpp"
 #include "weapon_scoring_support.hpp"
 
@@ -201,9 +202,9 @@ TEST(RawDimensions, ZeroDiagnosticsExplainEachZero) {
     auto map = build_field_map(w);
     auto m = build_weapon_metrics(w, map);
     auto f = build_weapon_flags(w, map, m);
-    testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     log_zero_dimensions(raw_dimensions(m, f), m, f);
-    return testing::internal::GetCapturedStdout();
+    return hullscope::testing_support::end_log_capture();
   };
   EXPECT_EQ(run(zero),
             "[scoring][ZERO][DPS] zero | sDPS=0: dmg/shot=0, rof=1, burst_size=1, cycle_time=0.1\n"
@@ -231,9 +232,9 @@ TEST(RawDimensions, ZeroDiagnosticsExplainEachZero) {
   m.energy_per_shot = 1;
   m.rate_of_fire = 1;
   m.burst_size = 1;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   log_zero_dimension("dps", m, flags("SMALL"));
   log_zero_dimension("pd", m, flags("SMALL"));
   log_zero_dimension("flux_eff", m, flags("SMALL"));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
 }

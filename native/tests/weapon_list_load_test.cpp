@@ -12,6 +12,7 @@
 #include "common/cache_store.hpp"
 #include "common/fs.hpp"
 #include "common/installation.hpp"
+#include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/list_load.hpp"
 
@@ -36,9 +37,9 @@ class WeaponLoad : public ::testing::Test {
   // Runs `f` and returns what it printed.
   template <class F>
   std::string printed(F&& f) {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     f();
-    return ::testing::internal::GetCapturedStdout();
+    return hullscope::testing_support::end_log_capture();
   }
 
   fs::path list_file() const { return scratch.path() / "xdg/hullscope/cache/weapons.json"; }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/fs.hpp"
+#include "log_capture.hpp"
 #include "weapon/scan.hpp"
 
 using namespace hullscope;
@@ -14,9 +15,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string scan_lines(const fs::path& dir, common::Result<std::vector<Weapon>>& out) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   out = scan_weapon_dir(dir, "modA", "Mod A");
-  return ::testing::internal::GetCapturedStdout();
+  return hullscope::testing_support::end_log_capture();
 }
 
 class TempFolder {

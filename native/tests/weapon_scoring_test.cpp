@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "log_capture.hpp"
 #include "temp_cwd.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon_scoring_support.hpp"
@@ -113,9 +114,9 @@ constexpr const char* kRed = "#e74c3c";
 
 TEST(WeaponScoring, WorkedExampleOfOneCalibrationGroup) {
   TempCwd cwd;  // score_weapons creates the default weights file here
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto items = score_weapons("configs", worked_example());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = hullscope::testing_support::end_log_capture();
   EXPECT_EQ(
       out,
       "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n"
@@ -145,10 +146,10 @@ TEST(WeaponScoring, TotalIsSummedInBinary32) {
       {"BALLISTIC", Weights{0.196f, 0.152f, 0.014f, 0.088f, 0.282f, 0.201f, 0.0f, 0.129f}}};
   WeightsConfig for_a{
       {"BALLISTIC", Weights{0.225f, 0.271f, 0.254f, 0.208f, 0.27f, 0.163f, 0.0f, 0.183f}}};
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto m = score_weapons_with_weights(worked_example(), for_m);
   auto a = score_weapons_with_weights(worked_example(), for_a);
-  testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_EQ(m[3].score.total, 94.4f);
   EXPECT_EQ(a[0].score.total, 94.9f);
   EXPECT_EQ(a[0].color, kGreen);
@@ -198,9 +199,9 @@ TEST(WeaponScoring, CalibrationFallsBackFromTypeToSlotToMissileClass) {
       gun("mod_med", "400", "MEDIUM", "KINETIC", "somemod"),
       gun("mod_big", "10000", "SMALL", "KINETIC", "somemod"),
   };
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto items = score_weapons_with_weights(std::move(weapons), {});
-  const auto lines = lines_of(testing::internal::GetCapturedStdout());
+  const auto lines = lines_of(hullscope::testing_support::end_log_capture());
 
   // The calibration lines come in hash order.
   EXPECT_THAT(lines_with(lines, "[calib]"),
@@ -292,9 +293,9 @@ TEST(WeaponScoring, MissileTotalsFollowTheirHitEfficiency) {
                  {"chargeup", "1.5"}}),
     };
   };
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto items = score_weapons_with_weights(weapons(), default_weights_config());
-  auto lines = lines_of(testing::internal::GetCapturedStdout());
+  auto lines = lines_of(hullscope::testing_support::end_log_capture());
   EXPECT_THAT(lines_with(lines, "[calib]"),
               testing::ElementsAre("[calib] L3 (CalibKey { slot: \"SMALL\", is_missile: true, "
                                    "damage_type: \"HIGH_EXPLOSIVE\" }) n=3 dps=124.44 burst=44.44 "
@@ -312,9 +313,9 @@ TEST(WeaponScoring, MissileTotalsFollowTheirHitEfficiency) {
   // A hit weight of 1 divides the other seven by 0.01.
   WeightsConfig hit_only = default_weights_config();
   hit_only["MISSILE"].hit_eff_weight = 1.0f;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto boosted = score_weapons_with_weights(weapons(), hit_only);
-  testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   const float totals[] = {5300.6f, 8586.5f, 1343.6f, 2917.1f};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(boosted[i].score.total, totals[i]) << i;
 }
@@ -325,9 +326,9 @@ TEST(WeaponScoring, ScoresAboveHundredGrowLogarithmically) {
   for (const char* dmg : {"60000", "80000", "120000"})  // raw dps 150, 200, 300
     weapons.push_back(make_weapon({{"damage/shot", dmg}, {"refire delay", "1"}}, "m", "SMALL",
                                   "ENERGY", "ENERGY"));
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto items = score_weapons_with_weights(std::move(weapons), {});
-  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+  EXPECT_THAT(hullscope::testing_support::end_log_capture(),
               testing::EndsWith("[scoring] 三层分组标定完成，共 0 个分组（排除 0 把 "
                                 "Threat/Unknown/System 武器）\n"));
   EXPECT_EQ(items[0].score.dps_score, 108.1f);
@@ -335,9 +336,9 @@ TEST(WeaponScoring, ScoresAboveHundredGrowLogarithmically) {
   EXPECT_EQ(items[2].score.dps_score, 122.0f);
   EXPECT_EQ(items[0].score.comment, "优秀武器，适合主力输出。 爆发极高。");
 
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   EXPECT_TRUE(score_weapons_with_weights({}, {}).empty());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(),
             "[scoring] 三层分组标定完成，共 0 个分组（排除 0 把 Threat/Unknown/System 武器）\n");
 }
 
@@ -402,9 +403,9 @@ TEST(WeaponScoring, PointDefenceIsScoredWithItsRow) {
                                            "pdmod", "SMALL", "BALLISTIC", "FRAGMENTATION")};
   };
   auto total_with = [&](const WeightsConfig& config) {
-    testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto items = score_weapons_with_weights(weapons(), config);
-    testing::internal::GetCapturedStdout();
+    hullscope::testing_support::end_log_capture();
     EXPECT_GT(items[0].score.pd_score, 0.0f);
     return items[0].score.total;
   };
@@ -421,14 +422,14 @@ TEST(WeaponScoring, AnUnreadableWeightsFileFallsBackToTheBuiltInRows) {
   TempCwd cwd;
   std::filesystem::create_directories("configs");
   std::ofstream("configs/weights_config.json") << "{\"BALLISTIC\": [1, 1, 1, 1, 1, 1, 1, 1],}";
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto items = score_weapons("configs", worked_example());
-  auto lines = lines_of(testing::internal::GetCapturedStdout());
+  auto lines = lines_of(hullscope::testing_support::end_log_capture());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "[scoring] 权重加载失败，使用默认: 解析 weights_config.json 失败");
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto builtin = score_weapons_with_weights(worked_example(), {});
-  testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].score.total, builtin[i].score.total);
   // The broken file is left for the user to mend.
   std::ifstream in("configs/weights_config.json");
@@ -456,16 +457,16 @@ TEST(WeaponScoring, LongListsKeepTheirLinesAndItemsInWeaponOrder) {
     return lines;
   };
   constexpr size_t kCount = 1000;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto whole = score_weapons_with_weights(weapons(0, kCount), {});
-  const auto whole_lines = diagnostics(testing::internal::GetCapturedStdout());
+  const auto whole_lines = diagnostics(hullscope::testing_support::end_log_capture());
 
   std::vector<std::string> slice_lines;
   std::vector<WeaponWithScore> slices;
   for (size_t from = 0; from < kCount; from += 200) {
-    testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto part = score_weapons_with_weights(weapons(from, from + 200), {});
-    auto lines = diagnostics(testing::internal::GetCapturedStdout());
+    auto lines = diagnostics(hullscope::testing_support::end_log_capture());
     slice_lines.insert(slice_lines.end(), lines.begin(), lines.end());
     for (auto& item : part) slices.push_back(std::move(item));
   }

@@ -13,6 +13,7 @@
 
 #include "commands/encoding.hpp"
 #include "common/fs.hpp"
+#include "log_capture.hpp"
 #include "temp_cwd.hpp"
 #include "weapon/scan.hpp"
 #include "weapon/scoring/score.hpp"
@@ -28,10 +29,10 @@ using ::testing::Not;
 namespace {
 
 std::vector<weapon::Weapon> sample_weapons() {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto w = weapon::scan_weapon_dir(fs::path(HULLSCOPE_SAMPLE_GAME) / "voidfarer-core/data/weapons",
                                    "vanilla", "原版");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   EXPECT_TRUE(w);
   return w.value_or(std::vector<weapon::Weapon>{});
 }
@@ -48,9 +49,9 @@ struct Run {
 };
 
 Run tune(std::vector<weapon::Weapon> weapons) {
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto r = weapon::tune_weights_search("configs", std::move(weapons));
-  return {std::move(r), ::testing::internal::GetCapturedStdout()};
+  return {std::move(r), hullscope::testing_support::end_log_capture()};
 }
 
 // The search skips each trial's scoring because a trial's loss and lines equal those of a
@@ -58,11 +59,11 @@ Run tune(std::vector<weapon::Weapon> weapons) {
 TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
   TempCwd cwd;
   auto weapons = sample_weapons();
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto mod =
       weapon::scan_weapon_dir(fs::path(HULLSCOPE_SAMPLE_GAME) / "mods/arclight-armory/data/weapons",
                               "arclight-armory", "A");
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(mod);
   weapons.insert(weapons.end(), mod->begin(), mod->end());
   ASSERT_GE(weapons.size(), 4u);
@@ -94,23 +95,23 @@ TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
   for (int i = 0; i < 20; ++i) configs.push_back(random_config());
 
   weapon::TrialScoring trials;
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto first = weapon::score_for_trials(weapons, configs[0], anchors, trials);
-  const std::string first_out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::CaptureStdout();
+  const std::string first_out = hullscope::testing_support::end_log_capture();
+  hullscope::testing_support::start_log_capture();
   auto whole = weapon::score_weapons_with_weights(weapons, configs[0]);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), first_out);
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), first_out);
   ASSERT_EQ(first.size(), whole.size());
 
   for (const auto& anchor_set : {anchors, std::vector<weapon::Anchor>{anchors.back()}}) {
     for (size_t c = 0; c < configs.size(); ++c) {
-      ::testing::internal::CaptureStdout();
+      hullscope::testing_support::start_log_capture();
       const float expected =
           weapon::anchor_loss(weapon::score_weapons_with_weights(weapons, configs[c]), anchor_set);
-      const std::string expected_out = ::testing::internal::GetCapturedStdout();
-      ::testing::internal::CaptureStdout();
+      const std::string expected_out = hullscope::testing_support::end_log_capture();
+      hullscope::testing_support::start_log_capture();
       const float got = trials.loss(configs[c], anchor_set);
-      const std::string got_out = ::testing::internal::GetCapturedStdout();
+      const std::string got_out = hullscope::testing_support::end_log_capture();
       EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << "config " << c;
       EXPECT_EQ(got_out, expected_out) << "config " << c;
     }
@@ -178,18 +179,19 @@ TEST(WeightTuning, LossMeanOverMatchedAnchors) {
   };
   EXPECT_EQ(weapon::anchor_loss(scored, anchors), 12.5f);
 
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   EXPECT_EQ(weapon::anchor_loss(scored, {}), FLT_MAX);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[tuner][warn] 没有匹配到任何锚点武器\n");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(),
+            "[tuner][warn] 没有匹配到任何锚点武器\n");
 }
 
 TEST(WeightTuning, AnchorsAlreadyMetSkipTheSearch) {
   TempCwd cwd;
   auto weapons = sample_weapons();
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto cfg = weapon::load_weights_config("configs");
   auto scored = weapon::score_weapons_with_weights(weapons, *cfg);
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   const auto& pick = scored.front();
   write("configs/anchors.json", "[{\"id\": \"" + pick.weapon.id + "\", \"target\": " +
                                     std::to_string(pick.score.total + 3.0f) + "}]");
@@ -220,9 +222,9 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   write("configs/weights_config.json", users_file);
   write("configs/weights_config.json.bak", "an older backup");
   auto weapons = sample_weapons();
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto scored = weapon::score_weapons("configs", weapons);
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
   // A non-PD weapon (PD weapons take the built-in PD row, which the search cannot move).
   auto it = std::find_if(scored.begin(), scored.end(), [](const auto& s) {
     return s.weapon.raw_csv.count("hints") == 0 ||
@@ -286,9 +288,9 @@ TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst)
   weapons.push_back(twin);
 
   auto score_with_file = [&] {
-    ::testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto s = weapon::score_weapons("configs", weapons);
-    ::testing::internal::GetCapturedStdout();
+    hullscope::testing_support::end_log_capture();
     return s;
   };
   auto before = score_with_file();
@@ -308,10 +310,10 @@ TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst)
   ASSERT_NE(after[first].score.total, after.back().score.total);
   EXPECT_EQ(result.after_score, after[first].score.total);
   EXPECT_EQ(result.hit, result.tol >= std::fabs(after[first].score.total - result.target));
-  ::testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   EXPECT_EQ(rep.after_loss,
             weapon::anchor_loss(after, {{twin.id, result.target, 1.0f, 1.0f, "", ""}}));
-  ::testing::internal::GetCapturedStdout();
+  hullscope::testing_support::end_log_capture();
 }
 
 TEST(WeightTuning, UnmatchedAnchorsStillScoreBothTrialsOfEveryWeight) {

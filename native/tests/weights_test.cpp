@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fs.hpp"
+#include "log_capture.hpp"
 #include "temp_cwd.hpp"
 
 using namespace hullscope;
@@ -45,9 +46,9 @@ constexpr const char* kFullRow =
 
 TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
   TempCwd cwd;
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto first = weapon::load_weights_config("configs");
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(first.has_value()) << first.error().message;
   EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n");
   EXPECT_EQ(first->size(), 9u);
@@ -67,9 +68,9 @@ TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
   EXPECT_EQ(text.front(), '{');
   EXPECT_EQ(text.back(), '}');
 
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   auto second = weapon::load_weights_config("configs");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->size(), 9u);
   for (const auto& [key, row] : *first) {
@@ -85,7 +86,7 @@ TEST(WeightsConfig, ConcurrentFirstCallsAllGetTheDefaults) {
   TempCwd cwd;
   constexpr int kTasks = 8;
   std::vector<size_t> rows(kTasks, 0);
-  testing::internal::CaptureStdout();
+  hullscope::testing_support::start_log_capture();
   {
     std::vector<std::jthread> tasks;
     for (int i = 0; i < kTasks; ++i)
@@ -94,7 +95,7 @@ TEST(WeightsConfig, ConcurrentFirstCallsAllGetTheDefaults) {
         rows[i] = config ? config->size() : 0;
       });
   }
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = hullscope::testing_support::end_log_capture();
   for (size_t n : rows) EXPECT_EQ(n, 9u);
   EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n");
 }
@@ -146,9 +147,9 @@ TEST(WeightsConfig, BadFilesFailWholeAndStayUntouched) {
   for (const auto& text : cases) {
     TempCwd cwd;
     write("configs/weights_config.json", text);
-    testing::internal::CaptureStdout();
+    hullscope::testing_support::start_log_capture();
     auto config = weapon::load_weights_config("configs");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
     ASSERT_FALSE(config.has_value()) << text;
     EXPECT_EQ(config.error().message, "解析 weights_config.json 失败") << text;
     ASSERT_NE(config.error().cause, nullptr);

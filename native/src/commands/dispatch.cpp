@@ -23,19 +23,19 @@ struct Command {
 };
 
 constexpr std::array kCommands{
-    Command{"load_data", load_data},
-    Command{"load_from_dir", load_from_dir},
+    Command{"load_data", cached_list_command<kWeaponListCommands>},
+    Command{"load_from_dir", folder_list_command<kWeaponListCommands>},
     Command{"get_cached_meta", get_cached_meta},
     Command{"export_csv", export_csv},
     Command{"clear_cache", clear_cache},
     Command{"tune_weights", tune_weights},
     Command{"read_weapon_sprite", read_weapon_sprite},
     Command{"reveal_file", reveal_file},
-    Command{"load_ships", load_ships},
-    Command{"load_ships_from_dir", load_ships_from_dir},
+    Command{"load_ships", cached_list_command<kShipListCommands>},
+    Command{"load_ships_from_dir", folder_list_command<kShipListCommands>},
     Command{"read_ship_sprite", read_ship_sprite},
-    Command{"load_fighters", load_fighters},
-    Command{"load_fighters_from_dir", load_fighters_from_dir},
+    Command{"load_fighters", cached_list_command<kFighterListCommands>},
+    Command{"load_fighters_from_dir", folder_list_command<kFighterListCommands>},
     Command{"read_fighter_sprite", read_fighter_sprite},
 };
 

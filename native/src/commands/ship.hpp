@@ -1,18 +1,16 @@
 #pragma once
 // The ship commands: the ships list from the cache or from a game folder, and a ship's
 // sprite.
-#include <string>
-
+#include "commands/args.hpp"
 #include "commands/dispatch.hpp"
-#include "ship/records.hpp"
+#include "commands/list_command.hpp"
+#include "ship/list_load.hpp"
 
 namespace hullscope::commands {
 
-Reply load_ships(const CommandContext& ctx, const InvokeBody& call);
-Reply load_ships_from_dir(const CommandContext& ctx, const InvokeBody& call);
-Reply read_ship_sprite(const CommandContext& ctx, const InvokeBody& call);
+// A large installation's ships answer some 18 MB.
+inline constexpr ListCommands kShipListCommands{&ship::kShipList, kLoadShipsArgs, 1536};
 
-// `{"ships":[…]}` written straight from the records; the list is released afterwards.
-std::string ships_payload_body(ship::ShipList&& payload);
+Reply read_ship_sprite(const CommandContext& ctx, const InvokeBody& call);
 
 }  // namespace hullscope::commands

@@ -7,39 +7,8 @@
 #include "commands/sprite.hpp"
 #include "common/csv_writer.hpp"
 #include "common/fs.hpp"
-#include "common/log.hpp"
-#include "weapon/list_load.hpp"
 
 namespace hullscope::commands {
-
-namespace {
-
-Reply weapons_reply(common::Result<weapon::WeaponList> loaded) {
-  if (!loaded) return failure_reply(loaded.error());
-  return body_reply(weapons_payload_body(std::move(*loaded)));
-}
-
-}  // namespace
-
-std::string weapons_payload_body(weapon::WeaponList&& payload) {
-  weapon::WeaponList list = std::move(payload);
-  std::string body;
-  body.reserve(128);
-  common::append_compact_json(body, list);
-  return body;
-}
-
-Reply load_data(const CommandContext& ctx, const InvokeBody&) {
-  return weapons_reply(weapon::load_weapon_list(ctx.paths, std::nullopt));
-}
-
-Reply load_from_dir(const CommandContext& ctx, const InvokeBody& call) {
-  auto args = parse_load_from_dir_args(call);
-  if (!args) return failure_reply(args.error());
-  common::log_line("[load_from_dir] args = " + debug_load_from_dir_args(*args));
-  const auto cache = args->rescan ? common::FolderCache::Rescan : common::FolderCache::Reuse;
-  return weapons_reply(weapon::load_weapon_list(ctx.paths, args->game_dir, cache));
-}
 
 // The page lays out the rows (the header first) with the texts its table shows, so the file's
 // texts have one source; the command only encodes them. Without a path nothing is written.

@@ -1,18 +1,16 @@
 #pragma once
 // The weapon commands: the weapons list loads, its export and the weapon sprite.
-#include <string>
-
+#include "commands/args.hpp"
 #include "commands/dispatch.hpp"
-#include "weapon/records.hpp"
+#include "commands/list_command.hpp"
+#include "weapon/list_load.hpp"
 
 namespace hullscope::commands {
 
-Reply load_data(const CommandContext& ctx, const InvokeBody& call);
-Reply load_from_dir(const CommandContext& ctx, const InvokeBody& call);
+// The only list whose folder load answers from its cache, unless the call asks to rescan.
+inline constexpr ListCommands kWeaponListCommands{&weapon::kWeaponList, kLoadFromDirArgs};
+
 Reply export_csv(const CommandContext& ctx, const InvokeBody& call);
 Reply read_weapon_sprite(const CommandContext& ctx, const InvokeBody& call);
-
-// `{"weapons":[…]}` written straight from the records; the list is released afterwards.
-std::string weapons_payload_body(weapon::WeaponList&& payload);
 
 }  // namespace hullscope::commands

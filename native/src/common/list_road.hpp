@@ -6,11 +6,12 @@
 //   - its records and list record, each with its json_form (record_json.hpp), which gives
 //     the cache file's writer and reader;
 //   - one constant ListKind<Item, List> describing it: its name (the list file and the
-//     cache lines), how to scan one source (printing that source's own lines), how to turn
+//     cache lines), where a source keeps its files and how to scan them, how to turn
 //     the scanned items into the scored list, and the lines that differ between kinds;
 //   - a load function that calls load_list(paths, kind, game_dir).
 // The road itself opens the installation (listing "mods" once), visits the base game and
 // then every mod, and keeps the order of all lines as a one-by-one scan would print them.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "common/app_paths.hpp"
 #include "common/cache_store.hpp"
 #include "common/error.hpp"
+#include "common/fs.hpp"
 #include "common/installation.hpp"
 #include "common/log.hpp"
 #include "common/parallel.hpp"
@@ -48,9 +50,19 @@ struct ListKind {
   // always scanning; printed on a miss, before the scan.
   bool reuse_cache = false;
   std::string_view cache_miss = {};
-  // One source's items, with that source's lines. A source without the kind's folder or
-  // table gives no items.
-  Result<std::vector<Item>> (*scan_source)(const Installation&, const Source&) = nullptr;
+  // Where a source keeps the kind's files ("data/weapons"); a source without it gives no
+  // items, and so does a mod whose folder lacks `mod_table` (when one is named).
+  std::string_view folder = {};
+  std::string_view mod_table = {};
+  // Heads a source's own lines ("[ship][scan]"): the folder it reads, and after a scan the
+  // number of items it gave, as "<count_noun>" (none without a noun); no tag, no lines.
+  std::string_view source_tag = {};
+  std::string_view count_noun = {};
+  // A missing folder is told with "<source_tag>[warn] …"; otherwise it passes silently.
+  bool warn_missing_folder = false;
+  // One source's items from its folder, with the lines of the reading itself.
+  Result<std::vector<Item>> (*scan_source)(const Installation&, const Source&,
+                                           const std::filesystem::path& folder) = nullptr;
   // A failing source fails the load with <scan_failed><game folder> (the cause hidden);
   // empty: with the source's own error.
   std::string_view scan_failed = {};
@@ -68,6 +80,33 @@ inline void log_count(const CountLine& line, size_t n) {
     log_line(std::string(line.before) + std::to_string(n) + std::string(line.after));
 }
 
+// One source's items with its lines: the folder check, the folder read, the scan, the count.
+template <class Item, class List>
+Result<std::vector<Item>> scan_source(const ListKind<Item, List>& kind, const Installation& inst,
+                                      const Source& s) {
+  const std::filesystem::path dir = s.dir / kind.folder;
+  const std::string tag(kind.source_tag);
+  if (!path_exists(dir)) {
+    if (kind.warn_missing_folder) {
+      const std::string noun(kind.name);
+      log_line(s.is_mod ? tag + "[warn] mod 缺少 " + noun + " 目录: " + path_text(dir) + " → 跳过"
+                        : tag + "[warn] 未发现 vanilla " + noun + " 目录: " + path_text(dir));
+    }
+    return std::vector<Item>{};
+  }
+  if (s.is_mod && !kind.mod_table.empty() && !path_exists(dir / kind.mod_table))
+    return std::vector<Item>{};
+  if (!tag.empty())
+    log_line(s.is_mod ? tag + " 处理 mod=" + s.name + "(" + s.display + ") 目录: " + path_text(dir)
+                      : tag + " 处理 vanilla: " + path_text(dir));
+  auto items = kind.scan_source(inst, s, dir);
+  if (items && !tag.empty() && !kind.count_noun.empty()) {
+    const std::string n = std::to_string(items->size()) + " " + std::string(kind.count_noun);
+    log_line(s.is_mod ? tag + "   mod " + s.name + ": " + n : tag + " vanilla: " + n);
+  }
+  return items;
+}
+
 // Every source's items, the base game first. Sources are independent, so they are read
 // side by side; their lines are printed and their items joined in source order, and the
 // first failing source ends the scan, as a one-by-one scan would.
@@ -76,7 +115,7 @@ Result<std::vector<Item>> scan_sources(const ListKind<Item, List>& kind, const I
   std::vector<Source> sources = installation_sources(inst);
   std::vector<Result<std::vector<Item>>> scans(sources.size());
   auto lines = parallel_for_captured(
-      sources.size(), 1, [&](size_t i) { scans[i] = kind.scan_source(inst, sources[i]); });
+      sources.size(), 1, [&](size_t i) { scans[i] = scan_source(kind, inst, sources[i]); });
   std::vector<Item> all;
   for (size_t i = 0; i < sources.size(); ++i) {
     log_raw(lines[i]);

@@ -11,10 +11,20 @@ std::mutex& log_mutex() {
   return m;
 }
 thread_local std::string* capture = nullptr;
+std::string* sink = nullptr;  // under log_mutex
 }  // namespace
 
 LogCapture::LogCapture(std::string& into) : previous_(capture) { capture = &into; }
 LogCapture::~LogCapture() { capture = previous_; }
+
+LogSink::LogSink(std::string& into) {
+  std::lock_guard lock(log_mutex());
+  sink = &into;
+}
+LogSink::~LogSink() {
+  std::lock_guard lock(log_mutex());
+  sink = nullptr;
+}
 
 void log_raw(std::string_view lines) {
   if (lines.empty()) return;
@@ -23,6 +33,10 @@ void log_raw(std::string_view lines) {
     return;
   }
   std::lock_guard lock(log_mutex());
+  if (sink) {
+    sink->append(lines);
+    return;
+  }
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   std::fflush(stdout);
 }

@@ -23,6 +23,17 @@ class LogCapture {
   std::string* previous_;
 };
 
+// While alive, the lines log_line would write to standard output, from any thread, are
+// appended to `into` instead (a thread's own LogCapture still takes its lines first). One
+// at a time: it is how a test reads what the code under it printed.
+class LogSink {
+ public:
+  explicit LogSink(std::string& into);
+  ~LogSink();
+  LogSink(const LogSink&) = delete;
+  LogSink& operator=(const LogSink&) = delete;
+};
+
 // Writes already formatted lines (each ending in a line feed) as one write.
 void log_raw(std::string_view lines);
 

@@ -1,7 +1,6 @@
 #include "fighter/list_load.hpp"
 
 #include "common/fs.hpp"
-#include "common/log.hpp"
 #include "fighter/scoring/score.hpp"
 #include "fighter/wing_table.hpp"
 
@@ -10,48 +9,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
+common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installation& inst,
+                                                         const common::Source& s,
+                                                         const fs::path& hulls) {
+  const fs::path variants = s.dir / "data" / "variants" / "fighters";
+  const HullNameMap names = load_hull_name_map(hulls);
+  return load_fighter_source(hulls, variants, fs::path(inst.game_dir), s.name, s.display, names,
+                             common::source_mod_dir(s));
+}
+
 FighterList score_fighter_list(const common::AppPaths& paths, std::vector<Fighter> wings) {
   return FighterList{score_fighters(paths.configs_dir, std::move(wings))};
 }
 
 }  // namespace
 
-common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installation& inst,
-                                                         const common::Source& s) {
-  const fs::path hulls = s.dir / "data" / "hulls";
-  const fs::path variants = s.dir / "data" / "variants" / "fighters";
-  if (!common::path_exists(hulls)) return std::vector<Fighter>{};
-  if (s.is_mod && !common::path_exists(hulls / "wing_data.csv")) return std::vector<Fighter>{};
-  const std::string hulls_text = common::path_text(hulls);
-  common::log_line(s.is_mod ? "[fighter][scan] 处理 mod=" + s.name + "(" + s.display +
-                                  ") 目录: " + hulls_text
-                            : "[fighter][scan] 处理 vanilla: " + hulls_text);
-  const HullNameMap names = load_hull_name_map(hulls);
-  auto wings = load_fighter_source(hulls, variants, fs::path(inst.game_dir), s.name, s.display,
-                                   names, common::source_mod_dir(s));
-  if (!wings) return wings;
-  const std::string count = std::to_string(wings->size());
-  common::log_line(s.is_mod ? "[fighter][scan]   mod " + s.name + ": " + count + " wings"
-                            : "[fighter][scan] vanilla: " + count + " wings");
-  return wings;
-}
-
-namespace {
-
+// A base game without a hulls folder, and a mod without a hulls folder or without
+// "wing_data.csv" in it, give no wings and no line.
 const common::ListKind<Fighter, FighterList> kFighterList{
     .name = "fighters",
     .boot_miss = {},
     .start_log_prefix = {},
     .reuse_cache = false,
     .cache_miss = {},
+    .folder = "data/hulls",
+    .mod_table = "wing_data.csv",
+    .source_tag = "[fighter][scan]",
+    .count_noun = "wings",
     .scan_source = scan_fighter_source,
     .scan_failed = {},
     .scanned = {"[fighter][scan] done, total wings=", ""},
     .score = score_fighter_list,
     .written = {"[fighter] cache written, fighters=", ""},
 };
-
-}  // namespace
 
 common::Result<FighterList> load_fighter_list(const common::AppPaths& paths,
                                               const std::optional<std::string>& game_dir) {

@@ -13,11 +13,8 @@
 
 namespace hullscope::fighter {
 
-// One source's wings with its "[fighter][scan]" lines. A base game without a hulls folder,
-// and a mod without a hulls folder or without "wing_data.csv" in it, give no wings and no
-// line.
-common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installation& inst,
-                                                         const common::Source& source);
+// The fighter wings on the list road (the commands take it from here).
+extern const common::ListKind<Fighter, FighterList> kFighterList;
 
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).

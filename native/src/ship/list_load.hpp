@@ -8,14 +8,13 @@
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/installation.hpp"
+#include "common/list_road.hpp"
 #include "ship/records.hpp"
 
 namespace hullscope::ship {
 
-// One source's ships with its lines: the base game needs its hulls folder, a mod its hulls
-// folder and its "ship_data.csv"; otherwise the source has no ships and no line.
-common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
-                                                   const common::Source& source);
+// The ships on the list road (the commands take it from here).
+extern const common::ListKind<Ship, ShipList> kShipList;
 
 // With a folder: scan, placeholder scores, fingerprint, cache write (the cache is never
 // read). Without: the cached list, or "NEED_GAME_DIR" when no usable cache exists. The

@@ -10,16 +10,8 @@ namespace {
 namespace fs = std::filesystem;
 
 common::Result<std::vector<Weapon>> scan_weapon_source(const common::Installation&,
-                                                       const common::Source& s) {
-  const fs::path dir = s.dir / "data" / "weapons";
-  const std::string dir_text = common::path_text(dir);
-  if (!common::path_exists(dir)) {
-    common::log_line(s.is_mod ? "[scan][warn] mod 缺少 weapons 目录: " + dir_text + " → 跳过"
-                              : "[scan][warn] 未发现 vanilla weapons 目录: " + dir_text);
-    return std::vector<Weapon>{};
-  }
-  common::log_line(s.is_mod ? "[scan] 处理 mod=" + s.name + "(" + s.display + ") 目录: " + dir_text
-                            : "[scan] 处理 vanilla: " + dir_text);
+                                                       const common::Source& s,
+                                                       const fs::path& dir) {
   return scan_weapon_dir(dir, s.name, s.display);
 }
 
@@ -27,19 +19,22 @@ WeaponList score_weapon_list(const common::AppPaths& paths, std::vector<Weapon> 
   return WeaponList{score_weapons(paths.configs_dir, std::move(weapons))};
 }
 
+}  // namespace
+
 const common::ListKind<Weapon, WeaponList> kWeaponList{
     .name = "weapons",
     .boot_miss = "[load] 启动时缓存不可用 → 需要选择目录",
     .start_log_prefix = "[load] 开始加载: game_dir=",
     .reuse_cache = true,
     .cache_miss = "[load] 缓存不可用 → 扫描磁盘…",
+    .folder = "data/weapons",
+    .source_tag = "[scan]",
+    .warn_missing_folder = true,
     .scan_source = scan_weapon_source,
     .scan_failed = "扫描游戏目录失败: ",
     .scanned = {"[scan] 完成，保留 ", " 项"},
     .score = score_weapon_list,
 };
-
-}  // namespace
 
 common::Result<WeaponList> load_weapon_list(const common::AppPaths& paths,
                                             const std::optional<std::string>& game_dir,

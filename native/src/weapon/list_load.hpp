@@ -12,6 +12,9 @@
 
 namespace hullscope::weapon {
 
+// The weapons on the list road (the commands take it from here).
+extern const common::ListKind<Weapon, WeaponList> kWeaponList;
+
 // The error is its outermost message only ("NEED_GAME_DIR" when the cache alone cannot
 // answer).
 common::Result<WeaponList> load_weapon_list(const common::AppPaths& paths,

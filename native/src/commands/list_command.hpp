@@ -1,0 +1,67 @@
+#pragma once
+// The two load commands every kind of list has: one from the cache alone, one for a game
+// folder. A kind describes them with one ListCommands constant; the command table gives
+// each body its wire name.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "commands/args.hpp"
+#include "commands/dispatch.hpp"
+#include "commands/encoding.hpp"
+#include "common/error.hpp"
+#include "common/list_road.hpp"
+#include "common/log.hpp"
+#include "common/record_json.hpp"
+
+namespace hullscope::commands {
+
+template <class Item, class List>
+struct ListCommands {
+  const common::ListKind<Item, List>* kind = nullptr;
+  // The folder command's argument record; its command name also heads the command's line.
+  ArgNames folder_args = {};
+  // Sizes the answer's buffer, which a large list would otherwise regrow many times.
+  size_t answer_bytes_per_item = 0;
+};
+
+// `{"<items>":[…]}` written straight from the records; the list is released afterwards.
+template <class Item, class List>
+std::string list_answer_body(const ListCommands<Item, List>& commands, List&& payload) {
+  List list = std::move(payload);
+  const auto& items = list.*std::get<0>(common::kRecordForm<List>.fields).member;
+  std::string body;
+  body.reserve(128 + items.size() * commands.answer_bytes_per_item);
+  common::append_compact_json(body, list);
+  return body;
+}
+
+template <class Item, class List>
+Reply list_reply(const ListCommands<Item, List>& commands, common::Result<List> loaded) {
+  if (!loaded) return failure_reply(loaded.error());
+  return body_reply(list_answer_body(commands, std::move(*loaded)));
+}
+
+// The list from the cache alone.
+template <const auto& kCommands>
+Reply cached_list_command(const CommandContext& ctx, const InvokeBody&) {
+  return list_reply(kCommands, common::load_list(ctx.paths, *kCommands.kind, std::nullopt));
+}
+
+// The list for the folder of the call's argument record; "rescan" matters only to a kind
+// that reuses its cache.
+template <const auto& kCommands>
+Reply folder_list_command(const CommandContext& ctx, const InvokeBody& call) {
+  const ArgNames& names = kCommands.folder_args;
+  auto args = parse_folder_args(call, names);
+  if (!args) return failure_reply(args.error());
+  common::log_line("[" + std::string(names.command) +
+                   "] args = " + debug_folder_args(*args, names));
+  const auto cache = args->rescan ? common::FolderCache::Rescan : common::FolderCache::Reuse;
+  return list_reply(kCommands,
+                    common::load_list(ctx.paths, *kCommands.kind, args->game_dir, cache));
+}
+
+}  // namespace hullscope::commands
