@@ -1,6 +1,7 @@
 // The page's right-click menu (shared by the weapons, ships and fighters tables) and the
 // request that shows a file in the system file manager.
 import { invoke } from '../utils/bridge.js';
+import { styleOnce } from '../utils/dom.js';
 
 const MENU_STYLE = `
 .ctx-menu {
@@ -53,17 +54,8 @@ const MENU_STYLE = `
 const DISMISS_DELAY_MS = 50;
 const EDGE_GAP = 4;
 
-let styleAdded = false;
+const addStyleOnce = styleOnce('data-ctx-menu', 'true', MENU_STYLE);
 let openMenu = null; // { element, unbind }
-
-function addStyleOnce() {
-  if (styleAdded) return;
-  styleAdded = true;
-  const style = document.createElement('style');
-  style.setAttribute('data-ctx-menu', 'true');
-  style.textContent = MENU_STYLE;
-  document.head.appendChild(style);
-}
 
 export function closeContextMenu() {
   if (!openMenu) return;

@@ -6,6 +6,19 @@ export function el(tag, className, text) {
   return node;
 }
 
+// A function that adds, at its first call, a style element with the attribute and the rules.
+export function styleOnce(attribute, value, css) {
+  let added = false;
+  return () => {
+    if (added) return;
+    added = true;
+    const style = document.createElement('style');
+    style.setAttribute(attribute, value);
+    style.textContent = css;
+    document.head.appendChild(style);
+  };
+}
+
 // The page's key/value table (`kv-table`) of [label, value] rows; a value is a text or an
 // element. A label sits in a `th`, unless `labelTag` names another cell; `labelClass` and
 // `valueClass` name the two cells' classes. Markup views take its `outerHTML`.

@@ -2,6 +2,7 @@
 // one markup string per render (every data text escaped), events delegated from the root, a
 // sticky header, a three-state sort, draggable column borders and a height that follows the
 // centre pane. Sort, widths and observers live for the page's life.
+import { styleOnce } from './dom.js';
 import { escapeHtml } from './escape.js';
 import { text, formatScore } from './formatters.js';
 import { createHeightKeeper, isDragRelease, startColumnDrag } from './tableLayout.js';
@@ -24,22 +25,13 @@ export function createTable({
   let sortDir = 'asc';
   let widths = null;
   let userResized = false;
-  let styleAdded = false;
   let boundRoot = null;
   let items = [];
   let rows = [];
   let onRowClick = null;
   const keepHeight = createHeightKeeper();
   const minWidth = (i) => columns[i].min ?? MIN_COL_W;
-
-  function addStyle() {
-    if (styleAdded) return;
-    styleAdded = true;
-    const element = document.createElement('style');
-    element.setAttribute(style.name, style.value);
-    element.textContent = style.css;
-    document.head.appendChild(element);
-  }
+  const addStyle = styleOnce(style.name, style.value, style.css);
 
   // Stable: equal values keep the list's order; descending reverses the comparison.
   function sortedRows(list) {
