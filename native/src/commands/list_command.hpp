@@ -26,6 +26,9 @@ struct ListCommands {
   // Sizes the answer's buffer, which a large list would otherwise regrow many times.
   size_t answer_bytes_per_item = 0;
 };
+// clang before 17 deduces no template arguments of an aggregate by itself.
+template <class Item, class List>
+ListCommands(const common::ListKind<Item, List>*, ArgNames, size_t = 0) -> ListCommands<Item, List>;
 
 // `{"<items>":[…]}` written straight from the records; the list is released afterwards.
 template <class Item, class List>
