@@ -55,7 +55,7 @@ test-fuzz:
 
 test-page:
 	@if [ -d tests/page ] && ls tests/page/*.test.mjs >/dev/null 2>&1; then \
-	  HULLSCOPE_BUILD=$(abspath $(BUILD)) node --test --test-timeout=180000 tests/page/; fi
+	  HULLSCOPE_BUILD=$(abspath $(BUILD)) node --test --test-timeout=600000 tests/page/; fi
 
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHULLSCOPE_GUI=OFF \

@@ -5,7 +5,7 @@ import http from 'node:http';
 import { networkInterfaces } from 'node:os';
 import zlib from 'node:zlib';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { openApp } from './lib/harness.mjs';
 
 // Runs a bridge call in the page; a rejection comes back as {rejected: value, type}.

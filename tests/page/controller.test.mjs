@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  answerCommand, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusLog, waitForStatus, waitUntil,
-  weaponItem,
+  answerCommand, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusAfter, statusLog, waitForStatus,
+  waitUntil, weaponItem,
 } from './lib/harness.mjs';
 
 const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
@@ -359,8 +359,7 @@ describe('page controller', () => {
       await page.click('#tab-ships');
       await page.waitForFunction(() => window.__halves.log.includes('ships.complete:true'));
       // A refresh rescans the folder and loads both again; later visits set nothing up again.
-      await page.click('#btn-refresh');
-      await waitForStatus(page, '共 3 条；支持筛选/导出');
+      await statusAfter(page, () => page.click('#btn-refresh'), '共 3 条；支持筛选/导出');
       await page.click('#tab-ships');
       await page.click('#tab-fighters');
       assert.deepEqual(await halvesLog(page), [

@@ -2,8 +2,8 @@
 // visits do, and the texts they leave in the status line. The program's answers are scripted
 // per page, so that every order of answers can be played.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { openApp, recordStatuses, restart, waitForStatus } from './lib/harness.mjs';
+import { after, before, describe, it } from './lib/testing.mjs';
+import { openApp, recordStatuses, restart, statusAfter, waitForStatus } from './lib/harness.mjs';
 
 const wing = (id, fields = {}, score = {}) => ({
   fighter: {
@@ -98,8 +98,7 @@ describe('fighters tab controller', () => {
     assert.equal(v.fighterLoads().length, 1);
     // The refresh rescans the folder; the tab, shown, follows with its own texts.
     const mark = (await v.statuses()).length;
-    await v.page.locator('#btn-refresh').click();
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    await statusAfter(v.page, () => v.page.locator('#btn-refresh').click(), '共 5 条战机；支持筛选/导出');
     assert.deepEqual((await v.statuses()).slice(mark),
                      ['正在扫描并导入数据…', '共 0 条；支持筛选/导出', '正在加载战机数据…', '共 5 条战机；支持筛选/导出']);
     assert.equal(v.fighterLoads().length, 2);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { invokeOnHost, openApp, restart, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const MOD = path.join(sampleGame, 'mods/arclight-armory');

@@ -1,7 +1,7 @@
 // The weapons tab's chips and name search: OR within a group, AND across groups, the source
 // chips, the debounced search box and the Control+F shortcut.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { openSettledApp, startWith, waitForStatus, weaponItem } from './lib/harness.mjs';
 
 const w = (name, weapon = {}) => weaponItem({ weapon: { id: name, name, ...weapon } });

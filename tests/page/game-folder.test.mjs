@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { cp, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 // A small mod of our own with one weapon.

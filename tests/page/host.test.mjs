@@ -1,7 +1,7 @@
 // The page test host answers its own page and scripts, and nobody else.
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { startHost } from './lib/harness.mjs';
 
 // fetch() may not set Host or Origin, so the requests go through node:http.

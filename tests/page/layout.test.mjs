@@ -1,6 +1,6 @@
 // The page's fixed markup and its geometry in a 1200 × 675 window.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { openApp } from './lib/harness.mjs';
 
 const PANES = [

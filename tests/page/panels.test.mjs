@@ -1,7 +1,7 @@
 // The details and rating panels of a clicked weapon, its sprite request and radar chart, and
 // data texts built to look like markup, which every view must show literally.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { countAnswers, openSettledApp, startWith, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const GAME = '/games/voidfarer';

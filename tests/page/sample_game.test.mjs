@@ -3,7 +3,7 @@
 // the cached list without a dialog.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 describe('the sample game end to end', () => {

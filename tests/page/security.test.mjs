@@ -1,6 +1,6 @@
 // The page's content security policy, and a clean load.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { openApp, waitForStatus } from './lib/harness.mjs';
 
 const POLICY =

@@ -1,7 +1,7 @@
 // The ships tab's views on fixture items, without the page controller: filter bar, table,
 // details and rating panel.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { after, before, beforeEach, describe, it } from './lib/testing.mjs';
 import { openApp, waitUntil } from './lib/harness.mjs';
 
 const ship = (over = {}) => ({

@@ -3,7 +3,7 @@
 // the row menu.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const CORE_HULLS = path.join(sampleGame, 'voidfarer-core/data/hulls');

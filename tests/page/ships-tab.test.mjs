@@ -2,9 +2,9 @@
 // list loads (background, first visit, later visits), the status texts, filtering, search and
 // the row click.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import path from 'node:path';
-import { answerCommand, openApp, restart, sampleGame, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
+import { answerCommand, openApp, restart, sampleGame, statusAfter, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 const deferred = () => {
@@ -106,8 +106,7 @@ describe('ships list loading', () => {
     await visit(page, 'weapons');
     assert.equal(await visitStartsLoad(page, 'ships'), false);
     await visit(page, 'weapons');
-    await page.click('#btn-refresh');
-    await waitForStatus(page, '共 1 条；支持筛选/导出');
+    await statusAfter(page, () => page.click('#btn-refresh'), '共 1 条；支持筛选/导出');
     await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 2);
     assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
     assert.equal(await visitStartsLoad(page, 'ships'), false);

@@ -1,7 +1,7 @@
 // The weapons table: rows and cells, the three-state sort, column widths and the row menu.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { openSettledApp, startWith, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
+import { after, before, describe, it } from './lib/testing.mjs';
+import { openSettledApp, startWith, statusAfter, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const items = [
   weaponItem({ weapon: { id: 'a', name: 'Bolter', slot_size: 'small', weapon_type: 'HYBRID', damage_type: 'kinetic',
@@ -77,8 +77,7 @@ describe('weapons table', () => {
     await page.click('th[data-key="source"] .col-resizer');
     assert.deepEqual(await header(page), ['名称 ▲', '来源', '总评分', '槽位', '武器类型', '伤害类型']);
     // A reload of the list keeps the sort.
-    await page.click('#btn-refresh');
-    await waitForStatus(page, '共 4 条；支持筛选/导出');
+    await statusAfter(page, () => page.click('#btn-refresh'), '共 4 条；支持筛选/导出');
     assert.equal((await header(page))[0], '名称 ▲');
   });
 

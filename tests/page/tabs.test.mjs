@@ -1,6 +1,6 @@
 // Tab switching: the `tab:changed` event, the panes, the current button and the themes.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it } from './lib/testing.mjs';
 import { openApp } from './lib/harness.mjs';
 
 // Runs before any page script: records every `tab:changed` and the page as the switcher found it.

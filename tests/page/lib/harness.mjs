@@ -207,6 +207,28 @@ export async function waitForStatus(page, text, timeout = 5000) {
   return handle.jsonValue();
 }
 
+// Runs `action` (a click, say) and waits until the status line has been given `text` since
+// then and reads it still. waitForStatus alone would pass at once where the line already read
+// `text` before the action, and the assertions after it would race the action's own work.
+// A removed text node keeps its text, so the mutation records hold every text set, even
+// several within one task.
+export async function statusAfter(page, action, text, timeout = 5000) {
+  await page.evaluate(() => {
+    window.__statusWatch?.disconnect();
+    window.__statusSince = [];
+    window.__statusWatch = new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) window.__statusSince.push(n.textContent);
+    });
+    window.__statusWatch.observe(document.getElementById('status'), { childList: true });
+  });
+  await action();
+  await page.waitForFunction(
+    (want) => window.__statusSince.includes(want) && document.getElementById('status').textContent === want,
+    text,
+    { timeout },
+  );
+}
+
 // The dialog.open calls the host logged, as their option texts.
 export const dialogOpens = (host) =>
   host.log.filter((l) => l.startsWith('[page_test_host] dialog.open ')).map((l) => l.slice('[page_test_host] dialog.open '.length));
