@@ -4,7 +4,7 @@
 // within two minutes under its own name. Tests import from here instead of node:test.
 import * as nodeTest from 'node:test';
 
-export const TEST_LIMIT_MS = 120_000;
+const TEST_LIMIT_MS = 120_000;
 
 // it(name, fn) or it(name, options, fn); an options.timeout of the test's own wins.
 const limitTest = (run) => (name, options, fn) =>
@@ -13,9 +13,7 @@ const limitTest = (run) => (name, options, fn) =>
 const limitHook = (run) => (fn, options) => run(fn, { timeout: TEST_LIMIT_MS, ...options });
 
 export const it = limitTest(nodeTest.it);
-export const test = it;
 export const before = limitHook(nodeTest.before);
 export const after = limitHook(nodeTest.after);
 export const beforeEach = limitHook(nodeTest.beforeEach);
-export const afterEach = limitHook(nodeTest.afterEach);
 export const { describe } = nodeTest;
