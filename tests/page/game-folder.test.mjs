@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { cp, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
+import { dialogOpens, openHostAndBrowser, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 // A small mod of our own with one weapon.
 async function addMod(game, name, weaponName) {
@@ -24,9 +24,7 @@ describe('the game folder', () => {
   let gameA;
   let gameB;
   before(async () => {
-    host = await startHost();
-    browser = await launchBrowser();
-    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    ({ host, browser, page } = await openHostAndBrowser());
     // Two installations: the sample game, and the sample game without its Arclight mod.
     const root = path.dirname(host.dataHome);
     gameA = path.join(root, 'game-a');

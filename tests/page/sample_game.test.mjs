@@ -4,16 +4,14 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { dialogOpens, launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
+import { dialogOpens, openHostAndBrowser, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 describe('the sample game end to end', () => {
   let host;
   let browser;
   let page;
   before(async () => {
-    host = await startHost();
-    browser = await launchBrowser();
-    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    ({ host, browser, page } = await openHostAndBrowser());
   });
   after(async () => {
     await browser?.close();

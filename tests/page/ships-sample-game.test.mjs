@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { launchBrowser, sampleGame, startHost, waitForStatus, waitUntil } from './lib/harness.mjs';
+import { openHostAndBrowser, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const CORE_HULLS = path.join(sampleGame, 'voidfarer-core/data/hulls');
 const MOD_DIR = path.join(sampleGame, 'mods/arclight-armory');
@@ -30,9 +30,7 @@ describe('the ships tab on the sample game', () => {
   let page;
   const spriteRequests = [];
   before(async () => {
-    host = await startHost();
-    browser = await launchBrowser();
-    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    ({ host, browser, page } = await openHostAndBrowser());
     page.on('request', (r) => {
       if (r.url().endsWith('/invoke/read_ship_sprite')) spriteRequests.push(JSON.parse(r.postData()).args);
     });

@@ -90,7 +90,8 @@ const isCommandAnswer = (url) => new URL(url || 'about:blank').pathname.startsWi
 // Host, browser and one loaded page, with everything the page complained about at load.
 // `initScript` runs in the page before any of its scripts; `withoutController` serves an
 // empty main.js, leaving the page as its markup has it.
-export async function openApp({ initScript, withoutController = false } = {}) {
+// A page test host and a browser with its one page, which has not yet gone to the host.
+export async function openHostAndBrowser() {
   const host = await startHost();
   let browser;
   try {
@@ -100,6 +101,11 @@ export async function openApp({ initScript, withoutController = false } = {}) {
     throw e;
   }
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  return { host, browser, page };
+}
+
+export async function openApp({ initScript, withoutController = false } = {}) {
+  const { host, browser, page } = await openHostAndBrowser();
   const problems = { console: [], pageErrors: [], failedRequests: [] };
   page.on('console', (m) => {
     if (m.type() !== 'error' && m.type() !== 'warning') return;
