@@ -1,26 +1,19 @@
-// Entry module and controller of the page: owns the weapons list, loads it, wires the header
-// buttons, the weapon search and the tab switch, and writes the status line. The ships and
-// fighters tabs are list tabs (listTab.js, configured by ships.js and fighters.js); this
-// module tells them when their list may load: in the background after a load from the cache,
-// and again from the new folder after an import or a rescan.
+// Entry module of the page: wires the header buttons, the folder dialog and the tab switch,
+// runs the weapons loads, and writes their status texts. The three tabs are list tabs
+// (listTab.js, configured by weapons.js, ships.js and fighters.js); this module hands the
+// weapons tab each list it loads, and tells the ships and fighters tabs when their list may
+// load: in the background after a load from the cache, and again from the new folder after an
+// import or a rescan.
 // A module runs once the document is parsed and before DOMContentLoaded, so the switcher's
 // first `tab:changed` ("weapons") finds the listener bound here.
 import { fightersTab } from './fighters.js';
 import { createListTab } from './listTab.js';
 import { shipsTab } from './ships.js';
-import { getCurrentFilter, renderFilterBar, updateSourcesFilter } from './ui/weaponFilterBar.js';
-import { renderTable } from './ui/weaponTable.js';
-import { renderRatingPanel, resetRatingPanel, setWeaponGameDir, showWeaponRating } from './ui/weaponRatingPanel.js';
-import { resetDetails, showDetails } from './ui/weaponDetailsPanel.js';
+import { weaponsTab } from './weapons.js';
 import { exportRows } from './ui/weaponExport.js';
 import { invoke, openDialog, saveDialog } from './utils/bridge.js';
-import { passes } from './ui/chips.js';
 import { fetchCachedGameDir } from './utils/gameDir.js';
-import { normalizeItems } from './utils/items.js';
-import { upper } from './utils/labels.js';
 import { setStatus, toMessage } from './utils/messages.js';
-import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
-import { getSourceDisplay, sourceChipTexts } from './utils/source.js';
 
 // The shell opens the dialog at the known game folder (in its parent, the folder selected),
 // else in the home folder.
@@ -33,72 +26,22 @@ function dialogOptions(knownDir) {
   if (knownDir) options.defaultPath = knownDir;
   return options;
 }
-const DEFAULT_COLOR = '#95a5a6';
 const SAVE_OPTIONS = { title: '导出CSV', filters: [{ name: 'CSV 文件', extensions: ['csv'] }] };
 const EXPORT_FILE_NAME = 'weapons.csv';
 
-let gWeapons = [];
-let gVisible = [];
-let gSearchQuery = '';
 let gAutoPrompted = false;
 // The folder of the last export, with its closing "/"; without one the shell's save dialog
 // starts in the home folder.
 let gExportDir = '';
 
+const WEAPONS = createListTab(weaponsTab);
+// Fighters first: the background loads start in this order.
+const LIST_TABS = [createListTab(fightersTab), createListTab(shipsTab)];
+
 // --- weapons list --------------------------------------------------------------------------
 
-// Weapon items also carry the colour of their name.
-function normalizeWeapons(list) {
-  return normalizeItems(list, 'weapon').map((item, i) => ({
-    ...item,
-    color: list[i] && list[i].color !== undefined ? list[i].color : DEFAULT_COLOR,
-  }));
-}
-
-const answerWeapons = (answer) => normalizeWeapons(answer && answer.weapons);
-
-function updateWeaponSourceChips() {
-  updateSourcesFilter(document.getElementById('filters-root'), sourceChipTexts(gWeapons, (i) => getSourceDisplay(i.weapon)));
-}
-
-// A new or emptied list: its chips, its table, and both panels at their start.
-function showWeaponList() {
-  updateWeaponSourceChips();
-  applyFilterAndRender();
-  resetDetails();
-}
-
-function emptyWeaponsView() {
-  gWeapons = [];
-  showWeaponList();
-}
-
-async function learnGameDir() {
-  const dir = await fetchCachedGameDir();
-  if (dir === '') return;
-  setWeaponGameDir(dir);
-}
-
-function applyFilterAndRender() {
-  const filter = getCurrentFilter();
-  gVisible = gWeapons.filter(({ weapon }) => {
-    const w = weapon || {};
-    return (
-      passes(filter.slotSizes, upper(w.slot_size)) &&
-      passes(filter.weaponTypes, upper(w.weapon_type)) &&
-      passes(filter.damageTypes, upper(w.damage_type)) &&
-      passes(filter.sources, getSourceDisplay(w)) &&
-      fuzzyMatchName(w.name, gSearchQuery)
-    );
-  });
-  renderTable(gVisible, onRowClick);
-  resetRatingPanel();
-}
-
-function onRowClick(item) {
-  showDetails(item.weapon);
-  showWeaponRating(item.weapon, item.score || {});
-}
+const emptyWeaponsView = () => WEAPONS.show(null);
+const weaponCount = () => WEAPONS.count();
 
 // Fighters first, each running unawaited.
 function startBackgroundLoads() {
@@ -117,16 +60,14 @@ async function scanGameDir(dir, rescan) {
   setStatus('正在扫描并导入数据…');
   const args = rescan ? { game_dir: dir, rescan: true } : { game_dir: dir };
   const answer = await invoke('load_from_dir', { args });
-  gWeapons = answerWeapons(answer);
-  await learnGameDir();
-  showWeaponList();
+  WEAPONS.show(answer, await fetchCachedGameDir());
 }
 
 // An import of a folder: the dialog's choice, or at start-up the folder a cache that no longer
 // fits still names.
 async function importDir(dir) {
   await scanGameDir(dir, false);
-  setStatus(`导入完成，共 ${gWeapons.length} 条；你可以使用筛选或导出`);
+  setStatus(`导入完成，共 ${weaponCount()} 条；你可以使用筛选或导出`);
   reloadOtherLists();
 }
 
@@ -146,7 +87,7 @@ async function onRefresh() {
     emptyWeaponsView();
     return;
   }
-  setStatus(`共 ${gWeapons.length} 条；支持筛选/导出`);
+  setStatus(`共 ${weaponCount()} 条；支持筛选/导出`);
   reloadOtherLists();
 }
 
@@ -184,10 +125,8 @@ async function refreshData(allowDialog) {
     emptyWeaponsView();
     return;
   }
-  gWeapons = answerWeapons(answer);
-  await learnGameDir();
-  showWeaponList();
-  setStatus(`共 ${gWeapons.length} 条；支持筛选/导出`);
+  WEAPONS.show(answer, await fetchCachedGameDir());
+  setStatus(`共 ${weaponCount()} 条；支持筛选/导出`);
   startBackgroundLoads();
 }
 
@@ -227,11 +166,11 @@ async function onClearCache() {
 // The visible weapons in list order (not the table's sort), from whatever tab is shown, into
 // the file the user picks.
 async function onExport() {
-  if (gVisible.length === 0) {
+  const items = WEAPONS.visible();
+  if (items.length === 0) {
     setStatus('无筛选结果可导出');
     return;
   }
-  const items = gVisible;
   try {
     const path = await saveDialog({ ...SAVE_OPTIONS, defaultPath: gExportDir + EXPORT_FILE_NAME });
     if (!path) {
@@ -247,13 +186,9 @@ async function onExport() {
   }
 }
 
-// --- ships and fighters ---------------------------------------------------------------------
-
-const LIST_TABS = [createListTab(fightersTab), createListTab(shipsTab)];
-
 function onTabChanged(event) {
   const name = event.detail ? event.detail.tab : undefined;
-  LIST_TABS.find((tab) => tab.name === name)?.visit();
+  [WEAPONS, ...LIST_TABS].find((tab) => tab.name === name)?.visit();
 }
 
 // --- start ---------------------------------------------------------------------------------
@@ -270,16 +205,9 @@ function onKeyDown(event) {
 }
 
 async function initialLoad() {
-  renderFilterBar(document.getElementById('filters-root'), applyFilterAndRender);
-  renderRatingPanel(document.getElementById('rating-root'));
-  const search = document.getElementById('weapon-search');
-  bindSearchBox(search, (query) => {
-    gSearchQuery = query;
-    applyFilterAndRender();
-  });
+  WEAPONS.setUp();
   const loading = refreshData(true);
-  if (search) search.value = '';
-  gSearchQuery = '';
+  WEAPONS.clearSearch();
   await loading;
 }
 
