@@ -12,7 +12,7 @@ import { shipsTab } from './ships.js';
 import { weaponsTab } from './weapons.js';
 import { exportRows } from './ui/weaponExport.js';
 import { invoke, openDialog, saveDialog } from './utils/bridge.js';
-import { fetchCachedGameDir } from './utils/gameDir.js';
+import { gameDir, setGameDir } from './utils/gameDir.js';
 import { setStatus, toMessage } from './utils/messages.js';
 
 // The shell opens the dialog at the known game folder (in its parent, the folder selected),
@@ -54,13 +54,14 @@ function reloadOtherLists() {
   for (const tab of LIST_TABS) tab.reload();
 }
 
-// The weapons of a game folder (`rescan`: read from its files whatever the cache holds), with
-// the folder learned from the meta record the scan wrote. Rejects as the command does.
+// The weapons of a game folder (`rescan`: read from its files whatever the cache holds); the
+// folder becomes the page's. Rejects as the command does.
 async function scanGameDir(dir, rescan) {
   setStatus('正在扫描并导入数据…');
   const args = rescan ? { game_dir: dir, rescan: true } : { game_dir: dir };
   const answer = await invoke('load_from_dir', { args });
-  WEAPONS.show(answer, await fetchCachedGameDir());
+  setGameDir(dir);
+  WEAPONS.show(answer, dir);
 }
 
 // An import of a folder: the dialog's choice, or at start-up the folder a cache that no longer
@@ -74,7 +75,7 @@ async function importDir(dir) {
 // "刷新数据": the known game folder read again from its files (a mod may have changed in
 // place, been added or removed), else a load from the cache.
 async function onRefresh() {
-  const dir = await fetchCachedGameDir();
+  const dir = await gameDir();
   if (dir === '') {
     await refreshData(false);
     return;
@@ -102,7 +103,7 @@ async function refreshData(allowDialog) {
       if (allowDialog && !gAutoPrompted) {
         // A cache that no longer fits (mods added or removed) still names its folder: that
         // folder is imported without asking. The dialog only when none is known or it fails.
-        const known = await fetchCachedGameDir();
+        const known = await gameDir();
         if (known !== '') {
           try {
             await importDir(known);
@@ -125,16 +126,16 @@ async function refreshData(allowDialog) {
     emptyWeaponsView();
     return;
   }
-  WEAPONS.show(answer, await fetchCachedGameDir());
+  WEAPONS.show(answer, await gameDir());
   setStatus(`共 ${weaponCount()} 条；支持筛选/导出`);
   startBackgroundLoads();
 }
 
-// `knownDir`: the game folder the dialog starts at, when the caller has just asked the meta
-// record; else it is asked here.
+// `knownDir`: the game folder the dialog starts at, when the caller has just learned it; else
+// the page's.
 async function chooseAndImportDir(knownDir) {
   try {
-    const start = knownDir ?? (await fetchCachedGameDir());
+    const start = knownDir ?? (await gameDir());
     const dir = await openDialog(dialogOptions(start));
     if (!dir) {
       setStatus('已取消选择。');
@@ -158,6 +159,7 @@ async function onClearCache() {
     setStatus(`清除缓存失败：${toMessage(error)}`);
     return;
   }
+  setGameDir('');
   emptyWeaponsView();
   setStatus('缓存已清除，将重新选择游戏目录…');
   await chooseAndImportDir();

@@ -1,13 +1,15 @@
-// The loads of a list tab's list (listTab.js): the cached game folder, the folder command,
+// The loads of a list tab's list (listTab.js): the page's game folder, the folder command,
 // the status texts.
 //
 // Loads of one list may overlap, as when an import reloads a list whose earlier load still
 // runs. The newest load is the one whose answer counts: an older one that answers later
-// changes nothing, and whoever waits for it gets the newest one's outcome. A reload (after an
+// changes nothing, and whoever waits for it gets the newest one's outcome. Each answered
+// command has written the cache for its folder, so a load of another folder calls its command
+// only once the call still under way has answered: the last write is the newest folder's. A reload (after an
 // import or a rescan) writes the status line only while the list's own tab is shown, so that
 // the weapons tab keeps the import's or the refresh's own text.
 import { invoke } from './bridge.js';
-import { fetchCachedGameDir } from './gameDir.js';
+import { gameDir } from './gameDir.js';
 import { createLoadStatus, setStatus, toMessage } from './messages.js';
 
 const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
@@ -22,6 +24,8 @@ export function createListLoads(kind) {
   let newest = Promise.resolve(false);
   let running = false;
   let answered = false;
+  // The command calls under way: their folder, and their end (never rejects).
+  const calls = new Set();
 
   const shown = () => document.body.getAttribute('data-tab') === kind.tab;
 
@@ -31,13 +35,17 @@ export function createListLoads(kind) {
     running = true;
     try {
       if (speaks()) setStatus(kind.loadingText);
-      const dir = await fetchCachedGameDir();
+      const dir = await gameDir();
       if (!current()) return newest;
       if (!dir) {
         status.end(NO_GAME_DIR_TEXT, speaks());
         return false;
       }
-      const answer = await invoke(kind.command, { args: { gameDir: dir } });
+      for (let other = callOfAnother(dir); other; other = callOfAnother(dir)) {
+        await other.ended;
+        if (!current()) return newest;
+      }
+      const answer = await called(dir);
       if (!current()) return newest;
       kind.apply(answer, dir);
       answered = true;
@@ -51,6 +59,16 @@ export function createListLoads(kind) {
     } finally {
       if (current()) running = false;
     }
+  }
+
+  const callOfAnother = (dir) => [...calls].find((c) => c.dir !== dir);
+
+  function called(dir) {
+    const answer = invoke(kind.command, { args: { gameDir: dir } });
+    const own = { dir, ended: answer.then(() => {}, () => {}) };
+    calls.add(own);
+    own.ended.then(() => calls.delete(own));
+    return answer;
   }
 
   function start(quiet) {

@@ -75,7 +75,7 @@ describe('page controller', () => {
       assert.equal(dialogOpens(app.host).length, opens + 1);
     });
 
-    it('imports the chosen folder and learns it from the meta record', async () => {
+    it('imports the chosen folder and keeps it as the page\'s folder', async () => {
       await app.host.queueDialog('/games/其他 folder');
       let imported = false;
       await restart(app, {
@@ -85,8 +85,8 @@ describe('page controller', () => {
       }, { fakeHalves: true });
       assert.equal(await waitForStatus(page, /^导入完成/), '导入完成，共 2 条；你可以使用筛选或导出');
       assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/其他 folder' } }]);
-      // Once for a folder to import without the dialog, once to learn the imported one.
-      assert.equal(app.calls.get_cached_meta.length, 2);
+      // Once for a folder to import without the dialog; the imported one is the dialog's.
+      assert.equal(app.calls.get_cached_meta.length, 1);
       assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser']);
       // An import starts no background load.
       assert.deepEqual(await halvesLog(page), []);

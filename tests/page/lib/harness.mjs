@@ -58,6 +58,11 @@ export async function startHost() {
       const res = await fetch(new URL('/dialog/next', url), { method: 'POST', body: JSON.stringify(value) });
       if (res.status !== 204) throw new Error(`queueing a dialog answer failed: ${res.status}`);
     },
+    // Each of the next `calls` calls of `command` waits `ms` before it runs.
+    async delayCalls(command, calls, ms) {
+      const res = await fetch(new URL(`/delay/${command}`, url), { method: 'POST', body: JSON.stringify({ calls, ms }) });
+      if (res.status !== 204) throw new Error(`delaying ${command} failed: ${res.status}`);
+    },
     async stop() {
       proc.kill('SIGTERM');
       await exited;
