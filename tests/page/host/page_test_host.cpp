@@ -10,8 +10,8 @@
 #include <httplib.h>
 
 #include <cctype>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -244,7 +244,8 @@ int main(int argc, char** argv) {
     const int ms = count("ms");
     if (calls < 0 || ms < 0) {
       res.status = 400;
-      res.set_content("the body must be {\"calls\": N, \"ms\": M} with whole numbers from 0", kText);
+      res.set_content("the body must be {\"calls\": N, \"ms\": M} with whole numbers from 0",
+                      kText);
       return;
     }
     delays.add(req.matches[1], calls, std::chrono::milliseconds(ms));
