@@ -23,7 +23,7 @@
 //   listReplaced()      optional: after a new list is drawn
 import { createListLoads } from './utils/listLoads.js';
 import { normalizeItems } from './utils/items.js';
-import { setStatus } from './utils/messages.js';
+import { showTabText, tellTab } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 
 export function createListTab(config) {
@@ -91,7 +91,7 @@ export function createListTab(config) {
     setUpTab();
     let answered;
     if (pending) {
-      setStatus(config.loadingText);
+      tellTab(config.tab, config.loadingText);
       answered = await pending.catch(() => false);
     } else {
       answered = await loads.load();
@@ -127,17 +127,21 @@ export function createListTab(config) {
     // After a weapons load from the cache: loads the list in the background, unless the tab is
     // set up or a load was started before.
     preload() {
-      if (!setUp && !pending) keep(loads.load());
+      if (!setUp && !pending) keep(loads.load(true));
     },
     // After an import or a rescan: loads the list again from the folder the scan stored, when it
     // was asked for (a load started, or the tab set up).
     reload() {
       if (setUp || pending) keep(loads.reload());
     },
-    // The tab is shown (`tab:changed`).
+    // The tab is shown (`tab:changed`): a tab set up shows the last text of its list first.
     visit() {
-      if (setUp) revisit();
-      else firstVisit();
+      if (!setUp) {
+        firstVisit();
+        return;
+      }
+      showTabText(config.tab);
+      revisit();
     },
   };
 }

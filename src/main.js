@@ -13,7 +13,7 @@ import { weaponsTab } from './weapons.js';
 import { exportRows } from './ui/weaponExport.js';
 import { invoke, openDialog, saveDialog } from './utils/bridge.js';
 import { gameDir, setGameDir } from './utils/gameDir.js';
-import { setStatus, toMessage } from './utils/messages.js';
+import { tellTab, toMessage } from './utils/messages.js';
 
 // The shell opens the dialog at the known game folder (in its parent, the folder selected),
 // else in the home folder.
@@ -28,6 +28,14 @@ function dialogOptions(knownDir) {
 }
 const SAVE_OPTIONS = { title: '导出CSV', filters: [{ name: 'CSV 文件', extensions: ['csv'] }] };
 const EXPORT_FILE_NAME = 'weapons.csv';
+// The start of the load's error text for a stored game folder that is gone; the folder follows.
+const MISSING_DIR_TEXT = '游戏目录不存在：';
+
+// A file name the user typed without an extension gets the export's.
+function withCsvExtension(path) {
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  return name.lastIndexOf('.') > 0 ? path : `${path}.csv`;
+}
 
 let gAutoPrompted = false;
 // The folder of the last export, with its closing "/"; without one the shell's save dialog
@@ -35,6 +43,8 @@ let gAutoPrompted = false;
 let gExportDir = '';
 
 const WEAPONS = createListTab(weaponsTab);
+// The header's texts, written whatever tab is shown, are the weapons tab's.
+const say = (text) => tellTab(WEAPONS.name, text);
 // Fighters first: the background loads start in this order.
 const LIST_TABS = [createListTab(fightersTab), createListTab(shipsTab)];
 
@@ -57,7 +67,7 @@ function reloadOtherLists() {
 // The weapons of a game folder (`rescan`: read from its files whatever the cache holds); the
 // folder becomes the page's. Rejects as the command does.
 async function scanGameDir(dir, rescan) {
-  setStatus('正在扫描并导入数据…');
+  say('正在扫描并导入数据…');
   const args = rescan ? { game_dir: dir, rescan: true } : { game_dir: dir };
   const answer = await invoke('load_from_dir', { args });
   setGameDir(dir);
@@ -68,7 +78,7 @@ async function scanGameDir(dir, rescan) {
 // fits still names.
 async function importDir(dir) {
   await scanGameDir(dir, false);
-  setStatus(`导入完成，共 ${weaponCount()} 条；你可以使用筛选或导出`);
+  say(`导入完成，共 ${weaponCount()} 条；你可以使用筛选或导出`);
   reloadOtherLists();
 }
 
@@ -84,16 +94,16 @@ async function onRefresh() {
     await scanGameDir(dir, true);
   } catch (error) {
     console.error('[onRefresh] 重新扫描游戏目录失败：', error);
-    setStatus(`加载失败：${toMessage(error)}`);
+    say(`加载失败：${toMessage(error)}`);
     emptyWeaponsView();
     return;
   }
-  setStatus(`共 ${weaponCount()} 条；支持筛选/导出`);
+  say(`共 ${weaponCount()} 条；支持筛选/导出`);
   reloadOtherLists();
 }
 
 async function refreshData(allowDialog) {
-  setStatus('正在加载/分析...');
+  say('正在加载/分析...');
   let answer;
   try {
     answer = await invoke('load_data');
@@ -112,22 +122,32 @@ async function refreshData(allowDialog) {
             console.error('[refreshData] 导入已知游戏目录失败：', scanError);
           }
         }
-        setStatus('尚未设置游戏目录，将打开选择对话框…');
+        say('尚未设置游戏目录，将打开选择对话框…');
         gAutoPrompted = true;
         await chooseAndImportDir(known);
       } else {
         emptyWeaponsView();
-        setStatus('尚未设置游戏目录，请点击“设置游戏目录”选择游戏目录');
+        say('尚未设置游戏目录，请点击“设置游戏目录”选择游戏目录');
+      }
+      return;
+    }
+    if (text.startsWith(MISSING_DIR_TEXT)) {
+      // The stored folder was moved or deleted: the start asks for it, as a first start does.
+      say(text);
+      emptyWeaponsView();
+      if (allowDialog && !gAutoPrompted) {
+        gAutoPrompted = true;
+        await chooseAndImportDir(text.slice(MISSING_DIR_TEXT.length));
       }
       return;
     }
     console.error('[refreshData] 调用 load_data 失败：', error);
-    setStatus(`加载失败：${text}`);
+    say(`加载失败：${text}`);
     emptyWeaponsView();
     return;
   }
   WEAPONS.show(answer, await gameDir());
-  setStatus(`共 ${weaponCount()} 条；支持筛选/导出`);
+  say(`共 ${weaponCount()} 条；支持筛选/导出`);
   startBackgroundLoads();
 }
 
@@ -138,14 +158,14 @@ async function chooseAndImportDir(knownDir) {
     const start = knownDir ?? (await gameDir());
     const dir = await openDialog(dialogOptions(start));
     if (!dir) {
-      setStatus('已取消选择。');
+      say('已取消选择。');
       emptyWeaponsView();
       return;
     }
     await importDir(dir);
   } catch (error) {
     console.error('[chooseAndImportDir] 目录选择/导入失败：', error);
-    setStatus(`导入失败：${toMessage(error)}`);
+    say(`导入失败：${toMessage(error)}`);
     emptyWeaponsView();
   }
 }
@@ -156,12 +176,12 @@ async function onClearCache() {
   try {
     await invoke('clear_cache');
   } catch (error) {
-    setStatus(`清除缓存失败：${toMessage(error)}`);
+    say(`清除缓存失败：${toMessage(error)}`);
     return;
   }
   setGameDir('');
   emptyWeaponsView();
-  setStatus('缓存已清除，将重新选择游戏目录…');
+  say('缓存已清除，将重新选择游戏目录…');
   await chooseAndImportDir();
 }
 
@@ -170,21 +190,22 @@ async function onClearCache() {
 async function onExport() {
   const items = WEAPONS.visible();
   if (items.length === 0) {
-    setStatus('无筛选结果可导出');
+    say('无筛选结果可导出');
     return;
   }
   try {
-    const path = await saveDialog({ ...SAVE_OPTIONS, defaultPath: gExportDir + EXPORT_FILE_NAME });
-    if (!path) {
-      setStatus('已取消导出。');
+    const chosen = await saveDialog({ ...SAVE_OPTIONS, defaultPath: gExportDir + EXPORT_FILE_NAME });
+    if (!chosen) {
+      say('已取消导出。');
       return;
     }
+    const path = withCsvExtension(chosen);
     await invoke('export_csv', { rows: exportRows(items), path });
     gExportDir = path.slice(0, path.lastIndexOf('/') + 1);
-    setStatus(`已导出 ${items.length} 条`);
+    say(`已导出 ${items.length} 条`);
   } catch (error) {
     console.error('[onExport] 导出失败：', error);
-    setStatus(`导出失败：${toMessage(error)}`);
+    say(`导出失败：${toMessage(error)}`);
   }
 }
 

@@ -5,12 +5,12 @@
 // runs. The newest load is the one whose answer counts: an older one that answers later
 // changes nothing, and whoever waits for it gets the newest one's outcome. Each answered
 // command has written the cache for its folder, so a load of another folder calls its command
-// only once the call still under way has answered: the last write is the newest folder's. A reload (after an
-// import or a rescan) writes the status line only while the list's own tab is shown, so that
-// the weapons tab keeps the import's or the refresh's own text.
+// only once the call still under way has answered: the last write is the newest folder's.
+// A load in the background (after a weapons load, an import or a rescan) writes the status
+// line only while the list's own tab is shown; its texts wait for the tab's next showing.
 import { invoke } from './bridge.js';
 import { gameDir } from './gameDir.js';
-import { createLoadStatus, setStatus, toMessage } from './messages.js';
+import { createLoadStatus, tellTab, toMessage } from './messages.js';
 
 const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
 
@@ -19,7 +19,7 @@ const NO_GAME_DIR_TEXT = '请先在武器页设置游戏目录';
 // load() and reload() resolve true when the newest load's command answered, else false;
 // they never reject.
 export function createListLoads(kind) {
-  const status = createLoadStatus();
+  const status = createLoadStatus(kind.tab);
   let latest = 0;
   let newest = Promise.resolve(false);
   let running = false;
@@ -27,18 +27,15 @@ export function createListLoads(kind) {
   // The command calls under way: their folder, and their end (never rejects).
   const calls = new Set();
 
-  const shown = () => document.body.getAttribute('data-tab') === kind.tab;
-
   async function run(id, quiet) {
     const current = () => id === latest;
-    const speaks = () => !quiet || shown();
     running = true;
     try {
-      if (speaks()) setStatus(kind.loadingText);
+      tellTab(kind.tab, kind.loadingText, quiet);
       const dir = await gameDir();
       if (!current()) return newest;
       if (!dir) {
-        status.end(NO_GAME_DIR_TEXT, speaks());
+        status.end(NO_GAME_DIR_TEXT, quiet);
         return false;
       }
       for (let other = callOfAnother(dir); other; other = callOfAnother(dir)) {
@@ -49,12 +46,12 @@ export function createListLoads(kind) {
       if (!current()) return newest;
       kind.apply(answer, dir);
       answered = true;
-      status.end(kind.countText(), speaks());
+      status.end(kind.countText(), quiet);
       return true;
     } catch (error) {
       if (!current()) return newest;
       console.error(kind.consoleTag, error);
-      status.end(`${kind.failurePrefix}${toMessage(error)}`, speaks());
+      status.end(`${kind.failurePrefix}${toMessage(error)}`, quiet);
       return false;
     } finally {
       if (current()) running = false;
@@ -78,7 +75,8 @@ export function createListLoads(kind) {
   }
 
   return {
-    load: () => start(false),
+    // `background`: a load started while its tab may be hidden (after a weapons load).
+    load: (background = false) => start(background),
     reload: () => start(true),
     // Whether a load is running, and whether one has answered in this page life.
     running: () => running,

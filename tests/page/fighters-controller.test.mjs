@@ -3,7 +3,7 @@
 // per page, so that every order of answers can be played.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openApp, recordStatuses, restart, statusAfter, waitForStatus } from './lib/harness.mjs';
+import { openApp, recordStatuses, restart, statusAfter, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const wing = (id, fields = {}, score = {}) => ({
   fighter: {
@@ -76,9 +76,11 @@ describe('fighters tab controller', () => {
 
   it('loads in the background after a weapons load from the cache, the first visit only adds the chips, a refresh loads again', async () => {
     const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    // Drawn into the hidden pane; the bar and the rating panel wait for the visit, and the
+    // weapons tab keeps its own text.
+    await v.page.waitForFunction(() => document.querySelectorAll('#fighter-table-root tbody tr').length === 5);
+    assert.equal(await v.status(), '共 0 条；支持筛选/导出');
     assert.deepEqual(v.fighterLoads(), [{ args: { gameDir: '/games/Voidfarer' } }]);
-    // Drawn into the hidden pane; the bar and the rating panel wait for the visit.
     assert.equal((await v.rows()).length, 5);
     assert.equal(await v.page.locator('#fighter-filters-root .filters').count(), 0);
     assert.equal(await v.page.locator('#fighter-rating-body').count(), 0);
@@ -112,7 +114,7 @@ describe('fighters tab controller', () => {
         return { json: { fighters: WINGS.slice(0, 2) } };
       },
     }));
-    await v.page.waitForFunction(() => window.__statuses.includes('正在加载战机数据…'));
+    await waitUntil(() => v.fighterLoads().length === 1, 'the background load');
     await v.showTab('fighters');
     assert.equal(await v.status(), '正在加载战机数据…');
     answer.open();
@@ -194,10 +196,13 @@ describe('fighters tab controller', () => {
 
   it('puts a background failure back after the first visit waited, then tries again at the next visit', async () => {
     let attempt = 0;
+    const failed = app.page.waitForEvent('console', (m) => m.text().startsWith('[loadFighters] failed:'));
     const v = await openPage(fromCache({
       load_fighters_from_dir: () => (++attempt === 1 ? { error: 'NEED_GAME_DIR' } : { json: { fighters: WINGS } }),
     }));
-    await v.waitStatus('fighters load failed: NEED_GAME_DIR');
+    await failed;
+    // The failure of a load in the background waits for its tab.
+    assert.equal(await v.status(), '共 0 条；支持筛选/导出');
     await v.showTab('fighters');
     await v.page.waitForFunction(() => window.__statuses.at(-1) !== '正在加载战机数据…');
     assert.equal(await v.status(), 'fighters load failed: NEED_GAME_DIR');
@@ -211,7 +216,7 @@ describe('fighters tab controller', () => {
 
   it('filters by role and source chips and searches by the Chinese name, clearing the panels', async () => {
     const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    await v.page.waitForFunction(() => document.querySelectorAll('#fighter-table-root tbody tr').length === 5);
     await v.showTab('fighters');
     await v.waitStatus('共 5 条战机；支持筛选/导出');
     const chip = (label) => v.page.locator('#fighter-filters-root .chip', { hasText: label });

@@ -7,7 +7,9 @@ import assert from 'node:assert/strict';
 import { cp, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { dialogOpens, invokeOnHost, openHostAndBrowser, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
+import {
+  dialogOpens, invokeOnHost, openHostAndBrowser, sampleGame, statusAfter, waitForStatus, waitUntil,
+} from './lib/harness.mjs';
 
 // A small mod of our own with one weapon.
 async function addMod(game, name, weaponName) {
@@ -67,8 +69,8 @@ describe('the game folder', () => {
 
     await show('weapons');
     const mark = host.log.length;
-    await importDir(gameB);
-    const text = await waitForStatus(page, /^导入完成/);
+    await statusAfter(page, () => importDir(gameB), /^导入完成/);
+    const text = await page.textContent('#status');
     // Both tables held Arclight rows: without them, both reloads have answered.
     await page.waitForFunction(() => ![...document.querySelectorAll('#ship-table-root tbody tr, #fighter-table-root tbody tr')]
       .some((tr) => tr.cells[1]?.textContent === 'Arclight Armory'), null, { timeout: 15000 });
@@ -133,8 +135,8 @@ describe('the game folder', () => {
     assert.ok((await details()).every((t) => t.length > 20), JSON.stringify(await details()));
 
     const mark = host.log.length;
-    await importDir(gameB);
-    await waitForStatus(page, /^导入完成/);
+    // The weapons tab shows the text of the start's import again: only a new one counts.
+    await statusAfter(page, () => importDir(gameB), /^导入完成/);
     assert.equal((await details())[0], '');
     await waitUntil(() => loadsSince(mark, gameB).length === 2, 'both reloads');
     await page.waitForFunction(() => ['ship-details-root', 'fighter-details-root']
@@ -148,8 +150,7 @@ describe('the game folder', () => {
     const writes = (from) => host.log.slice(from).filter((l) => l.startsWith('[cache] 写入完成')).length;
     await show('weapons');
     const first = host.log.length;
-    await importDir(gameA);
-    await waitForStatus(page, /^导入完成/);
+    await statusAfter(page, () => importDir(gameA), /^导入完成/);
     // The weapons, and the ships and fighters tabs (set up before) follow.
     await waitUntil(() => writes(first) === 3, 'the cache writes of the first folder');
     const SLOW_MS = 2500;

@@ -82,7 +82,9 @@ describe('ships list loading', () => {
         return (await delay(100), { json: { ships: list } });
       },
     }));
-    await waitForStatus(page, COUNT);
+    // Drawn into the hidden tab; the weapons tab keeps its own text.
+    await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 4);
+    assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
     assert.deepEqual(shipLoads(app), [{ args: { gameDir: GAME } }]);
     const hidden = await page.evaluate(() => ({
       paneHidden: document.getElementById('pane-ships').hidden,
@@ -116,7 +118,7 @@ describe('ships list loading', () => {
   it('says "正在加载舰船数据…" while the first visit waits for the background load', async () => {
     const held = deferred();
     await restart(app, answers({ load_ships_from_dir: async () => (await held.promise, { json: { ships: SHIPS } }) }));
-    await waitForStatus(page, '正在加载舰船数据…');
+    await waitUntil(() => shipLoads(app).length === 1, 'the background load');
     await visit(page, 'weapons'); // the first visit must set the text again itself
     await page.evaluate(() => { document.getElementById('status').textContent = ''; });
     await visit(page, 'ships');
@@ -130,10 +132,13 @@ describe('ships list loading', () => {
   it('puts a background failure back after the first visit waited for it, then retries at the next visit', async () => {
     const FAILED = '舰船加载失败: 扫描游戏目录失败: /games/vf';
     let attempt = 0;
+    const failed = page.waitForEvent('console', (m) => m.text().startsWith('[loadShips] failed:'));
     await restart(app, answers({
       load_ships_from_dir: () => (++attempt === 1 ? { error: '扫描游戏目录失败: /games/vf' } : { json: { ships: SHIPS } }),
     }));
-    await waitForStatus(page, FAILED);
+    await failed;
+    // The failure of a load in the background waits for its tab.
+    assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
     assert.equal(await visitStartsLoad(page, 'ships'), true);
     await page.waitForFunction(() => document.getElementById('status').textContent !== '正在加载舰船数据…');
     assert.equal(await page.locator('#status').textContent(), FAILED);
@@ -153,9 +158,10 @@ describe('ships list loading', () => {
     await visit(page, 'ships');
     await waitForStatus(page, COUNT);
     weapons.release();
-    // The background loads start fighters first, then ships, in one task: a ships load would
-    // have replaced this text at once, and its count text would have stayed.
-    await waitForStatus(page, '正在加载战机数据…');
+    // The background loads start fighters first, then ships, in one task: once the fighters
+    // load has called its command, a ships load would have called its own.
+    await waitUntil(() => (app.calls.load_fighters_from_dir ?? []).length === 1, 'the fighters load');
+    await waitForStatus(page, '共 1 条；支持筛选/导出');
     assert.equal(shipLoads(app).length, 1);
   });
 
@@ -200,7 +206,7 @@ describe('ships list loading', () => {
 
   it('shows an absent ships member as an empty list', async () => {
     await restart(app, answers({ load_ships_from_dir: () => ({ json: {} }) }));
-    await waitForStatus(page, '共 0 条舰船；支持筛选/导出');
+    await waitUntil(() => shipLoads(app).length === 1, 'the background load');
     await visit(page, 'ships');
     await waitForStatus(page, '共 0 条舰船；支持筛选/导出');
     assert.deepEqual(await shipNames(page), ['暂无数据']);
@@ -214,7 +220,7 @@ describe('ships tab at work', () => {
     app = await openApp();
     page = app.page;
     await restart(app, answers({ load_ships_from_dir: () => ({ json: { ships: SHIPS } }) }));
-    await waitForStatus(page, COUNT);
+    await page.waitForFunction((n) => document.querySelectorAll('#ship-table-root tbody tr').length === n, SHIPS.length);
     await visit(page, 'ships');
     await waitForStatus(page, COUNT);
   });

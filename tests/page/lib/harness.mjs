@@ -218,8 +218,8 @@ export async function waitForStatus(page, text, timeout = 5000) {
   return handle.jsonValue();
 }
 
-// Runs `action` (a click, say) and waits until the status line has been given `text` since
-// then and reads it still. waitForStatus alone would pass at once where the line already read
+// Runs `action` (a click, say) and waits until the status line has been given `text` (a
+// string, or a RegExp) since then and reads it still. waitForStatus alone would pass at once where the line already read
 // `text` before the action, and the assertions after it would race the action's own work.
 // A removed text node keeps its text, so the mutation records hold every text set, even
 // several within one task.
@@ -234,8 +234,11 @@ export async function statusAfter(page, action, text, timeout = 5000) {
   });
   await action();
   await page.waitForFunction(
-    (want) => window.__statusSince.includes(want) && document.getElementById('status').textContent === want,
-    text,
+    ([source, flags, plain]) => {
+      const ok = (t) => (plain !== null ? t === plain : new RegExp(source, flags).test(t));
+      return window.__statusSince.some(ok) && ok(document.getElementById('status').textContent);
+    },
+    text instanceof RegExp ? [text.source, text.flags, null] : [null, null, text],
     { timeout },
   );
 }
