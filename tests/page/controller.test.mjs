@@ -280,6 +280,27 @@ describe('page controller', () => {
       assert.deepEqual(await readdir(dir), ['武器.csv']);
     });
 
+    it('gives a chosen name without an extension ".csv"', async () => {
+      const cases = [
+        ['/exports/武器', '/exports/武器.csv'],
+        ['/exports.d/w', '/exports.d/w.csv'],
+        ['/exports/.w', '/exports/.w.csv'],
+        ['/exports/w.csv', '/exports/w.csv'],
+        ['/exports/w.txt', '/exports/w.txt'],
+      ];
+      await startWith(app, items, { answers: { export_csv: () => ({ json: null }) } });
+      for (const [chosen] of cases) {
+        await app.host.queueDialog(chosen);
+        await statusAfter(page, () => page.click('#btn-export'), '已导出 3 条');
+      }
+      assert.deepEqual(app.calls.export_csv.map((c) => c.path), cases.map(([, sent]) => sent));
+      // The next dialog starts in the folder of the file written.
+      const saves = dialogSaves(app.host).length;
+      await app.host.queueDialog(null);
+      await statusAfter(page, () => page.click('#btn-export'), '已取消导出。');
+      assert.deepEqual(dialogSaves(app.host).slice(saves), [saveOptions('/exports/weapons.csv')]);
+    });
+
     it('an export the system refuses says why', async () => {
       await startWith(app, items, { answers: { export_csv: () => ({ pass: true }) } });
       await app.host.queueDialog(path.join(app.host.workDir, 'no such folder', 'w.csv'));

@@ -2,13 +2,14 @@
 // sample game: every tab follows a second import; "刷新数据" reads the folder's files again;
 // a start whose cache no longer fits its mods imports the known folder without a dialog; the
 // details panels go back to their start with their lists; a slow load of the old folder never
-// brings it back.
+// brings it back; a stored folder that is gone is named and asked for again.
 import assert from 'node:assert/strict';
-import { cp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  dialogOpens, invokeOnHost, openHostAndBrowser, sampleGame, statusAfter, waitForStatus, waitUntil,
+  dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, statusAfter, statusLog, waitForStatus,
+  waitUntil,
 } from './lib/harness.mjs';
 
 // A small mod of our own with one weapon.
@@ -180,5 +181,23 @@ describe('the game folder', () => {
     assert.deepEqual(await sources('table-root'), ['原版']);
     assert.equal(loadsSince(next, gameA).length, 0);
     assert.ok(!host.log.slice(next).some((l) => l.includes(JSON.stringify(gameA))), host.log.slice(next).join('\n'));
+  });
+
+  it('a start whose stored folder is gone names it and opens the dialog once', async () => {
+    const gameC = path.join(path.dirname(host.dataHome), 'game-c');
+    await cp(sampleGame, gameC, { recursive: true });
+    await statusAfter(page, () => importDir(gameC), /^导入完成/);
+    await rename(gameC, `${gameC}-moved`);
+    const opens = dialogOpens(host).length;
+    await page.addInitScript(recordStatuses);
+    await page.reload();
+    await waitForStatus(page, '已取消选择。');
+    assert.deepEqual(await statusLog(page), ['正在加载/分析...', `游戏目录不存在：${gameC}`, '已取消选择。']);
+    const DIALOG = { title: '请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）', directory: true, multiple: false };
+    assert.deepEqual(dialogOpens(host).slice(opens).map((o) => JSON.parse(o)), [{ ...DIALOG, defaultPath: gameC }]);
+    assert.deepEqual(await column('table-root', 0), []);
+    // Only the start asks by itself.
+    await statusAfter(page, () => page.click('#btn-refresh'), /^加载失败：/);
+    assert.equal(dialogOpens(host).length, opens + 1);
   });
 });

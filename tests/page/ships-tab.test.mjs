@@ -204,6 +204,28 @@ describe('ships list loading', () => {
     });
   }
 
+  it('shows on each tab the last text of its own list', async () => {
+    const OTHER = [shipEl({ id: 'heron', name: 'Heron' })];
+    await restart(app, answers({
+      load_ships_from_dir: ({ args }) => ({ json: { ships: args.gameDir === '/other' ? OTHER : SHIPS } }),
+    }));
+    await page.waitForFunction((n) => document.querySelectorAll('#ship-table-root tbody tr').length === n, SHIPS.length);
+    await visit(page, 'ships');
+    await waitForStatus(page, COUNT);
+    const shown = async (tab) => (await visit(page, tab), page.locator('#status').textContent());
+    assert.equal(await shown('weapons'), '共 1 条；支持筛选/导出');
+
+    // An import on the weapons tab: the ships reload in the background keeps to its own tab.
+    const IMPORTED = '导入完成，共 1 条；你可以使用筛选或导出';
+    await app.host.queueDialog('/other');
+    await statusAfter(page, () => page.click('#btn-set-game-dir'), IMPORTED);
+    await page.waitForFunction(() => document.querySelector('#ship-table-root tbody td')?.textContent === 'Heron');
+    assert.equal(await page.locator('#status').textContent(), IMPORTED);
+    const seen = [];
+    for (const tab of ['ships', 'fighters', 'weapons', 'ships', 'weapons']) seen.push(await shown(tab));
+    assert.deepEqual(seen, ['共 1 条舰船；支持筛选/导出', '正在加载战机数据…', IMPORTED, '共 1 条舰船；支持筛选/导出', IMPORTED]);
+  });
+
   it('shows an absent ships member as an empty list', async () => {
     await restart(app, answers({ load_ships_from_dir: () => ({ json: {} }) }));
     await waitUntil(() => shipLoads(app).length === 1, 'the background load');
