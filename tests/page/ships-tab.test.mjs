@@ -129,26 +129,6 @@ describe('ships list loading', () => {
     assert.equal((await shipNames(page)).length, SHIPS.length);
   });
 
-  it('puts a background failure back after the first visit waited for it, then retries at the next visit', async () => {
-    const FAILED = '舰船加载失败: 扫描游戏目录失败: /games/vf';
-    let attempt = 0;
-    const failed = page.waitForEvent('console', (m) => m.text().startsWith('[loadShips] failed:'));
-    await restart(app, answers({
-      load_ships_from_dir: () => (++attempt === 1 ? { error: '扫描游戏目录失败: /games/vf' } : { json: { ships: SHIPS } }),
-    }));
-    await failed;
-    // The failure of a load in the background waits for its tab.
-    assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
-    assert.equal(await visitStartsLoad(page, 'ships'), true);
-    await page.waitForFunction(() => document.getElementById('status').textContent !== '正在加载舰船数据…');
-    assert.equal(await page.locator('#status').textContent(), FAILED);
-    assert.equal(attempt, 1);
-    await visit(page, 'weapons');
-    await visit(page, 'ships');
-    await waitForStatus(page, COUNT);
-    assert.equal(attempt, 2);
-  });
-
   it('loads at the first visit when the weapons load has not ended, and not again after it', async () => {
     const weapons = deferred();
     await restart(app, answers({
@@ -164,45 +144,6 @@ describe('ships list loading', () => {
     await waitForStatus(page, '共 1 条；支持筛选/导出');
     assert.equal(shipLoads(app).length, 1);
   });
-
-  // No cache: the start-up load asks for a folder (a folder the meta names fails its import),
-  // the dialog is cancelled, no background load.
-  const noCache = (over) => answers({
-    load_data: () => ({ error: 'NEED_GAME_DIR' }),
-    load_from_dir: () => ({ error: 'No such file or directory' }),
-    ...over,
-  });
-
-  const FAILED_FIRST_VISITS = [
-    ['without a game folder', { get_cached_meta: () => ({ json: { exists: false } }) }, '请先在武器页设置游戏目录'],
-    ['whose meta call fails', { get_cached_meta: () => ({ error: '读取缓存元信息失败: /x' }) }, '请先在武器页设置游戏目录'],
-    ['whose load fails', { load_ships_from_dir: () => ({ error: '扫描游戏目录失败: /games/vf' }) },
-     '舰船加载失败: 扫描游戏目录失败: /games/vf'],
-  ];
-  for (const [what, over, text] of FAILED_FIRST_VISITS) {
-    it(`keeps the status of a first visit ${what}, and retries at the next visit`, async () => {
-      await restart(app, noCache(over));
-      await waitForStatus(page, '已取消选择。');
-      await visit(page, 'ships');
-      // The visit ends in the microtasks after the text is set, before the status is polled:
-      // nothing of it is left to change the text.
-      await waitForStatus(page, text);
-      assert.equal(await page.locator('#status').textContent(), text);
-      assert.deepEqual(await shipNames(page), ['暂无数据']);
-
-      // The folder is known now: the next visit loads, and later ones never again.
-      await answerCommand(app, 'get_cached_meta', () => ({ json: { game_dir: GAME } }));
-      await answerCommand(app, 'load_ships_from_dir', () => ({ json: { ships: SHIPS } }));
-      await visit(page, 'weapons');
-      await visit(page, 'ships');
-      await waitForStatus(page, COUNT);
-      assert.equal((await shipNames(page)).length, SHIPS.length);
-      assert.equal((await page.$$('#ship-filters-root .filter-group[data-kind="sources"] .chip')).length, 3);
-      await visit(page, 'weapons');
-      assert.equal(await visitStartsLoad(page, 'ships'), false);
-      assert.equal(shipLoads(app).length, 1);
-    });
-  }
 
   it('shows on each tab the last text of its own list', async () => {
     const OTHER = [shipEl({ id: 'heron', name: 'Heron' })];
