@@ -1,9 +1,9 @@
-// When and how the page loads the fighters list, what the fighters tab's first and later
-// visits do, and the texts they leave in the status line. The program's answers are scripted
-// per page, so that every order of answers can be played.
+// The fighters tab in the page: its list loaded in the background into the hidden pane, the
+// chips its first visit adds, a refresh, filtering and search. The program's answers are
+// scripted per page. What every list tab's loads and visits do is list-tab-loads.test.mjs's.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openApp, recordStatuses, restart, statusAfter, waitForStatus, waitUntil } from './lib/harness.mjs';
+import { openApp, recordStatuses, restart, statusAfter, waitForStatus } from './lib/harness.mjs';
 
 const wing = (id, fields = {}, score = {}) => ({
   fighter: {
@@ -24,13 +24,6 @@ const WINGS = [
 
 const never = () => new Promise(() => {});
 
-// A gate the test opens to let an answer through.
-function gate() {
-  let open;
-  const promise = new Promise((resolve) => (open = resolve));
-  return { promise, open };
-}
-
 describe('fighters tab controller', () => {
   let app;
   before(async () => {
@@ -47,14 +40,6 @@ describe('fighters tab controller', () => {
       fighterLoads: () => app.calls.load_fighters_from_dir ?? [],
       status: () => page.evaluate(() => document.getElementById('status').textContent),
       statuses: () => page.evaluate(() => window.__statuses),
-      // A load sets its loading text first thing, in the task that starts it, so no such text
-      // since `from` (an index into the status log, or the last time a text was set) means no
-      // load started; the recorded calls are then complete.
-      loadingTextsSince: async (from) => {
-        const log = await page.evaluate(() => window.__statuses);
-        const start = typeof from === 'number' ? from : log.lastIndexOf(from);
-        return log.slice(start).filter((t) => t === '正在加载战机数据…');
-      },
       waitStatus: (text) => waitForStatus(page, text),
       showTab: (tab) => page.locator(`#tab-${tab}`).click(),
       rows: () => page.evaluate(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
@@ -104,40 +89,6 @@ describe('fighters tab controller', () => {
     assert.deepEqual((await v.statuses()).slice(mark),
                      ['正在扫描并导入数据…', '共 0 条；支持筛选/导出', '正在加载战机数据…', '共 5 条战机；支持筛选/导出']);
     assert.equal(v.fighterLoads().length, 2);
-  });
-
-  it('makes the first visit wait for a pending background load', async () => {
-    const answer = gate();
-    const v = await openPage(fromCache({
-      load_fighters_from_dir: async () => {
-        await answer.promise;
-        return { json: { fighters: WINGS.slice(0, 2) } };
-      },
-    }));
-    await waitUntil(() => v.fighterLoads().length === 1, 'the background load');
-    await v.showTab('fighters');
-    assert.equal(await v.status(), '正在加载战机数据…');
-    answer.open();
-    await v.waitStatus('共 2 条战机；支持筛选/导出');
-    assert.deepEqual((await v.chips()).roles, ['战斗机', '截击机']);
-    assert.equal(v.fighterLoads().length, 1);
-  });
-
-  it('loads at the first visit when no background load ran, and the late weapons load starts none', async () => {
-    const weapons = gate();
-    const v = await openPage(fromCache({
-      load_data: async () => {
-        await weapons.promise;
-        return { json: { weapons: [] } };
-      },
-      load_fighters_from_dir: () => ({ json: { fighters: WINGS } }),
-    }));
-    await v.showTab('fighters');
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
-    weapons.open();
-    await v.page.waitForFunction(() => window.__statuses.includes('共 0 条；支持筛选/导出'));
-    assert.deepEqual(await v.loadingTextsSince('共 0 条；支持筛选/导出'), []);
-    assert.equal(v.fighterLoads().length, 1);
   });
 
   it('filters by role and source chips and searches by the Chinese name, clearing the panels', async () => {

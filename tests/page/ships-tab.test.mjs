@@ -1,18 +1,12 @@
-// The ships half of the controller, with the program's answers given by the test: when the
-// list loads (background, first visit, later visits), the status texts, filtering, search and
-// the row click.
+// The ships half of the controller, with the program's answers given by the test: the list
+// loaded in the background and at later visits, each tab's status text, filtering, search and
+// the row click. What every list tab's loads and visits do is list-tab-loads.test.mjs's.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
 import path from 'node:path';
 import { answerCommand, openApp, restart, sampleGame, statusAfter, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
-const deferred = () => {
-  let release;
-  const promise = new Promise((r) => (release = r));
-  return { promise, release };
-};
-
 const PIXEL =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
 const GAME = '/games/vf';
@@ -113,36 +107,6 @@ describe('ships list loading', () => {
     assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
     assert.equal(await visitStartsLoad(page, 'ships'), false);
     assert.equal(shipLoads(app).length, 2);
-  });
-
-  it('says "正在加载舰船数据…" while the first visit waits for the background load', async () => {
-    const held = deferred();
-    await restart(app, answers({ load_ships_from_dir: async () => (await held.promise, { json: { ships: SHIPS } }) }));
-    await waitUntil(() => shipLoads(app).length === 1, 'the background load');
-    await visit(page, 'weapons'); // the first visit must set the text again itself
-    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-    await visit(page, 'ships');
-    await waitForStatus(page, '正在加载舰船数据…');
-    held.release();
-    await waitForStatus(page, COUNT);
-    assert.equal(shipLoads(app).length, 1);
-    assert.equal((await shipNames(page)).length, SHIPS.length);
-  });
-
-  it('loads at the first visit when the weapons load has not ended, and not again after it', async () => {
-    const weapons = deferred();
-    await restart(app, answers({
-      load_data: async () => (await weapons.promise, { json: { weapons: [weaponItem()] } }),
-      load_ships_from_dir: () => ({ json: { ships: SHIPS } }),
-    }));
-    await visit(page, 'ships');
-    await waitForStatus(page, COUNT);
-    weapons.release();
-    // The background loads start fighters first, then ships, in one task: once the fighters
-    // load has called its command, a ships load would have called its own.
-    await waitUntil(() => (app.calls.load_fighters_from_dir ?? []).length === 1, 'the fighters load');
-    await waitForStatus(page, '共 1 条；支持筛选/导出');
-    assert.equal(shipLoads(app).length, 1);
   });
 
   it('shows on each tab the last text of its own list', async () => {

@@ -1,10 +1,11 @@
 // The list-tab controller as the ships and the fighters tabs both use it, one table over the
-// two kinds: a first visit whose load finds no folder or fails keeps that text, a failed load
-// in the background is put back after the first visit waited for it, and a later visit tries
-// again until a list has answered, then never loads again.
+// two kinds: the first visit waits for a load in the background or loads itself; a first visit
+// whose load finds no folder or fails keeps that text, a failed load in the background is put
+// back after the first visit waited for it, and a later visit tries again until a list has
+// answered, then never loads again.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openApp, recordStatuses, restart, statusLog, waitForStatus, weaponItem } from './lib/harness.mjs';
+import { openApp, recordStatuses, restart, statusLog, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
 
 const GAME = '/games/vf';
 const META = { game_dir: GAME, env_hash: 'h', updated_at: 1 };
@@ -27,7 +28,8 @@ const KINDS = [
     },
     names: ['Talon', 'Spark'],
     table: '#fighter-table-root',
-    sourceChips: '#fighter-filters-root .filter-group[data-kind="sources"] .chip',
+    filters: '#fighter-filters-root',
+    chips: { sources: ['甲模组', '原版'], roles: ['战斗机', '轰炸机'] },
     loading: '正在加载战机数据…',
     count: '共 2 条战机；支持筛选/导出',
     failurePrefix: 'fighters load failed: ',
@@ -48,7 +50,8 @@ const KINDS = [
     },
     names: ['Wolf', 'Arc'],
     table: '#ship-table-root',
-    sourceChips: '#ship-filters-root .filter-group[data-kind="sources"] .chip',
+    filters: '#ship-filters-root',
+    chips: { sources: ['甲模组', '原版'] },
     loading: '正在加载舰船数据…',
     count: '共 2 条舰船；支持筛选/导出',
     failurePrefix: '舰船加载失败: ',
@@ -60,7 +63,17 @@ const KINDS = [
 const never = () => new Promise(() => {});
 const WEAPONS_COUNT = '共 1 条；支持筛选/导出';
 
-describe('list tabs: failed loads and retries', () => {
+// A start from a usable cache; `over` replaces answers.
+const fromCache = (kind, over) => ({
+  load_data: () => ({ json: { weapons: [weaponItem()] } }),
+  load_from_dir: () => ({ json: { weapons: [weaponItem()] } }),
+  get_cached_meta: () => ({ json: META }),
+  [kind.command]: () => ({ json: kind.answer }),
+  [kind.other]: never,
+  ...over,
+});
+
+describe('list tabs: loads, first visits and retries', () => {
   let app;
   let page;
   before(async () => {
@@ -79,19 +92,56 @@ describe('list tabs: failed loads and retries', () => {
     return document.getElementById('status').textContent === loading;
   }, [kind.tab, kind.loading]);
 
+  // The texts of the chip groups the kind's list fills, rebuilt by the first visit.
+  const listChips = (kind) => page.evaluate(([root, kinds]) => Object.fromEntries(kinds.map((k) => [k,
+    [...document.querySelectorAll(`${root} .filter-group[data-kind="${k}"] .chip`)].map((c) => c.textContent)])),
+  [kind.filters, Object.keys(kind.chips)]);
+
   // After the fault is gone: the next visit loads the list, and no later visit loads again.
   async function retries(kind, loadsBefore, what) {
     await visit('weapons');
     await visit(kind.tab);
     await waitForStatus(page, kind.count);
     assert.deepEqual(await rows(kind), kind.names, what);
-    assert.deepEqual(await page.$$eval(kind.sourceChips, (cs) => cs.map((c) => c.textContent)), ['甲模组', '原版'], what);
+    assert.deepEqual(await listChips(kind), kind.chips, what);
     await visit('weapons');
     assert.equal(await visitStartsLoad(kind), false, what);
     assert.equal(loads(kind).length, loadsBefore + 1, what);
   }
 
   for (const kind of KINDS) {
+    it(`${kind.tab}: the first visit waits for the load in the background, saying so itself`, async () => {
+      let release;
+      const held = new Promise((r) => (release = r));
+      await restart(app, fromCache(kind, { [kind.command]: async () => (await held, { json: kind.answer }) }));
+      await waitUntil(() => loads(kind).length === 1, 'the background load');
+      await visit('weapons');
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+      assert.equal(await visitStartsLoad(kind), true);
+      release();
+      await waitForStatus(page, kind.count);
+      assert.deepEqual(await listChips(kind), kind.chips);
+      assert.deepEqual(await rows(kind), kind.names);
+      assert.equal(loads(kind).length, 1);
+    });
+
+    it(`${kind.tab}: a visit before the weapons answered loads at once, and their answer starts no second load`, async () => {
+      let release;
+      const weapons = new Promise((r) => (release = r));
+      await restart(app, fromCache(kind, {
+        load_data: async () => (await weapons, { json: { weapons: [weaponItem()] } }),
+      }), { initScript: recordStatuses });
+      await visit(kind.tab);
+      await waitForStatus(page, kind.count);
+      release();
+      await page.waitForFunction((text) => window.__statuses.includes(text), WEAPONS_COUNT);
+      // Both background loads start in one task: the other list's has called its command.
+      await waitUntil(() => (app.calls[kind.other] ?? []).length === 1, 'the other background load');
+      const log = await statusLog(page);
+      assert.deepEqual(log.slice(log.indexOf(WEAPONS_COUNT)).filter((t) => t === kind.loading), []);
+      assert.equal(loads(kind).length, 1);
+    });
+
     const FAILED_FIRST_VISITS = [
       ['without a game folder', { get_cached_meta: () => ({ json: { exists: false } }) }, '请先在武器页设置游戏目录', 0],
       ['whose meta call fails', { get_cached_meta: () => ({ error: '读取缓存元信息失败: /x/meta.json' }) },
@@ -129,13 +179,9 @@ describe('list tabs: failed loads and retries', () => {
     it(`${kind.tab}: a failure in the background is put back after the first visit waited, then the next visit retries`, async () => {
       let attempt = 0;
       const failed = page.waitForEvent('console', (m) => m.text().startsWith(kind.consoleTag));
-      await restart(app, {
-        load_data: () => ({ json: { weapons: [weaponItem()] } }),
-        load_from_dir: () => ({ json: { weapons: [weaponItem()] } }),
-        get_cached_meta: () => ({ json: META }),
+      await restart(app, fromCache(kind, {
         [kind.command]: () => (++attempt === 1 ? { error: kind.backgroundError } : { json: kind.answer }),
-        [kind.other]: never,
-      }, { initScript: recordStatuses });
+      }), { initScript: recordStatuses });
       await failed;
       // The failure of a load in the background waits for its tab.
       assert.equal(await page.locator('#status').textContent(), WEAPONS_COUNT);
