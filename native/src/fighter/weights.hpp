@@ -7,35 +7,9 @@
 #include <unordered_map>
 
 #include "common/error.hpp"
-#include "common/record_json.hpp"
+#include "fighter/records.hpp"
 
 namespace hullscope::fighter {
-
-// The fighter scorer's own row; the weapon scorer's Weights is another record.
-struct Weights {
-  float offense_weight = 0;
-  float survivability_weight = 0;
-  float mobility_weight = 0;
-  float projection_weight = 0;
-  float uptime_weight = 0;
-  float utility_weight = 0;
-  float efficiency_weight = 0;
-};
-
-// Each field under its full name, or its short one without "_weight".
-constexpr auto json_form(std::type_identity<Weights>) {
-  using namespace common::record_form;
-  constexpr std::tuple fields{
-      field("offense_weight", &Weights::offense_weight, kF32).or_key("offense"),
-      field("survivability_weight", &Weights::survivability_weight, kF32).or_key("survivability"),
-      field("mobility_weight", &Weights::mobility_weight, kF32).or_key("mobility"),
-      field("projection_weight", &Weights::projection_weight, kF32).or_key("projection"),
-      field("uptime_weight", &Weights::uptime_weight, kF32).or_key("uptime"),
-      field("utility_weight", &Weights::utility_weight, kF32).or_key("utility"),
-      field("efficiency_weight", &Weights::efficiency_weight, kF32).or_key("efficiency"),
-  };
-  return record("struct Weights", fields);
-}
 
 // Role key -> row, keys compared exactly (never trimmed or case-folded). Hash order.
 using FighterWeightsConfig = std::unordered_map<std::string, Weights>;

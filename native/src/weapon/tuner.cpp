@@ -1,7 +1,6 @@
 #include "weapon/tuner.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -20,12 +19,6 @@ using common::Result;
 
 constexpr int kMaxIterations = 50;
 constexpr float kStep = 0.02f;
-
-// The eight weights in their field order.
-constexpr std::array<float Weights::*, 8> kWeightFields = {
-    &Weights::dps_weight,   &Weights::burst_weight,     &Weights::flux_eff_weight,
-    &Weights::range_weight, &Weights::hit_eff_weight,   &Weights::utility_weight,
-    &Weights::pd_weight,    &Weights::efficiency_weight};
 
 // Mean over the matched anchors; `totals` needs to hold only the anchors' ids.
 float loss_of(const std::unordered_map<std::string, float>& totals,
@@ -81,8 +74,8 @@ float TrialScoring::loss(const WeightsConfig& config, const std::vector<Anchor>&
   common::log_raw(lines);
   std::unordered_map<std::string, float> totals;
   for (const auto& a : anchored)
-    totals.insert_or_assign(
-        a.weapon.id, round_score(weighted_total(a.dimensions, weights_row_for(a.weapon, config))));
+    totals.insert_or_assign(a.weapon.id, common::round_score(weighted_total(
+                                             a.dimensions, weights_row_for(a.weapon, config))));
   return loss_of(totals, anchors);
 }
 
@@ -134,13 +127,13 @@ WeightsConfig coordinate_search(const TrialScoring& trials, const std::vector<An
     };
     std::vector<Param> params;
     for (const auto& [key, row] : current)
-      for (size_t i = 0; i < kWeightFields.size(); ++i)
-        params.push_back({key, i, row.*kWeightFields[i]});
+      for (size_t i : common::weights_order<kWeaponDimensions>())
+        params.push_back({key, i, row.*kWeaponDimensions[i].weight});
 
     for (const auto& p : params) {
       auto trial = [&](float value) {
         WeightsConfig cfg = current;
-        cfg[p.key].*kWeightFields[p.index] = std::min(1.0f, std::max(0.0f, value));
+        cfg[p.key].*kWeaponDimensions[p.index].weight = std::min(1.0f, std::max(0.0f, value));
         float loss = trials.loss(cfg, anchors);
         return std::pair{std::move(cfg), loss};
       };

@@ -7,38 +7,9 @@
 #include <unordered_map>
 
 #include "common/error.hpp"
-#include "common/record_json.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::weapon {
-
-// Field order is the file's member order: utility before pd (the score record has them
-// the other way round, so code maps them by name).
-struct Weights {
-  float dps_weight = 0;
-  float burst_weight = 0;
-  float flux_eff_weight = 0;
-  float range_weight = 0;
-  float hit_eff_weight = 0;
-  float utility_weight = 0;
-  float pd_weight = 0;
-  float efficiency_weight = 0;
-};
-
-// Each field under its full name, or its short one without "_weight".
-constexpr auto json_form(std::type_identity<Weights>) {
-  using namespace common::record_form;
-  constexpr std::tuple fields{
-      field("dps_weight", &Weights::dps_weight, kF32).or_key("dps"),
-      field("burst_weight", &Weights::burst_weight, kF32).or_key("burst"),
-      field("flux_eff_weight", &Weights::flux_eff_weight, kF32).or_key("flux_eff"),
-      field("range_weight", &Weights::range_weight, kF32).or_key("range"),
-      field("hit_eff_weight", &Weights::hit_eff_weight, kF32).or_key("hit_eff"),
-      field("utility_weight", &Weights::utility_weight, kF32).or_key("utility"),
-      field("pd_weight", &Weights::pd_weight, kF32).or_key("pd"),
-      field("efficiency_weight", &Weights::efficiency_weight, kF32).or_key("efficiency"),
-  };
-  return record("struct Weights", fields);
-}
 
 // Row key -> row, keys compared exactly. Hash order: the file's rows come out in no
 // fixed order.
