@@ -5,7 +5,9 @@
 // answered, then never loads again.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openApp, recordStatuses, restart, statusLog, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
+import {
+  openApp, recordStatuses, restart, statusLog, visitStartsLoad, waitForStatus, waitUntil, weaponItem,
+} from './lib/harness.mjs';
 
 const GAME = '/games/vf';
 const META = { game_dir: GAME, env_hash: 'h', updated_at: 1 };
@@ -85,12 +87,7 @@ describe('list tabs: loads, first visits and retries', () => {
   const rows = (kind) => page.$$eval(`${kind.table} tbody tr`, (trs) => trs.map((tr) => tr.cells[0].textContent));
   const loads = (kind) => app.calls[kind.command] ?? [];
   const visit = (tab) => page.evaluate((t) => document.getElementById(`tab-${t}`).click(), tab);
-  // The visit's handler runs within the click, and a load sets its loading text first thing, so
-  // the status read in the same task tells whether the visit started a load.
-  const visitStartsLoad = (kind) => page.evaluate(([t, loading]) => {
-    document.getElementById(`tab-${t}`).click();
-    return document.getElementById('status').textContent === loading;
-  }, [kind.tab, kind.loading]);
+  const startsLoad = (kind) => visitStartsLoad(page, kind.tab, kind.loading);
 
   // The texts of the chip groups the kind's list fills, rebuilt by the first visit.
   const listChips = (kind) => page.evaluate(([root, kinds]) => Object.fromEntries(kinds.map((k) => [k,
@@ -105,7 +102,7 @@ describe('list tabs: loads, first visits and retries', () => {
     assert.deepEqual(await rows(kind), kind.names, what);
     assert.deepEqual(await listChips(kind), kind.chips, what);
     await visit('weapons');
-    assert.equal(await visitStartsLoad(kind), false, what);
+    assert.equal(await startsLoad(kind), false, what);
     assert.equal(loads(kind).length, loadsBefore + 1, what);
   }
 
@@ -117,7 +114,7 @@ describe('list tabs: loads, first visits and retries', () => {
       await waitUntil(() => loads(kind).length === 1, 'the background load');
       await visit('weapons');
       await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-      assert.equal(await visitStartsLoad(kind), true);
+      assert.equal(await startsLoad(kind), true);
       release();
       await waitForStatus(page, kind.count);
       assert.deepEqual(await listChips(kind), kind.chips);
@@ -185,7 +182,7 @@ describe('list tabs: loads, first visits and retries', () => {
       await failed;
       // The failure of a load in the background waits for its tab.
       assert.equal(await page.locator('#status').textContent(), WEAPONS_COUNT);
-      assert.equal(await visitStartsLoad(kind), true);
+      assert.equal(await startsLoad(kind), true);
       await page.waitForFunction((loading) => document.getElementById('status').textContent !== loading, kind.loading);
       const FAILED = `${kind.failurePrefix}${kind.backgroundError}`;
       assert.equal(await page.locator('#status').textContent(), FAILED);

@@ -4,7 +4,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
 import path from 'node:path';
-import { answerCommand, openApp, restart, sampleGame, statusAfter, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
+import {
+  answerCommand, openApp, restart, sampleGame, statusAfter, visitStartsLoad, waitForStatus, waitUntil, weaponItem,
+} from './lib/harness.mjs';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 const PIXEL =
@@ -52,12 +54,7 @@ const answers = (over = {}) => ({
 const shipNames = (page) => page.$$eval('#ship-table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
 const shipLoads = (app) => app.calls.load_ships_from_dir ?? [];
 const visit = (page, tab) => page.evaluate((t) => document.getElementById(`tab-${t}`).click(), tab);
-// The visit's handler runs within the click, and a load sets its loading text first thing, so
-// the status read in the same task tells whether the visit started a load.
-const visitStartsLoad = (page, tab) => page.evaluate(([t, loading]) => {
-  document.getElementById(`tab-${t}`).click();
-  return document.getElementById('status').textContent === loading;
-}, [tab, '正在加载舰船数据…']);
+const visitStartsShipsLoad = (page) => visitStartsLoad(page, 'ships', '正在加载舰船数据…');
 
 describe('ships list loading', () => {
   let app;
@@ -100,12 +97,12 @@ describe('ships list loading', () => {
     // Later visits do not load the ships again; a refresh rescans the folder and loads them
     // again in the background, the weapons tab keeping the refresh's own text.
     await visit(page, 'weapons');
-    assert.equal(await visitStartsLoad(page, 'ships'), false);
+    assert.equal(await visitStartsShipsLoad(page), false);
     await visit(page, 'weapons');
     await statusAfter(page, () => page.click('#btn-refresh'), '共 1 条；支持筛选/导出');
     await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 2);
     assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
-    assert.equal(await visitStartsLoad(page, 'ships'), false);
+    assert.equal(await visitStartsShipsLoad(page), false);
     assert.equal(shipLoads(app).length, 2);
   });
 

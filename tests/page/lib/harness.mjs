@@ -397,6 +397,14 @@ export async function countAnswers(page, command) {
   return (count) => page.waitForFunction(([name, n]) => window.__answers[name] === n, [command, count], { timeout: 10000 });
 }
 
+// Shows the tab `tab` by a click, and tells whether that started a load whose loading text is
+// `loading`: the visit's handler runs within the click, and a load sets its loading text first
+// thing, so the status read in the same task tells.
+export const visitStartsLoad = (page, tab, loading) => page.evaluate(([t, text]) => {
+  document.getElementById(`tab-${t}`).click();
+  return document.getElementById('status').textContent === text;
+}, [tab, loading]);
+
 // Polls `check` (a function of the test, e.g. over the host log or the recorded calls) until it
 // holds; fails after `timeout` ms with `what`.
 export async function waitUntil(check, what = 'the condition', timeout = 10000) {
