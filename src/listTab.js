@@ -91,7 +91,7 @@ export function createListTab(config) {
     setUpTab();
     let answered;
     if (pending) {
-      tellTab(config.tab, config.loadingText);
+      tellTab(config.tab, config.loadingText, true);
       answered = await pending.catch(() => false);
     } else {
       answered = await loads.load();
@@ -127,7 +127,7 @@ export function createListTab(config) {
     // After a weapons load from the cache: loads the list in the background, unless the tab is
     // set up or a load was started before.
     preload() {
-      if (!setUp && !pending) keep(loads.load(true));
+      if (!setUp && !pending) keep(loads.load());
     },
     // After an import or a rescan: loads the list again from the folder the scan stored, when it
     // was asked for (a load started, or the tab set up).

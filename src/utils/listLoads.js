@@ -6,8 +6,8 @@
 // changes nothing, and whoever waits for it gets the newest one's outcome. Each answered
 // command has written the cache for its folder, so a load of another folder calls its command
 // only once the call still under way has answered: the last write is the newest folder's.
-// A load in the background (after a weapons load, an import or a rescan) writes the status
-// line only while the list's own tab is shown; its texts wait for the tab's next showing.
+// A load writes the status line only while the list's own tab is shown (a load in the
+// background, or one whose tab was left meanwhile); its texts wait for the tab's next showing.
 import { invoke } from './bridge.js';
 import { gameDir } from './gameDir.js';
 import { createLoadStatus, tellTab, toMessage } from './messages.js';
@@ -27,15 +27,15 @@ export function createListLoads(kind) {
   // The command calls under way: their folder, and their end (never rejects).
   const calls = new Set();
 
-  async function run(id, quiet) {
+  async function run(id) {
     const current = () => id === latest;
     running = true;
     try {
-      tellTab(kind.tab, kind.loadingText, quiet);
+      tellTab(kind.tab, kind.loadingText, true);
       const dir = await gameDir();
       if (!current()) return newest;
       if (!dir) {
-        status.end(NO_GAME_DIR_TEXT, quiet);
+        status.end(NO_GAME_DIR_TEXT);
         return false;
       }
       for (let other = callOfAnother(dir); other; other = callOfAnother(dir)) {
@@ -46,12 +46,12 @@ export function createListLoads(kind) {
       if (!current()) return newest;
       kind.apply(answer, dir);
       answered = true;
-      status.end(kind.countText(), quiet);
+      status.end(kind.countText());
       return true;
     } catch (error) {
       if (!current()) return newest;
       console.error(kind.consoleTag, error);
-      status.end(`${kind.failurePrefix}${toMessage(error)}`, quiet);
+      status.end(`${kind.failurePrefix}${toMessage(error)}`);
       return false;
     } finally {
       if (current()) running = false;
@@ -68,16 +68,17 @@ export function createListLoads(kind) {
     return answer;
   }
 
-  function start(quiet) {
+  function start() {
     latest += 1;
-    newest = run(latest, quiet);
+    newest = run(latest);
     return newest;
   }
 
   return {
-    // `background`: a load started while its tab may be hidden (after a weapons load).
-    load: (background = false) => start(background),
-    reload: () => start(true),
+    // A load the tab asks for (a visit, or in the background), and one after an import or a
+    // rescan: the same load, told apart for whoever watches the page.
+    load: start,
+    reload: start,
     // Whether a load is running, and whether one has answered in this page life.
     running: () => running,
     answered: () => answered,

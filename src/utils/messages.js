@@ -7,8 +7,8 @@ export function setStatus(text) {
 // The last text of each tab's list, which the line shows again when the tab is shown.
 const tabTexts = new Map();
 
-// A text of the tab's list; `quiet` (a load nobody is watching) shows it only while the tab
-// is shown.
+// A text of the tab's list; `quiet` (the ships and fighters loads, which run while their tab
+// may be hidden) shows it only while the tab is shown.
 export function tellTab(tab, text, quiet = false) {
   tabTexts.set(tab, text);
   if (!quiet || document.body.getAttribute('data-tab') === tab) setStatus(text);
@@ -38,13 +38,13 @@ export function toMessage(error) {
 export function createLoadStatus(tab) {
   let last = '';
   return {
-    end(text, quiet) {
+    end(text) {
       last = text;
-      tellTab(tab, text, quiet);
+      tellTab(tab, text, true);
     },
     // The end of a first visit: the count when a list is there, else the load's own text.
     settle(listLoaded, countText) {
-      tellTab(tab, listLoaded || last === '' ? countText : last);
+      tellTab(tab, listLoaded || last === '' ? countText : last, true);
     },
   };
 }

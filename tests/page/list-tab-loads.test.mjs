@@ -122,6 +122,22 @@ describe('list tabs: loads, first visits and retries', () => {
       assert.equal(loads(kind).length, 1);
     });
 
+    it(`${kind.tab}: a load whose tab was left meanwhile answers into its tab, not into the weapons tab`, async () => {
+      let release;
+      const held = new Promise((r) => (release = r));
+      await restart(app, fromCache(kind, { [kind.command]: async () => (await held, { json: kind.answer }) }));
+      await waitUntil(() => loads(kind).length === 1, 'the background load');
+      assert.equal(await startsLoad(kind), true);
+      await visit('weapons');
+      assert.equal(await page.locator('#status').textContent(), WEAPONS_COUNT);
+      release();
+      await page.waitForFunction(([table, n]) => document.querySelectorAll(`${table} tbody tr`).length === n,
+                                 [kind.table, kind.names.length]);
+      assert.equal(await page.locator('#status').textContent(), WEAPONS_COUNT);
+      assert.equal(await startsLoad(kind), false);
+      assert.equal(await page.locator('#status').textContent(), kind.count);
+    });
+
     it(`${kind.tab}: a visit before the weapons answered loads at once, and their answer starts no second load`, async () => {
       let release;
       const weapons = new Promise((r) => (release = r));
