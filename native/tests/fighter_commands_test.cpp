@@ -167,15 +167,15 @@ TEST_F(FighterCommands, ReadFighterSprite) {
   }
 }
 
-TEST(FightersPayloadBody, CompactObjectOfOneMember) {
-  EXPECT_EQ(list_answer_body(kFighterListCommands, fighter::FighterList{}), R"({"fighters":[]})");
+TEST(FighterListAnswer, CompactObjectOfOneMember) {
+  EXPECT_EQ(list_answer_body(fighter::FighterList{}), R"({"fighters":[]})");
   fighter::FighterList two;
   two.fighters.resize(2);
   two.fighters[0].fighter.id = "b";
   two.fighters[1].fighter.id = "a";
   two.fighters[1].fighter.op_cost = std::numeric_limits<float>::infinity();
   two.fighters[1].fighter.num = 3;
-  const std::string body = list_answer_body(kFighterListCommands, std::move(two));
+  const std::string body = list_answer_body(std::move(two));
   EXPECT_THAT(body, StartsWith(R"({"fighters":[{"fighter":{"id":"b","name":"",)"));
   EXPECT_THAT(body, HasSubstr(R"(},"score":{"offense_score":0.0,)"));
   EXPECT_THAT(body, HasSubstr(R"("comment":""}},{"fighter":{"id":"a",)"));

@@ -59,13 +59,12 @@ hullscope::weapon::WeaponWithScore item(std::string id, float total) {
 
 }  // namespace
 
-TEST(WeaponsPayloadBody, ListsAreOneCompactObject) {
-  EXPECT_EQ(list_answer_body(kWeaponListCommands, hullscope::weapon::WeaponList{}),
-            R"({"weapons":[]})");
+TEST(WeaponListAnswer, ListsAreOneCompactObject) {
+  EXPECT_EQ(list_answer_body(hullscope::weapon::WeaponList{}), R"({"weapons":[]})");
   hullscope::weapon::WeaponList two;
   two.weapons.push_back(item("a", 12.5f));
   two.weapons.push_back(item("b", 80.0f));
-  std::string body = list_answer_body(kWeaponListCommands, std::move(two));
+  std::string body = list_answer_body(std::move(two));
   ASSERT_TRUE(body.starts_with(R"({"weapons":[{"weapon":{"id":"a",)")) << body;
   EXPECT_TRUE(body.ends_with(R"("color":"#ffcc00"}]})")) << body;
   EXPECT_NE(body.find(R"(},{"weapon":{"id":"b",)"), std::string::npos) << body;
