@@ -5,7 +5,7 @@ import { escapeHtml } from '../utils/escape.js';
 import { formatScore, text } from '../utils/formatters.js';
 import { damageTypeLabel, slotSizeLabel, weaponTypeLabel } from '../utils/labels.js';
 import { createTable } from '../utils/sortableTable.js';
-import { sourceDisplay } from '../utils/source.js';
+import { sourceText } from '../utils/source.js';
 import { showFileMenu } from './contextMenu.js';
 
 const MIN_COL_W = 80;
@@ -36,7 +36,7 @@ const textColumn = (key, label, value, min) => ({ key, label, min, text: value, 
 
 const COLUMNS = [
   { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell },
-  textColumn('source', '来源', (item) => sourceDisplay(item?.weapon), MIN_SOURCE_W),
+  textColumn('source', '来源', (item) => sourceText(item?.weapon), MIN_SOURCE_W),
   {
     key: 'score_total',
     label: '总评分',
@@ -117,7 +117,6 @@ const table = createTable({
   initialWidths,
   refit: splitRemaining,
   emptyCellStyle: 'padding:16px;color:#777;',
-  rowIndexes: true,
   rowMenu: (item) => [
     { label: '\u{1F4C2} 打开 .wpn 所在文件夹', path: item?.weapon?.file_path },
     { label: '\u{1F4CB} 打开 CSV 所在文件夹', path: item?.weapon?.csv_path },

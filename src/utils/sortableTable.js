@@ -14,12 +14,12 @@ const MIN_COL_W = 80;
 // options: { rootId, style: { name, value, css } (the style element, added once),
 //            compareText(a, b), initialWidths(root, scroll) -> px per column,
 //            refit(scroll, widths) (after each render and on window resizes, until the first
-//            drag), emptyCellStyle, rowIndexes (rows carry `data-index`), selectRows (a clicked
-//            row alone gets `selected`), rowMenu(item) -> [{ label, path }],
+//            drag), emptyCellStyle, selectRows (a clicked row alone gets `selected`),
+//            rowMenu(item) -> [{ label, path }],
 //            showMenu(event, files), afterRender(tbody, rows) (once the markup is in) }
 export function createTable({
-  rootId, columns, style, compareText, initialWidths, refit, emptyCellStyle, rowIndexes = false,
-  selectRows = false, rowMenu, showMenu, afterRender,
+  rootId, columns, style, compareText, initialWidths, refit, emptyCellStyle, selectRows = false, rowMenu,
+  showMenu, afterRender,
 }) {
   let sortKey = null;
   let sortDir = 'asc';
@@ -53,8 +53,8 @@ export function createTable({
     }).join('');
   }
 
-  function rowHtml(item, index) {
-    let html = rowIndexes ? `<tr data-index="${index}">` : '<tr>';
+  function rowHtml(item) {
+    let html = '<tr>';
     for (const column of columns) html += column.cell(item);
     return html + '</tr>';
   }
