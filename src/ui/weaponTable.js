@@ -20,19 +20,18 @@ const totalOf = (item) => {
 };
 
 const nameOf = (item) => text(item?.weapon?.name);
-const textCell = (value) => (item) => `<td>${escapeHtml(value(item))}</td>`;
 
 // A colour from the cache file reaches the style only in the form the scoring writes.
 const SAFE_COLOR = /^#[0-9a-fA-F]+$/;
 
-function nameCell(item) {
+function nameCell(markup, item) {
   const color = text(item?.color);
   const style = SAFE_COLOR.test(color) ? ` style="color:${color}"` : '';
-  return `<td class="col-name"><span${style} title="${escapeHtml(color)}">${escapeHtml(nameOf(item))}</span></td>`;
+  return `<td class="col-name"><span${style} title="${escapeHtml(color)}">${markup}</span></td>`;
 }
 
 // `text` is what the cell shows, as the export writes it.
-const textColumn = (key, label, value, min) => ({ key, label, min, text: value, sortValue: value, cell: textCell(value) });
+const textColumn = (key, label, value, min) => ({ key, label, min, text: value, sortValue: value });
 
 const COLUMNS = [
   { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell },
@@ -42,7 +41,7 @@ const COLUMNS = [
     label: '总评分',
     text: (item) => formatScore(totalOf(item)),
     sortValue: (item) => (Number.isNaN(totalOf(item)) ? 0 : totalOf(item)),
-    cell: (item) => `<td class="col-total">${formatScore(totalOf(item))}</td>`,
+    cell: (markup) => `<td class="col-total">${markup}</td>`,
   },
   textColumn('slot_size', '槽位', (item) => slotSizeLabel(item?.weapon?.slot_size)),
   textColumn('weapon_type', '武器类型', (item) => weaponTypeLabel(item?.weapon?.weapon_type)),
