@@ -115,13 +115,10 @@ export function createRatingPanel(config) {
       item: config.radar.item,
       tooltip: config.radar.tooltip,
     });
-    if (!config.sprite.beforeRadar) {
-      drawRadar();
-      await requestSprite(r, area, isCurrent);
-      return;
-    }
+    const { beforeRadar } = config.sprite;
+    if (!beforeRadar) drawRadar();
     await requestSprite(r, area, isCurrent);
-    if (isCurrent() && chart.isConnected) drawRadar();
+    if (beforeRadar && isCurrent() && chart.isConnected) drawRadar();
   }
 
   return {
