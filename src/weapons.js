@@ -8,7 +8,7 @@ import { resetDetails, showDetails } from './ui/weaponDetailsPanel.js';
 import { passes } from './ui/chips.js';
 import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
-import { getSourceDisplay, sourceChipTexts } from './utils/source.js';
+import { sourceChipTexts, trimmedSourceText } from './utils/source.js';
 
 const DEFAULT_COLOR = '#95a5a6';
 
@@ -35,7 +35,7 @@ export const weaponsTab = {
   },
   setGameDir: setWeaponGameDir,
   showChips(items) {
-    updateSourcesFilter(document.getElementById('filters-root'), sourceChipTexts(items, (i) => getSourceDisplay(i.weapon)));
+    updateSourcesFilter(document.getElementById('filters-root'), sourceChipTexts(items, (i) => trimmedSourceText(i.weapon)));
   },
   chipFilter() {
     const filter = getCurrentFilter();
@@ -43,7 +43,7 @@ export const weaponsTab = {
       passes(filter.slotSizes, upper(w.slot_size)) &&
       passes(filter.weaponTypes, upper(w.weapon_type)) &&
       passes(filter.damageTypes, upper(w.damage_type)) &&
-      passes(filter.sources, getSourceDisplay(w));
+      passes(filter.sources, trimmedSourceText(w));
   },
   searchName: (w) => w.name,
   // Filtering keeps the details panel; a new list puts it back to its start.
