@@ -80,6 +80,19 @@ Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes
 // temporary behind. Failure: the OS error text.
 Result<void> replace_file(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` as the whole content of a file the user chose, in an existing folder. A
+// symbolic link is written through to the file it names; a file that is there is replaced at
+// once (readers see the old bytes or the new ones) and keeps its permission bits; a target that
+// is no plain file is refused and never opened ("Is a directory" for a folder, else
+// "不是普通文件"). Nothing named is left behind on failure, and a killed run at most leaves a
+// short-named temporary, which the next write into that folder removes; so any name the folder
+// takes can be the target. Failure: the OS error text.
+Result<void> replace_chosen_file(const fs::path& path, std::string_view bytes);
+
+// Test seam: false makes replace_chosen_file write its bytes under a temporary name, as on a
+// file system without unnamed files.
+void set_unnamed_files_for_testing(bool allowed);
+
 // Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
 // does: the copy a file's previous content is kept in.
 Result<void> write_backup_of(const fs::path& path, std::string_view bytes);
@@ -92,9 +105,12 @@ Result<void> write_new_file_with_parent(const fs::path& path, std::string_view b
 // flushed to the disk; answers its path. Nothing is left behind on failure.
 Result<fs::path> write_temporary_beside(const fs::path& path, std::string_view bytes);
 
-// The process id in the name of a temporary file of write_temporary_beside; none for any
-// other name.
+// The process id in the name of a temporary file of write_temporary_beside or
+// replace_chosen_file; none for any other name.
 std::optional<pid_t> temporary_owner(std::string_view file_name);
+
+// True when the process that named a temporary no longer runs (its file is then stale).
+bool temporary_owner_gone(pid_t owner);
 
 // Flushes a folder's entries (renames, removals) to the disk.
 Result<void> sync_folder(const fs::path& dir);
