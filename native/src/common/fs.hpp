@@ -27,6 +27,11 @@ std::string errno_text(int err);
 // cannot exhaust memory.
 inline constexpr std::uint64_t kGameTableCap = 64ull << 20;  // CSV tables
 inline constexpr std::uint64_t kGameFileCap = 16ull << 20;   // item, JSON and image files
+// Hull, skin and variant files: real ones are under 100 KB. Their content is kept as one map
+// entry per scalar, which for a file made of one large array of short items is some sixty
+// times its size (ninety in a whole load, which keeps every map): at this cap one such file
+// costs under 200 MB, where 16 MiB allowed 1.5 GB.
+inline constexpr std::uint64_t kItemFileCap = 2ull << 20;
 // A cache list file: a large installation's ships list is some 18 MB; this leaves room for
 // many times that.
 inline constexpr std::uint64_t kCacheListCap = 512ull << 20;
