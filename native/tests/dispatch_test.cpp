@@ -23,6 +23,7 @@
 #include "command_call.hpp"
 #include "commands/weapon.hpp"
 #include "common/fs.hpp"
+#include "kill_child.hpp"
 #include "log_capture.hpp"
 
 using namespace hullscope::commands;
@@ -399,15 +400,8 @@ TEST_F(CommandDispatch, AKilledExportLeavesNothingBehind) {
       }
       ::close(writing[1]);
       // Most kills fall while the bytes are written, the others anywhere.
-      if (k % 4 != 0) {
-        char c;
-        (void)!::read(writing[0], &c, 1);
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(rng() % (write_us + write_us / 4)));
-      ::kill(child, SIGKILL);
-      int status = 0;
-      ::waitpid(child, &status, 0);
-      ::close(writing[0]);
+      hullscope::testing_support::kill_at_random(child, writing[0], k % 4 != 0, rng,
+                                                 write_us + write_us / 4);
 
       const std::string now = read_bytes(target);
       EXPECT_TRUE(now == older || now == full) << "kill " << k << ": " << now.size() << " bytes";
