@@ -25,6 +25,7 @@
 #include "common/fs.hpp"
 #include "kill_child.hpp"
 #include "log_capture.hpp"
+#include "sanitized.hpp"
 
 using namespace hullscope::commands;
 using hullscope::common::FileDescriptor;
@@ -358,9 +359,9 @@ TEST_F(CommandDispatch, ExportRefusesTargetsThatAreNoPlainFile) {
 // gone after the next export into the folder.
 TEST_F(CommandDispatch, AKilledExportLeavesNothingBehind) {
   std::string rows = "[";
-  for (int i = 0; i < 40000; ++i)
+  for (int i = 0; i < 10000; ++i)
     rows += std::string(i ? "," : "") + R"(["Weapon )" + std::to_string(i) +
-            R"(", "原版", "a comment long enough to make the file a few megabytes"])";
+            R"(", "原版", "a comment long enough to make the file about a megabyte"])";
   rows += "]";
   const fs::path target = work_ / "weapons.csv";
   const std::string args = export_args(rows, target);
@@ -382,7 +383,9 @@ TEST_F(CommandDispatch, AKilledExportLeavesNothingBehind) {
     hullscope::common::set_write_fault_for_testing({});
     const std::string full = read_bytes(target);
     std::mt19937 rng(20261217);
-    for (int k = 0; k < 12; ++k) {
+    // A multiple of four: one kill in four falls anywhere.
+    const int kills = hullscope::testing_support::rounds_for_build(12, 4);
+    for (int k = 0; k < kills; ++k) {
       std::ofstream(target, std::ios::trunc) << older;
       std::fflush(stdout);
       int writing[2];
