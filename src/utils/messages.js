@@ -1,7 +1,10 @@
 // The status line (one for all tabs; each text replaces the one before) and error texts.
+// The line shortens a long text with an ellipsis; its tooltip holds it whole.
 export function setStatus(text) {
   const status = document.getElementById('status');
-  if (status) status.textContent = text;
+  if (!status) return;
+  status.textContent = text;
+  status.title = text;
 }
 
 // A rejection value as text.
