@@ -7,7 +7,9 @@
 // click fills the weapon panels (the script probe.js, which the program runs when
 // HULLSCOPE_SHELL_PROBE names it), and its
 // fighters tab the wings with a radar and a sprite, and export_csv called through the bridge
-// writes its file; closing the window ends the process at once;
+// writes its file; the window's least size is set, and at 1200 × 675, 1024 × 700 and that
+// size no two texts of the page are drawn over each other; a right-click beside the rows
+// opens no menu of the web view; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOTS=<folder> also saves the window at each size of the layout checks there.
 #include <X11/Xatom.h>
@@ -195,7 +197,7 @@ void save_window(Display* d, Window w, const std::string& file) {
   XDestroyImage(image);
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, a.width,
                                                a.height, a.width * 3, nullptr, nullptr);
-  gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+  gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, "compression", "9", nullptr);
   g_object_unref(pixbuf);
 }
 
