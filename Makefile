@@ -9,9 +9,10 @@ FUZZ_CXX ?= clang++-16
 
 .PHONY: setup configure build run test test-native test-asan test-fuzz test-page bench clean format format-check
 
-# The C++ files that follow .clang-format: tracked or new (not ignored) under native/ and tests/.
+# The C++ files that follow .clang-format: tracked or new (not ignored) under native/, tests/
+# and bench/.
 CXX_FILES = $(shell git ls-files --cached --others --exclude-standard -- \
-              'native/*.cpp' 'native/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
+              'native/*.cpp' 'native/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp')
 
 setup:
 	@bash scripts/setup.sh
