@@ -1,7 +1,20 @@
 // The status line (one for all tabs; each text replaces the one before) and error texts.
+// The line shortens a long text with an ellipsis; under the pointer, a shortened text shows
+// whole as the line's tooltip (a text that fits shows none).
+let tooltipOn = null;
+
+function fitTooltip(status) {
+  if (status.scrollWidth > status.clientWidth) status.title = status.textContent;
+  else status.removeAttribute('title');
+}
+
 export function setStatus(text) {
   const status = document.getElementById('status');
-  if (status) status.textContent = text;
+  if (!status) return;
+  status.textContent = text;
+  if (tooltipOn === status) return;
+  tooltipOn = status;
+  status.addEventListener('mouseenter', () => fitTooltip(status));
 }
 
 // The last text of each tab's list, which the line shows again when the tab is shown.
