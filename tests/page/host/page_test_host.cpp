@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "commands/dispatch.hpp"
 #include "common/app_paths.hpp"
@@ -52,6 +53,15 @@ std::string with_bridge(std::string html) {
 struct DialogQueue {
   std::mutex mutex;
   std::deque<std::string> answers;  // JSON texts: a string or null
+};
+
+// Each connection is served on a thread of its own, which waits for its call's answer. A pool
+// of a few threads would keep every later call out while that many wait long (for the cache's
+// lock, held by another program), where the window's shell answers them all as they come.
+class ThreadPerConnection : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+  void shutdown() override {}
 };
 
 // Another page in the same browser may post to the loopback port, and a rebinding name may
@@ -127,6 +137,7 @@ int main(int argc, char** argv) {
   static DialogQueue dialogs;
 
   httplib::Server server;
+  server.new_task_queue = [] { return new ThreadPerConnection; };
 
   server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
     send_as_is(res, bridge, "text/javascript");
