@@ -26,8 +26,8 @@ std::atomic<long long> g_wait_ms{kCacheLockWait.count()};
 
 // One lock for every data folder of the process: cheap, and tests with folders of their
 // own never wait long.
-std::shared_timed_mutex& process_lock() {
-  static std::shared_timed_mutex lock;
+std::shared_mutex& process_lock() {
+  static std::shared_mutex lock;
   return lock;
 }
 
@@ -45,7 +45,7 @@ class Waiting {
     if (now >= deadline) return false;
     if (!worker_) worker_.emplace();
     std::this_thread::sleep_for(std::min<Clock::duration>(step_, deadline - now));
-    step_ = std::min<Clock::duration>(step_ * 2, std::chrono::milliseconds(20));
+    step_ = std::min<Clock::duration>(step_ * 2, std::chrono::milliseconds(10));
     return true;
   }
   // For a wait the system does itself.
@@ -160,13 +160,14 @@ FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
   return fd;
 }
 
-// The process-wide lock of `lock`'s kind, waited for until `deadline`.
+// The process-wide lock of `lock`'s kind. Not bounded: whoever holds it is working, or waits
+// for the lock file within its own bound.
 template <class Lock>
-bool take_process_lock(Lock& lock, CacheLock::Deadline deadline, Waiting& waiting) {
+void take_process_lock(Lock& lock, Waiting& waiting) {
   lock = Lock(process_lock(), std::try_to_lock);
-  if (lock) return true;
+  if (lock) return;
   waiting.begin();
-  return lock.try_lock_until(deadline);
+  lock.lock();
 }
 
 }  // namespace
@@ -180,11 +181,13 @@ CacheLock::Deadline CacheLock::deadline_from_now() {
 Result<CacheLock> CacheLock::take(const fs::path& cache_dir, Mode mode, Deadline deadline) {
   CacheLock lock;
   Waiting waiting;
-  // The process-wide lock first, then the lock file: one deadline bounds both waits, so
-  // tasks queued behind one that waits for another program end in time as well.
-  const bool had = mode == Mode::alone ? take_process_lock(lock.alone_, deadline, waiting)
-                                       : take_process_lock(lock.shared_, deadline, waiting);
-  if (!had) return fail(std::string(kCacheBusyText));
+  // The process-wide lock first, then the lock file until the deadline: tasks queued behind
+  // one that waits for another program find their deadlines passed when their turn comes, so
+  // they fail with it instead of waiting for as long again, one after the other.
+  if (mode == Mode::alone)
+    take_process_lock(lock.alone_, waiting);
+  else
+    take_process_lock(lock.shared_, waiting);
   if (cache_dir.empty()) return lock;
   auto file = lock_between_programs(cache_dir, mode, deadline, waiting);
   if (file) {

@@ -1,9 +1,9 @@
 #pragma once
 // The cache's lock: a process-wide lock and, for as long as that is held, an advisory lock of
 // the same mode on the data folder's "cache.lock", which other programs on the same data
-// folder take too. Neither is waited for longer than a bound: a program stopped or stuck while
-// it holds the lock fails the cache calls of the others with a text saying so, instead of
-// freezing them. The lock file is never removed, so every program locks the same file; only
+// folder take too. The lock file is not waited for beyond a bound: a program stopped or stuck
+// while it holds the lock fails the cache calls of the others with a text saying so, instead
+// of freezing them. The lock file is never removed, so every program locks the same file; only
 // something that cannot serve as one (a folder, a FIFO, a link, a file that cannot be opened)
 // is replaced by a plain file.
 #include <chrono>
@@ -37,9 +37,10 @@ class CacheLock {
   static Deadline deadline_from_now();
 
   // The lock of `mode` for the cache folder `cache_dir` (an empty one: the process-wide lock
-  // only), waited for until `deadline`; then kCacheBusyText. When the lock file cannot be used
-  // (nor replaced), a shared lock goes on with the process-wide lock alone, while a lock alone
-  // fails with the reason: nothing is written without the lock between programs.
+  // only); the lock file is waited for until `deadline`, then kCacheBusyText. When the lock
+  // file cannot be used (nor replaced), a shared lock goes on with the process-wide lock
+  // alone, while a lock alone fails with the reason: nothing is written without the lock
+  // between programs.
   static Result<CacheLock> take(const std::filesystem::path& cache_dir, Mode mode,
                                 Deadline deadline);
 
@@ -49,8 +50,8 @@ class CacheLock {
  private:
   CacheLock() = default;
 
-  std::shared_lock<std::shared_timed_mutex> shared_;
-  std::unique_lock<std::shared_timed_mutex> alone_;
+  std::shared_lock<std::shared_mutex> shared_;
+  std::unique_lock<std::shared_mutex> alone_;
   FileDescriptor file_;  // declared last: its lock goes before the process-wide one
 };
 
