@@ -476,3 +476,32 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   for (const auto& e : fs::directory_iterator(cache_))
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
+
+TEST_F(CacheStore, ACommitRecordThatIsNoFileIsRemoved) {
+  const CacheMeta meta = current_meta();
+  const fs::path record = cache_ / "replace.pending";
+  fs::create_directories(root_ / "target");
+  const std::pair<const char*, std::function<void()>> shapes[] = {
+      {"an empty folder", [&] { fs::create_directory(record); }},
+      {"a folder with files", [&] { write_raw(record / "inside" / "f", "x"); }},
+      {"a link to a folder", [&] { fs::create_symlink(root_ / "target", record); }},
+  };
+  for (const auto& [name, make] : shapes)
+    for (bool write : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (write ? ", then a write" : ", then a check"));
+      fs::remove_all(cache_);
+      printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
+      make();
+      printed([&] {
+        if (write) {
+          auto w = write_list_cache(paths_, "weapons", meta, one_weapon());
+          EXPECT_TRUE(w) << w.error().message;
+        } else {
+          auto r = load_list_cache<weapon::WeaponList>(paths_, "weapons");
+          EXPECT_TRUE(r && *r);
+        }
+      });
+      EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    }
+  EXPECT_TRUE(fs::is_directory(root_ / "target"));
+}

@@ -128,8 +128,13 @@ void finish_interrupted_replace(const fs::path& dir) {
   auto text = read_file_bytes(record, kOwnFileCap);
   if (!text) {
     // Not a record of ours (one is a small regular file): it names nothing to finish, and
-    // its temporaries go as stale ones at the next write.
-    remove_quietly(record);
+    // its temporaries go as stale ones at the next write. A folder in its place would refuse
+    // every later commit.
+    std::error_code ec;
+    if (fs::symlink_status(record, ec).type() == fs::file_type::directory)
+      fs::remove_all(record, ec);
+    else
+      remove_quietly(record);
     return;
   }
   const std::vector<Step> steps = parse_record(*text);

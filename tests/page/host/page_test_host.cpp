@@ -80,6 +80,15 @@ struct CallDelays {
   }
 };
 
+// Each connection is served on a thread of its own, which waits for its call's answer. A pool
+// of a few threads would keep every later call out while that many wait long (for the cache's
+// lock, held by another program), where the window's shell answers them all as they come.
+class ThreadPerConnection : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+  void shutdown() override {}
+};
+
 // Another page in the same browser may post to the loopback port, and a rebinding name may
 // even let it read the answers: only requests for our own address, from our own page or from
 // no page at all (curl), reach the commands and files.
@@ -154,6 +163,7 @@ int main(int argc, char** argv) {
   static CallDelays delays;
 
   httplib::Server server;
+  server.new_task_queue = [] { return new ThreadPerConnection; };
 
   server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
     send_as_is(res, bridge, "text/javascript");
