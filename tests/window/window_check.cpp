@@ -256,10 +256,19 @@ std::optional<std::string> probe_line(const std::string& out, const std::string&
   return std::nullopt;
 }
 
+// Adds "collisionClassByFighter" as the last member of a .wpn file (the game's dialect allows
+// the trailing comma).
+void add_long_raw_key(const fs::path& wpn) {
+  std::ifstream in(wpn, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(text.rfind('}'), "\t\"collisionClassByFighter\":\"PROJECTILE_FIGHTER\",\n");
+  std::ofstream(wpn, std::ios::binary | std::ios::trunc) << text;
+}
+
 // Writes the cache of the sample game into the data folder, as an import through the page
 // would, so that the window starts on a cached list (and opens no folder dialog). Answers the
 // number of weapons, or the failure.
-std::pair<int, std::string> seed_sample_cache(const fs::path& data) {
+std::pair<int, std::string> seed_sample_cache(const fs::path& data, const fs::path& game) {
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   static const hullscope::commands::CommandContext context{
       .paths = hullscope::platform::app_paths_from_environment(),
@@ -267,7 +276,7 @@ std::pair<int, std::string> seed_sample_cache(const fs::path& data) {
   auto answer = std::make_shared<std::promise<hullscope::commands::Reply>>();
   auto reply = answer->get_future();
   hullscope::commands::InvokeBody body;
-  body.json = nlohmann::json{{"args", {{"game_dir", HULLSCOPE_SAMPLE_GAME}}}}.dump();
+  body.json = nlohmann::json{{"args", {{"game_dir", game.string()}}}}.dump();
   if (!hullscope::commands::dispatch_command(
           context, "load_from_dir", std::move(body),
           [answer](hullscope::commands::Reply r) { answer->set_value(std::move(r)); }))
@@ -310,7 +319,12 @@ int main(int argc, char** argv) {
     check(c.err_text.starts_with("hullscope: "), "and says why on standard error", c.err_text);
   }
 
-  const auto [weapon_count, seed_error] = seed_sample_cache(data);
+  // A copy of the sample game whose flak cannon carries a long raw key, which the layout
+  // checks need beside its value in the details table.
+  const fs::path game = root / "game";
+  fs::copy(HULLSCOPE_SAMPLE_GAME, game, fs::copy_options::recursive);
+  add_long_raw_key(game / "voidfarer-core/data/weapons/flak_cannon.wpn");
+  const auto [weapon_count, seed_error] = seed_sample_cache(data, game);
   check(weapon_count > 0, "the sample game's weapons are cached", seed_error);
 
   // 2. A normal start. The arguments would point GTK at a display that does not exist if
@@ -389,7 +403,7 @@ int main(int argc, char** argv) {
           "page: the fighters tab shows its wings, a radar and a sprite", fighters.dump());
     const auto meta =
         got.is_object() ? got.value("/meta/resolved/game_dir"_json_pointer, std::string()) : "";
-    check(meta == HULLSCOPE_SAMPLE_GAME, "page: meta names the cached game folder", meta);
+    check(meta == game.string(), "page: meta names the cached game folder", meta);
     std::ifstream exported(work / "window-export.csv", std::ios::binary);
     const std::string csv{std::istreambuf_iterator<char>(exported), {}};
     check(csv == "\xEF\xBB\xBF名称,简评\r\n\"Alpha, \"\"Mk II\"\"\",\"第一行\n第二行\"\r\n",
