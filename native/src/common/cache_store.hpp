@@ -21,9 +21,9 @@
 #include "common/error.hpp"
 #include "common/fs.hpp"
 #include "common/json_parser.hpp"
-#include "common/json_reader.hpp"
 #include "common/list_codec.hpp"
 #include "common/log.hpp"
+#include "common/record_json.hpp"
 
 namespace hullscope::common {
 
@@ -32,6 +32,16 @@ struct CacheMeta {
   std::string env_hash;
   int64_t updated_at = 0;
 };
+
+constexpr auto json_form(std::type_identity<CacheMeta>) {
+  using namespace record_form;
+  constexpr std::tuple fields{
+      field("game_dir", &CacheMeta::game_dir, kText),
+      field("env_hash", &CacheMeta::env_hash, kText),
+      field("updated_at", &CacheMeta::updated_at, kI64),
+  };
+  return record("struct CacheMeta", fields);
+}
 
 // The data folder, created when missing. None given: "无法定位本地数据目录"; not creatable:
 // the OS text. Every operation below starts here, readers included.
@@ -43,7 +53,6 @@ Result<fs::path> cache_data_path(const AppPaths& paths, std::string_view kind);
 // The meta file's text: pretty, members game_dir, env_hash, updated_at.
 std::string cache_meta_pretty_json(const CacheMeta& meta);
 // Strict: two strings and an i64 integer, object or array form, only white space after.
-Result<CacheMeta> read_cache_meta(JsonReader& r);
 Result<CacheMeta> parse_cache_meta(std::string_view text);
 
 // The meta file as a generic document, unvalidated; {"exists":false} when absent.

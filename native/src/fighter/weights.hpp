@@ -7,19 +7,9 @@
 #include <unordered_map>
 
 #include "common/error.hpp"
+#include "fighter/records.hpp"
 
 namespace hullscope::fighter {
-
-// The fighter scorer's own row; the weapon scorer's Weights is another record.
-struct Weights {
-  float offense_weight = 0;
-  float survivability_weight = 0;
-  float mobility_weight = 0;
-  float projection_weight = 0;
-  float uptime_weight = 0;
-  float utility_weight = 0;
-  float efficiency_weight = 0;
-};
 
 // Role key -> row, keys compared exactly (never trimmed or case-folded). Hash order.
 using FighterWeightsConfig = std::unordered_map<std::string, Weights>;

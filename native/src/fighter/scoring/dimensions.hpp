@@ -1,19 +1,10 @@
 #pragma once
 // The seven raw dimension values of one wing, from its derived statistics and the factors
 // of its role. Every step is binary32, one rounding per operation in the written order.
+#include "fighter/records.hpp"
 #include "fighter/scoring/derived.hpp"
 
 namespace hullscope::fighter {
-
-struct FighterDimensionValues {
-  float offense = 0;
-  float survivability = 0;
-  float mobility = 0;
-  float projection = 0;
-  float uptime = 0;
-  float utility = 0;
-  float efficiency = 0;
-};
 
 // "BOMBER", "INTERCEPTOR" and "SUPPORT" have factors of their own; every other role key
 // shares one set.
