@@ -141,14 +141,14 @@ weapon::WeaponWithScore weapon_item(std::string id, float total) {
 
 // `{"<items>":[…]}`, compact, the records in their order.
 TEST(ListAnswerBody, OneCompactMemberOfTheRecordsInOrder) {
-  EXPECT_EQ(list_answer_body(kWeaponListCommands, weapon::WeaponList{}), R"({"weapons":[]})");
-  EXPECT_EQ(list_answer_body(kShipListCommands, ship::ShipList{}), R"({"ships":[]})");
-  EXPECT_EQ(list_answer_body(kFighterListCommands, fighter::FighterList{}), R"({"fighters":[]})");
+  EXPECT_EQ(list_answer_body(weapon::WeaponList{}), R"({"weapons":[]})");
+  EXPECT_EQ(list_answer_body(ship::ShipList{}), R"({"ships":[]})");
+  EXPECT_EQ(list_answer_body(fighter::FighterList{}), R"({"fighters":[]})");
 
   weapon::WeaponList weapons;
   weapons.weapons.push_back(weapon_item("a", 12.5f));
   weapons.weapons.push_back(weapon_item("b", 80.0f));
-  std::string body = list_answer_body(kWeaponListCommands, std::move(weapons));
+  std::string body = list_answer_body(std::move(weapons));
   ASSERT_TRUE(body.starts_with(R"({"weapons":[{"weapon":{"id":"a",)")) << body;
   EXPECT_TRUE(body.ends_with(R"("color":"#ffcc00"}]})")) << body;
   EXPECT_NE(body.find(R"(},{"weapon":{"id":"b",)"), std::string::npos) << body;
@@ -165,7 +165,7 @@ TEST(ListAnswerBody, OneCompactMemberOfTheRecordsInOrder) {
   two.fighters[1].fighter.id = "a";
   two.fighters[1].fighter.op_cost = std::numeric_limits<float>::infinity();
   two.fighters[1].fighter.num = 3;
-  body = list_answer_body(kFighterListCommands, std::move(two));
+  body = list_answer_body(std::move(two));
   EXPECT_THAT(body, StartsWith(R"({"fighters":[{"fighter":{"id":"b","name":"",)"));
   EXPECT_THAT(body, HasSubstr(R"(},"score":{"offense_score":0.0,)"));
   EXPECT_THAT(body, HasSubstr(R"("comment":""}},{"fighter":{"id":"a",)"));

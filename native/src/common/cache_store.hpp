@@ -134,14 +134,14 @@ Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_v
 
 // One check of a kind's cache: the stored list, none when it cannot be used (each reason
 // logged), or an error (data folder, fingerprint of the stored game folder).
-template <class List, class Codec = ListCodec<List>>
+template <class List>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
                                              const CacheCheck& check) {
   auto lock = cache_detail::lock_for_reading(paths);
   auto stored = cache_detail::read_stored_list(paths, kind, check);
   if (!stored) return fail(stored.error());
   if (!*stored) return std::optional<List>{};
-  auto list = Codec::read((*stored)->text);
+  auto list = ListCodec<List>::read((*stored)->text);
   if (!list) {
     cache_detail::list_unreadable(kind, check, **stored, list.error());
     return std::optional<List>{};
@@ -151,21 +151,21 @@ Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_
 }
 
 // The start-up check of one kind.
-template <class List, class Codec = ListCodec<List>>
+template <class List>
 Result<std::optional<List>> load_list_cache(const AppPaths& paths, std::string_view kind) {
-  return check_list_cache<List, Codec>(paths, kind, boot_cache_check());
+  return check_list_cache<List>(paths, kind, boot_cache_check());
 }
 
 // Stores one kind: the meta file and the list file, written in that order and replaced
 // together (with the other kinds' lists removed when the meta names another installation),
 // then the "[cache]" line; a failure is returned with the OS text and leaves the previous
 // files.
-template <class List, class Codec = ListCodec<List>>
+template <class List>
 Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, const CacheMeta& meta,
                               const List& list) {
   auto files = cache_detail::paths_for(paths, kind);
   if (!files) return fail(files.error());
-  return cache_detail::write_pair(*files, meta, Codec::pretty_json(list));
+  return cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list));
 }
 
 }  // namespace hullscope::common

@@ -56,13 +56,14 @@ bool is_integer_token(std::string_view tok) {
   return tok.find_first_of(".eE") == std::string_view::npos && tok != "-0";
 }
 
-}  // namespace
-
+// "struct Weapon with 11 elements" / "struct WeaponsPayload with 1 element".
 std::string json_array_text(std::string_view record, size_t n) {
   std::string s(record);
   s += " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
   return s;
 }
+
+}  // namespace
 
 Error JsonReader::error_at(size_t pos, std::string_view message) const {
   size_t line = 1, col = 0;

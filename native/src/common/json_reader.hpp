@@ -134,9 +134,6 @@ Result<T> read_whole_document(std::string_view text, Read read) {
   return v;
 }
 
-// "struct Weapon with 11 elements" / "struct WeaponsPayload with 1 element".
-std::string json_array_text(std::string_view record, size_t n);
-
 // The reader's wording of one value: "null", "boolean `true`", "integer `5`",
 // "floating point `1.5`", "string \"x\"" (debug quoting), "sequence", "map". `value` is
 // the literal, the number as written or the string's content; unused for containers.

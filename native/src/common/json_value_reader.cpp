@@ -6,6 +6,10 @@ namespace hullscope::common {
 
 using nlohmann::json;
 
+namespace {
+
+// How a reader names a value: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe_json_value(const json& v) {
   switch (v.type()) {
     case json::value_t::null:
@@ -31,6 +35,8 @@ std::string describe_json_value(const json& v) {
   }
   return "unit value";
 }
+
+}  // namespace
 
 std::string invalid_type_message(const json& value, std::string_view expected) {
   return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);

@@ -13,9 +13,6 @@
 
 namespace hullscope::common {
 
-// How a reader names a value: "null", "boolean `true`", "integer `5`",
-// "floating point `1.5`", "string \"x\"", "sequence", "map".
-std::string describe_json_value(const nlohmann::json& value);
 // "invalid type: <what the value is>, expected <expected>"
 std::string invalid_type_message(const nlohmann::json& value, std::string_view expected);
 

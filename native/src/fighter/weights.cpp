@@ -19,6 +19,9 @@ common::Result<FighterWeightsConfig> parse_fighter_weights(std::string_view text
   return common::parse_weight_rows<Weights>(text);
 }
 
+namespace {
+
+// Pretty, rows in the map's order under the full names, no final line feed.
 std::string fighter_weights_pretty_json(const FighterWeightsConfig& config) {
   return common::weight_rows_pretty_json(config);
 }
@@ -26,6 +29,8 @@ std::string fighter_weights_pretty_json(const FighterWeightsConfig& config) {
 std::filesystem::path fighter_weights_config_path(const std::filesystem::path& configs_dir) {
   return configs_dir / "fighter_weights_config.json";
 }
+
+}  // namespace
 
 common::Result<FighterWeightsConfig> load_fighter_weights(
     const std::filesystem::path& configs_dir) {

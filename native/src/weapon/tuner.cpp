@@ -47,16 +47,24 @@ Result<std::vector<Anchor>> parse_anchors(std::string_view text) {
   });
 }
 
+namespace {
+
+// Weapon id -> stored total; the last weapon with an id wins.
 std::unordered_map<std::string, float> build_score_map(const std::vector<WeaponWithScore>& scored) {
   std::unordered_map<std::string, float> map;
   for (const auto& item : scored) map.insert_or_assign(item.weapon.id, item.score.total);
   return map;
 }
 
+}  // namespace
+
 float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<Anchor>& anchors) {
   return loss_of(build_score_map(scored), anchors);
 }
 
+namespace {
+
+// The matched anchors' results, before and after scores both the stored total.
 std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
                                            const std::vector<Anchor>& anchors) {
   auto map = build_score_map(scored);
@@ -69,6 +77,8 @@ std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& s
   }
   return results;
 }
+
+}  // namespace
 
 float TrialScoring::loss(const WeightsConfig& config, const std::vector<Anchor>& anchors) const {
   common::log_raw(lines);

@@ -89,15 +89,9 @@ constexpr auto json_form(std::type_identity<TuneReport>) {
 // Strict JSON array of anchors (objects, or arrays of two to six values).
 common::Result<std::vector<Anchor>> parse_anchors(std::string_view text);
 
-// Weapon id -> stored total; the last weapon with an id wins.
-std::unordered_map<std::string, float> build_score_map(const std::vector<WeaponWithScore>& scored);
-
 // Mean over the matched anchors of weight * max(0, |s - target| - tol)^2; the largest finite
 // float (with a warning line) when no anchor matches.
 float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<Anchor>& anchors);
-
-std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
-                                           const std::vector<Anchor>& anchors);
 
 // A trial of the search changes only weights, and weights enter only the totals: what a
 // scoring of the list prints, and the dimension scores of the weapons the anchors read, are

@@ -16,7 +16,16 @@ bool contains(const std::string& text, std::string_view word) {
   return text.find(word) != std::string::npos;
 }
 
-}  // namespace
+// "BOMBER", "INTERCEPTOR" and "SUPPORT" have factors of their own; every other role key
+// shares one set.
+struct RoleFactors {
+  float offense;
+  float mobility;
+  float mobility_fallback;
+  float projection;
+  float uptime;
+  float utility_base;
+};
 
 RoleFactors role_factors(std::string_view role_key) {
   if (role_key == "BOMBER") return {1.15f, 0.9f, 0.7f, 1.1f, 0.85f, 0.9f};
@@ -95,6 +104,8 @@ float efficiency_value(const FighterDimensionValues& v, float op_cost) {
                     v[kUtility] * 0.08f;
   return sum / (std::max(op_cost, 2.0f) / 12.0f);
 }
+
+}  // namespace
 
 FighterDimensionValues fighter_raw_values(const DerivedFighterStats& d) {
   const RoleFactors r = role_factors(d.role_key);

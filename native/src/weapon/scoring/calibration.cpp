@@ -76,11 +76,16 @@ size_t CalibKeyHash::operator()(const CalibKey& k) const {
   return h * 31 + (k.is_missile ? 1 : 0);
 }
 
+namespace {
+
+// `CalibKey { slot: "SMALL", is_missile: false, damage_type: "KINETIC" }`
 std::string calib_key_debug(const CalibKey& key) {
   return "CalibKey { slot: " + common::debug_quote(key.slot) +
          ", is_missile: " + bool_text(key.is_missile) +
          ", damage_type: " + common::debug_quote(key.damage_type) + " }";
 }
+
+}  // namespace
 
 bool is_excluded_weapon(const TextMap& raw_csv, std::string_view hints_text) {
   if (auto it = raw_csv.find("tech/manufacturer"); it != raw_csv.end()) {

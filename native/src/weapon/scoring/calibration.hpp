@@ -22,9 +22,6 @@ struct CalibKeyHash {
   size_t operator()(const CalibKey& k) const;
 };
 
-// `CalibKey { slot: "SMALL", is_missile: false, damage_type: "KINETIC" }`
-std::string calib_key_debug(const CalibKey& key);
-
 // 100 / calibration value per dimension, in the order of kWeaponDimensions; 1 where a group
 // has no usable value.
 using WeaponScales = WeaponDimensionValues;

@@ -35,6 +35,8 @@ constexpr float kEps = 0.000001f;
 
 }  // namespace
 
+namespace {
+
 SlotReference slot_reference(SlotClass slot) {
   switch (slot) {
     case SlotClass::Small:
@@ -45,6 +47,8 @@ SlotReference slot_reference(SlotClass slot) {
       return {800.0f, 1500.0f, 200.0f, 10.0f};
   }
 }
+
+}  // namespace
 
 SustainedRates sustained_rates(const WeaponMetrics& m, bool is_beam) {
   if (is_beam) return {m.damage_per_shot * m.rate_of_fire, m.rate_of_fire * m.energy_per_shot};
@@ -106,6 +110,8 @@ float burst_damage_window(const WeaponMetrics& m, bool is_beam) {
   return static_cast<float>(shots) * m.damage_per_shot;
 }
 
+namespace {
+
 float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam) {
   if (is_beam) {
     return (1.95f + 0.7f * fmin32(fmax32(m.turn_rate / 30.0f, 0.0f), 1.5f) +
@@ -148,6 +154,8 @@ float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam) 
   return (a + s + r + p - q + g + h) / 3.0f;
 }
 
+}  // namespace
+
 float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_missile, bool is_pd) {
   const std::string_view type = m.damage_type_text;
   float u;
@@ -178,9 +186,13 @@ float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_mi
   return u;
 }
 
+namespace {
+
 float range_factor(const WeaponMetrics& m, bool is_beam) {
   return is_beam ? 1.2f : 1.0f + 0.3f * fmin32(m.projectile_speed / 2000.0f, 1.0f);
 }
+
+}  // namespace
 
 WeaponDimensionValues raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f) {
   const SlotReference ref = slot_reference(f.slot_class);

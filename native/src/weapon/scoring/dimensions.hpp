@@ -14,7 +14,6 @@ struct SlotReference {
   float flux;
   float ordnance;
 };
-SlotReference slot_reference(SlotClass slot);
 
 // Sustained damage and flux per second.
 struct SustainedRates {
@@ -25,11 +24,8 @@ SustainedRates sustained_rates(const WeaponMetrics& m, bool is_beam);
 
 // Damage dealt in the first 3 seconds of fire.
 float burst_damage_window(const WeaponMetrics& m, bool is_beam);
-float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam);
 // Before the division by 100.
 float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_missile, bool is_pd);
-// The range factor f of the range dimension.
-float range_factor(const WeaponMetrics& m, bool is_beam);
 
 // In the order of kWeaponDimensions.
 WeaponDimensionValues raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f);
