@@ -303,12 +303,19 @@ TEST_F(CacheStore, BootCheckReasons) {
   EXPECT_FALSE(**r);
   fs::remove(game_ / "mods" / "modB");
 
-  // The stored folder's mods folder is gone: its error comes back unchanged, no line.
+  // The stored folder's mods folder is gone: its error comes back unchanged, no line. The
+  // stored folder itself gone: the error names it.
+  fresh();
+  fs::rename(game_ / "mods", root_ / "moved");
+  EXPECT_EQ(check(r), "");
+  ASSERT_FALSE(*r);
+  EXPECT_EQ(r->error().message, "No such file or directory");
+  fs::rename(root_ / "moved", game_ / "mods");
   fresh();
   fs::rename(game_, root_ / "moved");
   EXPECT_EQ(check(r), "");
   ASSERT_FALSE(*r);
-  EXPECT_EQ(r->error().message, "No such file or directory");
+  EXPECT_EQ(r->error().message, "游戏目录不存在：" + game_.string());
   fs::rename(root_ / "moved", game_);
 
   // A list file that is not UTF-8 stays, and its bytes are kept in the backup like those of

@@ -4,6 +4,21 @@ export function setStatus(text) {
   if (status) status.textContent = text;
 }
 
+// The last text of each tab's list, which the line shows again when the tab is shown.
+const tabTexts = new Map();
+
+// A text of the tab's list; `quiet` (the ships and fighters loads, which run while their tab
+// may be hidden) shows it only while the tab is shown.
+export function tellTab(tab, text, quiet = false) {
+  tabTexts.set(tab, text);
+  if (!quiet || document.body.getAttribute('data-tab') === tab) setStatus(text);
+}
+
+export function showTabText(tab) {
+  const text = tabTexts.get(tab);
+  if (text !== undefined && text !== document.getElementById('status')?.textContent) setStatus(text);
+}
+
 // A rejection value as text.
 export function toMessage(error) {
   if (!error) return 'Unknown error';
@@ -20,17 +35,16 @@ export function toMessage(error) {
 
 // The closing status of one list's loads. A first visit that only waited for an earlier load
 // covered that load's text with its wait text, so it writes the load's own text again.
-export function createLoadStatus() {
+export function createLoadStatus(tab) {
   let last = '';
   return {
-    // `write` false keeps the text for the first visit without showing it now.
-    end(text, write = true) {
+    end(text) {
       last = text;
-      if (write) setStatus(text);
+      tellTab(tab, text, true);
     },
     // The end of a first visit: the count when a list is there, else the load's own text.
     settle(listLoaded, countText) {
-      setStatus(listLoaded || last === '' ? countText : last);
+      tellTab(tab, listLoaded || last === '' ? countText : last, true);
     },
   };
 }

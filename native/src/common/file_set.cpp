@@ -1,6 +1,5 @@
 #include "common/file_set.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,7 +149,7 @@ void remove_stale_temporaries(const fs::path& dir) {
     auto owner = temporary_owner(name);
     if (!owner) continue;
     // Another process that still runs may be writing it.
-    if (*owner != ::getpid() && (::kill(*owner, 0) == 0 || errno != ESRCH)) continue;
+    if (*owner != ::getpid() && !temporary_owner_gone(*owner)) continue;
     stale.push_back(it->path());
   }
   for (const auto& p : stale) remove_quietly(p);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 // A candidate that does not exist fails to open like one that cannot be read: either way
 // it is passed over, so no separate existence test is made.
 std::optional<std::string> hull_id_of(const fs::path& candidate) {
-  auto doc = common::read_json_lenient(candidate);
+  auto doc = common::read_json_lenient(candidate, common::kItemFileCap);
   if (!doc || !doc->is_object()) return std::nullopt;
   auto it = doc->find("hullId");
   if (it == doc->end() || !it->is_string()) return std::nullopt;

@@ -71,7 +71,7 @@ std::optional<HullMatch> find_hull(const fs::path& hulls_dir, const fs::path& ga
 
   for (const auto& dir : dirs) {
     fs::path skin_path = dir / (id + ".skin");
-    auto skin = common::read_json_lenient(skin_path);
+    auto skin = common::read_json_lenient(skin_path, common::kItemFileCap);
     if (!skin) continue;
     auto base_id = base_hull_id(*skin);
     if (!base_id || !common::names_file_inside(*base_id)) continue;
