@@ -68,9 +68,8 @@ inline Finished call_command(std::string_view name, std::string args_json = "{}"
   return finish(start_command(name, std::move(args_json), ctx, raw));
 }
 
-// A fresh data folder and working folder for one test; commands get them through their
-// context. The working folder is entered so that the relative configuration folder, as
-// the program names it in its texts, lands there.
+// A fresh data folder and work folder for one test; commands get them through their
+// context, the configs folder inside the work folder.
 class CommandEnv : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,14 +81,9 @@ class CommandEnv : public ::testing::Test {
     work_ = root_ / "work";
     std::filesystem::create_directories(data_home_);
     std::filesystem::create_directories(work_);
-    ctx_.paths = common::AppPaths{data_home_ / "hullscope", "configs"};
-    saved_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(work_);
+    ctx_.paths = common::AppPaths{data_home_ / "hullscope", work_ / "configs"};
   }
-  void TearDown() override {
-    std::filesystem::current_path(saved_cwd_);
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
 
   Finished call(std::string_view name, std::string args_json = "{}", bool raw = false) const {
     return call_command(name, std::move(args_json), ctx_, raw);
@@ -100,7 +94,7 @@ class CommandEnv : public ::testing::Test {
 
   std::filesystem::path cache_dir() const { return data_home_ / "hullscope" / "cache"; }
 
-  std::filesystem::path root_, data_home_, work_, saved_cwd_;
+  std::filesystem::path root_, data_home_, work_;
   commands::CommandContext ctx_;
 };
 

@@ -11,7 +11,7 @@
 
 #include "fighter/scoring/score.hpp"
 #include "log_capture.hpp"
-#include "temp_cwd.hpp"
+#include "scratch_dir.hpp"
 
 using namespace hullscope::fighter;
 
@@ -623,15 +623,16 @@ TEST(FighterScoringRules, SpecialCasesOfTheRawValues) {
 }
 
 TEST(FighterScoringRules, LoadsTheWeightsOnceAlsoForAnEmptyList) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   hullscope::testing_support::start_log_capture();
-  EXPECT_TRUE(score_fighters("configs", {}).empty());
+  EXPECT_TRUE(score_fighters(configs, {}).empty());
   EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
-  EXPECT_TRUE(std::filesystem::exists("configs/fighter_weights_config.json"));
+  EXPECT_TRUE(std::filesystem::exists(configs / "fighter_weights_config.json"));
 
-  std::filesystem::resize_file("configs/fighter_weights_config.json", 0);
+  std::filesystem::resize_file(configs / "fighter_weights_config.json", 0);
   hullscope::testing_support::start_log_capture();
-  auto scored = score_fighters("configs", wings({kScoreCases[0]}));
+  auto scored = score_fighters(configs, wings({kScoreCases[0]}));
   EXPECT_EQ(hullscope::testing_support::end_log_capture(),
             "[fighter::scoring] load weights failed, fallback default: parse "
             "fighter_weights_config.json failed\n");

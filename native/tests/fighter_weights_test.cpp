@@ -10,7 +10,7 @@
 #include "common/json_parser.hpp"
 #include "fighter/weights.hpp"
 #include "log_capture.hpp"
-#include "temp_cwd.hpp"
+#include "scratch_dir.hpp"
 
 using namespace hullscope;
 using fighter::FighterWeightsConfig;
@@ -18,15 +18,15 @@ using fighter::Weights;
 
 namespace {
 
-const char* kPath = "configs/fighter_weights_config.json";
+const char* kFile = "fighter_weights_config.json";
 
-void write(const std::string& path, const std::string& text) {
-  auto parent = std::filesystem::path(path).parent_path();
+void write(const std::filesystem::path& path, const std::string& text) {
+  auto parent = path.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent);
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string slurp(const std::string& path) { return *common::read_file_bytes(path); }
+std::string slurp(const std::filesystem::path& path) { return *common::read_file_bytes(path); }
 
 std::array<float, 7> values(const Weights& w) {
   return {w.offense_weight, w.survivability_weight, w.mobility_weight,  w.projection_weight,
@@ -47,16 +47,17 @@ const char* kRow =
 }  // namespace
 
 TEST(FighterWeights, CreatesTheDefaultFileWithoutAConfigsFolder) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   hullscope::testing_support::start_log_capture();
-  auto first = fighter::load_fighter_weights("configs");
+  auto first = fighter::load_fighter_weights(configs);
   EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_TRUE(same(*first, fighter::default_fighter_weights()));
   EXPECT_EQ(values(first->at("BOMBER")),
             (std::array<float, 7>{0.32f, 0.14f, 0.08f, 0.2f, 0.1f, 0.06f, 0.1f}));
 
-  const std::string text = slurp(kPath);
+  const std::string text = slurp(configs / kFile);
   EXPECT_THAT(text, testing::HasSubstr("  \"BOMBER\": {\n    \"offense_weight\": 0.32,\n"
                                        "    \"survivability_weight\": 0.14,\n"
                                        "    \"mobility_weight\": 0.08,\n"
@@ -89,12 +90,13 @@ TEST(FighterWeights, AnExistingFileIsReadAndNeverRewritten) {
        {{" X ", {0.5f, -1, 2, 0, 0, 0, 1e-7f}}}},
   };
   for (const auto& c : cases) {
-    TempCwd cwd;
-    write(kPath, c.text);
-    auto got = fighter::load_fighter_weights("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs / kFile, c.text);
+    auto got = fighter::load_fighter_weights(configs);
     ASSERT_TRUE(got) << c.what << ": " << got.error().message;
     EXPECT_TRUE(same(*got, c.expected)) << c.what;
-    EXPECT_EQ(slurp(kPath), c.text) << c.what;
+    EXPECT_EQ(slurp(configs / kFile), c.text) << c.what;
   }
 }
 
@@ -120,29 +122,32 @@ TEST(FighterWeights, AFileThatDoesNotParseFailsAndStays) {
   std::vector<std::string> texts(std::begin(cases), std::end(cases));
   texts.push_back(R"({"A":)" + row_without_efficiency + "}");
   for (const auto& text : texts) {
-    TempCwd cwd;
-    write(kPath, text);
-    auto got = fighter::load_fighter_weights("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs / kFile, text);
+    auto got = fighter::load_fighter_weights(configs);
     ASSERT_FALSE(got) << text;
     EXPECT_EQ(got.error().message, "parse fighter_weights_config.json failed") << text;
     ASSERT_TRUE(got.error().cause) << text;
-    EXPECT_EQ(slurp(kPath), text);
+    EXPECT_EQ(slurp(configs / kFile), text);
   }
 }
 
 TEST(FighterWeights, FailsWithTheSystemTextWhenTheFileCannotBeMadeOrRead) {
   {
-    TempCwd cwd;
-    write("configs", "a file where the folder should be");
-    auto got = fighter::load_fighter_weights("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs, "a file where the folder should be");
+    auto got = fighter::load_fighter_weights(configs);
     ASSERT_FALSE(got);
     EXPECT_FALSE(got.error().message.starts_with("parse"));
-    EXPECT_EQ(slurp("configs"), "a file where the folder should be");
+    EXPECT_EQ(slurp(configs), "a file where the folder should be");
   }
   {
-    TempCwd cwd;
-    write(kPath, "{\"A\":\xff}");
-    auto got = fighter::load_fighter_weights("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs / kFile, "{\"A\":\xff}");
+    auto got = fighter::load_fighter_weights(configs);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message, "stream did not contain valid UTF-8");
   }
@@ -152,21 +157,22 @@ TEST(FighterWeights, FailsWithTheSystemTextWhenTheFileCannotBeMadeOrRead) {
 // temporary file is left behind.
 TEST(FighterWeights, ConcurrentFirstLoadsAllSeeTheDefaults) {
   for (int round = 0; round < 20; ++round) {
-    TempCwd cwd;
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
     std::vector<common::Result<FighterWeightsConfig>> results(8);
     std::vector<std::thread> threads;
     for (auto& r : results)
-      threads.emplace_back([&r] { r = fighter::load_fighter_weights("configs"); });
+      threads.emplace_back([&r, &configs] { r = fighter::load_fighter_weights(configs); });
     for (auto& t : threads) t.join();
     for (const auto& r : results) {
       ASSERT_TRUE(r) << r.error().message;
       EXPECT_TRUE(same(*r, fighter::default_fighter_weights()));
     }
-    auto reread = fighter::parse_fighter_weights(slurp(kPath));
+    auto reread = fighter::parse_fighter_weights(slurp(configs / kFile));
     ASSERT_TRUE(reread);
     EXPECT_TRUE(same(*reread, fighter::default_fighter_weights()));
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("configs")) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(configs)) ++entries;
     EXPECT_EQ(entries, 1);
   }
 }

@@ -225,7 +225,8 @@ TEST_F(WeaponCommands, TuneWeights) {
   auto no_anchors = call("tune_weights");
   hullscope::testing_support::end_log_capture();
   EXPECT_FALSE(no_anchors.reply.ok);
-  EXPECT_EQ(no_anchors.reply.body, "调参失败: 锚点文件不存在: configs/anchors.json");
+  EXPECT_EQ(no_anchors.reply.body,
+            "调参失败: 锚点文件不存在: " + (work_ / "configs/anchors.json").native());
 
   // Every anchor within its tolerance: the search is skipped and the report says so.
   fs::create_directories(work_ / "configs");

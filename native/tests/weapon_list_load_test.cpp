@@ -27,12 +27,7 @@ namespace {
 
 class WeaponLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_cwd = fs::current_path();
-    fs::current_path(scratch.mkdir("work"));  // configs/ lands here
-    fs::copy(HULLSCOPE_SAMPLE_GAME, game, fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::current_path(previous_cwd); }
+  void SetUp() override { fs::copy(HULLSCOPE_SAMPLE_GAME, game, fs::copy_options::recursive); }
 
   // Runs `f` and returns what it printed.
   template <class F>
@@ -47,8 +42,7 @@ class WeaponLoad : public ::testing::Test {
 
   ScratchDir scratch;
   fs::path game = scratch.path() / "game";
-  fs::path previous_cwd;
-  common::AppPaths paths{scratch.path() / "xdg" / "hullscope", "configs"};
+  common::AppPaths paths{scratch.path() / "xdg" / "hullscope", scratch.path() / "configs"};
 };
 
 std::string slurp(const fs::path& p) { return common::read_file_bytes(p).value_or("<absent>"); }

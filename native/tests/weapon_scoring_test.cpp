@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "log_capture.hpp"
-#include "temp_cwd.hpp"
+#include "scratch_dir.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon_scoring_support.hpp"
 
@@ -113,16 +113,18 @@ constexpr const char* kRed = "#e74c3c";
 }  // namespace
 
 TEST(WeaponScoring, WorkedExampleOfOneCalibrationGroup) {
-  TempCwd cwd;  // score_weapons creates the default weights file here
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   hullscope::testing_support::start_log_capture();
-  auto items = score_weapons("configs", worked_example());
+  auto items = score_weapons(configs, worked_example());
   const std::string out = hullscope::testing_support::end_log_capture();
   EXPECT_EQ(
       out,
-      "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n"
-      "[calib] L3 (CalibKey { slot: \"MEDIUM\", is_missile: false, damage_type: \"KINETIC\" }) "
-      "n=3 dps=220.00 burst=125.00 flux=44.00 range=119.05 hit=173.91\n"
-      "[scoring] 三层分组标定完成，共 2 个分组（排除 0 把 Threat/Unknown/System 武器）\n");
+      "[scoring] 已生成默认 weights_config.json: " + (configs / "weights_config.json").string() +
+          "\n"
+          "[calib] L3 (CalibKey { slot: \"MEDIUM\", is_missile: false, damage_type: \"KINETIC\" }) "
+          "n=3 dps=220.00 burst=125.00 flux=44.00 range=119.05 hit=173.91\n"
+          "[scoring] 三层分组标定完成，共 2 个分组（排除 0 把 Threat/Unknown/System 武器）\n");
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].weapon.id, "a_gun");
   EXPECT_EQ(items[3].weapon.id, "m_gun");
@@ -420,11 +422,12 @@ TEST(WeaponScoring, PointDefenceIsScoredWithItsRow) {
 }
 
 TEST(WeaponScoring, AnUnreadableWeightsFileFallsBackToTheBuiltInRows) {
-  TempCwd cwd;
-  std::filesystem::create_directories("configs");
-  std::ofstream("configs/weights_config.json") << "{\"BALLISTIC\": [1, 1, 1, 1, 1, 1, 1, 1],}";
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
+  std::filesystem::create_directories(configs);
+  std::ofstream(configs / "weights_config.json") << "{\"BALLISTIC\": [1, 1, 1, 1, 1, 1, 1, 1],}";
   hullscope::testing_support::start_log_capture();
-  auto items = score_weapons("configs", worked_example());
+  auto items = score_weapons(configs, worked_example());
   auto lines = lines_of(hullscope::testing_support::end_log_capture());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "[scoring] 权重加载失败，使用默认: 解析 weights_config.json 失败");
@@ -433,7 +436,7 @@ TEST(WeaponScoring, AnUnreadableWeightsFileFallsBackToTheBuiltInRows) {
   hullscope::testing_support::end_log_capture();
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].score.total, builtin[i].score.total);
   // The broken file is left for the user to mend.
-  std::ifstream in("configs/weights_config.json");
+  std::ifstream in(configs / "weights_config.json");
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(text, "{\"BALLISTIC\": [1, 1, 1, 1, 1, 1, 1, 1],}");
 }

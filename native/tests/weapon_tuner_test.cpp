@@ -1,5 +1,5 @@
-// Weight tuning against anchors, over the sample game's base-game weapons, in a scratch
-// working folder (configs/ lives there).
+// Weight tuning against anchors, over the sample game's base-game weapons, with a configs
+// folder of each test's own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "common/fs.hpp"
 #include "log_capture.hpp"
-#include "temp_cwd.hpp"
+#include "scratch_dir.hpp"
 #include "weapon/scan.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon/tuner.hpp"
@@ -47,16 +47,15 @@ struct Run {
   std::string out;
 };
 
-Run tune(std::vector<weapon::Weapon> weapons) {
+Run tune(const fs::path& configs, std::vector<weapon::Weapon> weapons) {
   hullscope::testing_support::start_log_capture();
-  auto r = weapon::tune_weights_search("configs", std::move(weapons));
+  auto r = weapon::tune_weights_search(configs, std::move(weapons));
   return {std::move(r), hullscope::testing_support::end_log_capture()};
 }
 
 // The search skips each trial's scoring because a trial's loss and lines equal those of a
 // whole scoring under the trial's weights, whatever the weights: that is checked here.
 TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
-  TempCwd cwd;
   auto weapons = sample_weapons();
   hullscope::testing_support::start_log_capture();
   auto mod =
@@ -118,16 +117,18 @@ TEST(WeightTuning, ATrialEqualsAWholeScoringUnderItsWeights) {
 }
 
 TEST(WeightTuning, WithoutAnchorsNothingIsTouched) {
-  TempCwd cwd;
-  auto run = tune(sample_weapons());
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
+  auto run = tune(configs, sample_weapons());
   ASSERT_FALSE(run.report);
-  EXPECT_EQ(run.report.error().message, "锚点文件不存在: configs/anchors.json");
+  EXPECT_EQ(run.report.error().message, "锚点文件不存在: " + (configs / "anchors.json").string());
   EXPECT_EQ(run.out, "");
-  EXPECT_FALSE(fs::exists("configs/weights_config.json"));
+  EXPECT_FALSE(fs::exists(configs / "weights_config.json"));
 }
 
 TEST(WeightTuning, AnchorsFileErrorsKeepTheirOwnText) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   struct Case {
     const char* text;
     const char* message;
@@ -140,8 +141,8 @@ TEST(WeightTuning, AnchorsFileErrorsKeepTheirOwnText) {
       {"\xff[]", "读取 anchors.json 失败"},                               // not UTF-8
   };
   for (const auto& c : cases) {
-    write("configs/anchors.json", c.text);
-    auto run = tune(sample_weapons());
+    write(configs / "anchors.json", c.text);
+    auto run = tune(configs, sample_weapons());
     ASSERT_FALSE(run.report) << c.text;
     EXPECT_EQ(run.report.error().message, c.message) << c.text;
   }
@@ -185,18 +186,19 @@ TEST(WeightTuning, LossMeanOverMatchedAnchors) {
 }
 
 TEST(WeightTuning, AnchorsAlreadyMetSkipTheSearch) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   auto weapons = sample_weapons();
   hullscope::testing_support::start_log_capture();
-  auto cfg = weapon::load_weights_config("configs");
+  auto cfg = weapon::load_weights_config(configs);
   auto scored = weapon::score_weapons_with_weights(weapons, *cfg);
   hullscope::testing_support::end_log_capture();
   const auto& pick = scored.front();
-  write("configs/anchors.json", "[{\"id\": \"" + pick.weapon.id + "\", \"target\": " +
-                                    std::to_string(pick.score.total + 3.0f) + "}]");
-  std::string weights_before = slurp("configs/weights_config.json");
+  write(configs / "anchors.json", "[{\"id\": \"" + pick.weapon.id + "\", \"target\": " +
+                                      std::to_string(pick.score.total + 3.0f) + "}]");
+  std::string weights_before = slurp(configs / "weights_config.json");
 
-  auto run = tune(weapons);
+  auto run = tune(configs, weapons);
   ASSERT_TRUE(run.report) << run.report.error().message;
   EXPECT_EQ(run.report->iterations, 0u);
   EXPECT_FALSE(run.report->weights_updated);
@@ -209,20 +211,21 @@ TEST(WeightTuning, AnchorsAlreadyMetSkipTheSearch) {
   EXPECT_THAT(run.out, HasSubstr("[tuner] 加载 1 个锚点\n"));
   EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = 0.0000, 匹配 1/1 锚点\n"));
   EXPECT_THAT(run.out, Not(HasSubstr("iter")));
-  EXPECT_EQ(slurp("configs/weights_config.json"), weights_before);
+  EXPECT_EQ(slurp(configs / "weights_config.json"), weights_before);
 }
 
 TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   const std::string users_file =
       "{\"DEFAULT\": {\"_note\": \"tuned by hand\", \"dps\": 0.2, \"burst\": 0.2, "
       "\"flux_eff\": 0.2, \"range\": 0.15, \"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, "
       "\"efficiency\": 0.1}}";
-  write("configs/weights_config.json", users_file);
-  write("configs/weights_config.json.bak", "an older backup");
+  write(configs / "weights_config.json", users_file);
+  write(configs / "weights_config.json.bak", "an older backup");
   auto weapons = sample_weapons();
   hullscope::testing_support::start_log_capture();
-  auto scored = weapon::score_weapons("configs", weapons);
+  auto scored = weapon::score_weapons(configs, weapons);
   hullscope::testing_support::end_log_capture();
   // A non-PD weapon (PD weapons take the built-in PD row, which the search cannot move).
   auto it = std::find_if(scored.begin(), scored.end(), [](const auto& s) {
@@ -231,10 +234,10 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   });
   ASSERT_NE(it, scored.end());
   float start = it->score.total;
-  write("configs/anchors.json", "[{\"id\": \"" + it->weapon.id + "\", \"target\": " +
-                                    std::to_string(start + 40.0f) + ", \"tol\": 1}]");
+  write(configs / "anchors.json", "[{\"id\": \"" + it->weapon.id + "\", \"target\": " +
+                                      std::to_string(start + 40.0f) + ", \"tol\": 1}]");
 
-  auto run = tune(weapons);
+  auto run = tune(configs, weapons);
   ASSERT_TRUE(run.report) << run.report.error().message;
   const auto& rep = *run.report;
   EXPECT_EQ(rep.iterations, 50u);
@@ -250,10 +253,10 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
   EXPECT_THAT(rep.message, HasSubstr("，锚点命中 "));
 
   // What the user wrote, "_note" included, is kept in the backup.
-  EXPECT_EQ(slurp("configs/weights_config.json.bak"), users_file);
-  for (const auto& e : fs::directory_iterator("configs"))
+  EXPECT_EQ(slurp(configs / "weights_config.json.bak"), users_file);
+  for (const auto& e : fs::directory_iterator(configs))
     EXPECT_FALSE(common::temporary_owner(e.path().filename().string())) << e.path();
-  auto rewritten = weapon::parse_weights_config(slurp("configs/weights_config.json"));
+  auto rewritten = weapon::parse_weights_config(slurp(configs / "weights_config.json"));
   ASSERT_TRUE(rewritten);
   ASSERT_EQ(rewritten->size(), 1u);
   const auto& row = rewritten->at("DEFAULT");
@@ -268,8 +271,9 @@ TEST(WeightTuning, SearchMovesTheWeightsOfAOneRowFileAndRewritesIt) {
 }
 
 TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst) {
-  TempCwd cwd;
-  write("configs/weights_config.json",
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
+  write(configs / "weights_config.json",
         "{\"DEFAULT\": {\"dps\": 0.2, \"burst\": 0.2, \"flux_eff\": 0.2, \"range\": 0.15, "
         "\"hit_eff\": 0.15, \"utility\": 0.1, \"pd\": 0.0, \"efficiency\": 0.1}}");
   auto weapons = sample_weapons();
@@ -288,17 +292,17 @@ TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst)
 
   auto score_with_file = [&] {
     hullscope::testing_support::start_log_capture();
-    auto s = weapon::score_weapons("configs", weapons);
+    auto s = weapon::score_weapons(configs, weapons);
     hullscope::testing_support::end_log_capture();
     return s;
   };
   auto before = score_with_file();
   ASSERT_NE(before[first].score.total, before.back().score.total);
-  write("configs/anchors.json", "[{\"id\": \"" + twin.id + "\", \"target\": " +
-                                    std::to_string(before.back().score.total + 40.0f) +
-                                    ", \"tol\": 1}]");
+  write(configs / "anchors.json", "[{\"id\": \"" + twin.id + "\", \"target\": " +
+                                      std::to_string(before.back().score.total + 40.0f) +
+                                      ", \"tol\": 1}]");
 
-  auto run = tune(weapons);
+  auto run = tune(configs, weapons);
   ASSERT_TRUE(run.report) << run.report.error().message;
   const auto& rep = *run.report;
   ASSERT_EQ(rep.anchor_results.size(), 1u);
@@ -316,14 +320,15 @@ TEST(WeightTuning, SharedIdLossAndBeforeScoreUseTheLastWeaponAfterScoreTheFirst)
 }
 
 TEST(WeightTuning, UnmatchedAnchorsStillScoreBothTrialsOfEveryWeight) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   // Weights at the clamp bounds: the trials change nothing, yet both are scored.
-  write("configs/weights_config.json",
+  write(configs / "weights_config.json",
         "{\"DEFAULT\": {\"dps\": 1.0, \"burst\": 0.0, \"flux_eff\": 1.0, \"range\": 0.0, "
         "\"hit_eff\": 1.0, \"utility\": 0.0, \"pd\": 1.0, \"efficiency\": 0.0}}");
-  std::string weights_before = slurp("configs/weights_config.json");
-  write("configs/anchors.json", "[{\"id\": \"nope\", \"target\": 1}, [\"nada\", 2]]");
-  auto run = tune(sample_weapons());
+  std::string weights_before = slurp(configs / "weights_config.json");
+  write(configs / "anchors.json", "[{\"id\": \"nope\", \"target\": 1}, [\"nada\", 2]]");
+  auto run = tune(configs, sample_weapons());
   ASSERT_TRUE(run.report) << run.report.error().message;
   const std::string max = "340282346638528859811704183484516925440";
   EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = " + max + ".0000, 匹配 0/2 锚点\n"));
@@ -340,15 +345,16 @@ TEST(WeightTuning, UnmatchedAnchorsStillScoreBothTrialsOfEveryWeight) {
   EXPECT_TRUE(run.report->anchor_results.empty());
   EXPECT_THAT(run.out, HasSubstr("[tuner] 已更新 weights_config.json\n"));
   // Rewritten in the writer's layout with every value unchanged.
-  EXPECT_EQ(slurp("configs/weights_config.json"),
+  EXPECT_EQ(slurp(configs / "weights_config.json"),
             weapon::weights_config_pretty_json(*weapon::parse_weights_config(weights_before)));
 }
 
 TEST(WeightTuning, EmptyAnchorListConvergesAtOnceAndRewritesTheFile) {
-  TempCwd cwd;
-  write("configs/anchors.json", "[]");
-  write("configs/weights_config.json", "{}");
-  auto run = tune(sample_weapons());
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
+  write(configs / "anchors.json", "[]");
+  write(configs / "weights_config.json", "{}");
+  auto run = tune(configs, sample_weapons());
   ASSERT_TRUE(run.report) << run.report.error().message;
   const std::string max = "340282346638528859811704183484516925440";
   EXPECT_EQ(run.report->before_loss, FLT_MAX);
@@ -360,7 +366,7 @@ TEST(WeightTuning, EmptyAnchorListConvergesAtOnceAndRewritesTheFile) {
   EXPECT_THAT(run.out, HasSubstr("[tuner] 初始 Loss = " + max + ".0000, 匹配 0/0 锚点\n"));
   EXPECT_THAT(run.out,
               HasSubstr("[tuner] iter 1 → Loss = " + max + ".0000\n[tuner] 收敛于 iter 1\n"));
-  EXPECT_EQ(slurp("configs/weights_config.json"), "{}");
+  EXPECT_EQ(slurp(configs / "weights_config.json"), "{}");
 }
 
 TEST(WeightTuning, ReportIsSortedWithWidenedFloats) {

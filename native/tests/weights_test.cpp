@@ -11,7 +11,7 @@
 
 #include "common/fs.hpp"
 #include "log_capture.hpp"
-#include "temp_cwd.hpp"
+#include "scratch_dir.hpp"
 
 using namespace hullscope;
 using weapon::Weights;
@@ -19,13 +19,13 @@ using weapon::WeightsConfig;
 
 namespace {
 
-void write(const std::string& path, const std::string& text) {
-  auto parent = std::filesystem::path(path).parent_path();
+void write(const std::filesystem::path& path, const std::string& text) {
+  auto parent = path.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent);
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string slurp(const std::string& path) { return *common::read_file_bytes(path); }
+std::string slurp(const std::filesystem::path& path) { return *common::read_file_bytes(path); }
 
 void expect_row(const Weights& w, std::array<float, 8> v) {
   EXPECT_EQ(w.dps_weight, v[0]);
@@ -45,18 +45,20 @@ constexpr const char* kFullRow =
 }  // namespace
 
 TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   hullscope::testing_support::start_log_capture();
-  auto first = weapon::load_weights_config("configs");
+  auto first = weapon::load_weights_config(configs);
   std::string out = hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(first.has_value()) << first.error().message;
-  EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n");
+  EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: " +
+                     (configs / "weights_config.json").string() + "\n");
   EXPECT_EQ(first->size(), 9u);
   expect_row(first->at("BALLISTIC"), {0.25f, 0.22f, 0.18f, 0.12f, 0.13f, 0.1f, 0.0f, 0.1f});
   expect_row(first->at("UNIVERSAL"), {0.18f, 0.15f, 0.18f, 0.15f, 0.12f, 0.22f, 0.0f, 0.1f});
   expect_row(first->at("PD"), {0.1f, 0.08f, 0.12f, 0.08f, 0.12f, 0.0f, 0.5f, 0.1f});
 
-  const std::string text = slurp("configs/weights_config.json");
+  const std::string text = slurp(configs / "weights_config.json");
   EXPECT_THAT(text, testing::HasSubstr("  \"PD\": {\n    \"dps_weight\": 0.1,\n"
                                        "    \"burst_weight\": 0.08,\n"
                                        "    \"flux_eff_weight\": 0.12,\n"
@@ -69,7 +71,7 @@ TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
   EXPECT_EQ(text.back(), '}');
 
   hullscope::testing_support::start_log_capture();
-  auto second = weapon::load_weights_config("configs");
+  auto second = weapon::load_weights_config(configs);
   EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
   ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->size(), 9u);
@@ -83,21 +85,23 @@ TEST(WeightsConfig, CreatesTheDefaultFileOnceAndReadsItBack) {
 
 TEST(WeightsConfig, ConcurrentFirstCallsAllGetTheDefaults) {
   // Several tasks may find the file absent at once: one creates it, the others read it.
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   constexpr int kTasks = 8;
   std::vector<size_t> rows(kTasks, 0);
   hullscope::testing_support::start_log_capture();
   {
     std::vector<std::jthread> tasks;
     for (int i = 0; i < kTasks; ++i)
-      tasks.emplace_back([&rows, i] {
-        auto config = weapon::load_weights_config("configs");
+      tasks.emplace_back([&rows, &configs, i] {
+        auto config = weapon::load_weights_config(configs);
         rows[i] = config ? config->size() : 0;
       });
   }
   const std::string out = hullscope::testing_support::end_log_capture();
   for (size_t n : rows) EXPECT_EQ(n, 9u);
-  EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: configs/weights_config.json\n");
+  EXPECT_EQ(out, "[scoring] 已生成默认 weights_config.json: " +
+                     (configs / "weights_config.json").string() + "\n");
 }
 
 TEST(WeightsConfig, ReadsBothRowFormsAndBothNames) {
@@ -145,59 +149,65 @@ TEST(WeightsConfig, BadFilesFailWholeAndStayUntouched) {
       "",
   };
   for (const auto& text : cases) {
-    TempCwd cwd;
-    write("configs/weights_config.json", text);
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs / "weights_config.json", text);
     hullscope::testing_support::start_log_capture();
-    auto config = weapon::load_weights_config("configs");
+    auto config = weapon::load_weights_config(configs);
     EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
     ASSERT_FALSE(config.has_value()) << text;
     EXPECT_EQ(config.error().message, "解析 weights_config.json 失败") << text;
     ASSERT_NE(config.error().cause, nullptr);
     EXPECT_THAT(config.error().cause->message, testing::HasSubstr(" at line ")) << text;
-    EXPECT_EQ(slurp("configs/weights_config.json"), text);
+    EXPECT_EQ(slurp(configs / "weights_config.json"), text);
   }
 }
 
 TEST(WeightsConfig, FileSystemFailuresCarryTheSystemText) {
   {
-    TempCwd cwd;
-    write("configs/weights_config.json", "{\"A\": \xff}");
-    auto config = weapon::load_weights_config("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs / "weights_config.json", "{\"A\": \xff}");
+    auto config = weapon::load_weights_config(configs);
     ASSERT_FALSE(config.has_value());
     EXPECT_EQ(config.error().message, "stream did not contain valid UTF-8");
   }
   {
-    TempCwd cwd;
-    write("configs", "a plain file where the folder belongs");
-    auto config = weapon::load_weights_config("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs, "a plain file where the folder belongs");
+    auto config = weapon::load_weights_config(configs);
     ASSERT_FALSE(config.has_value());
     EXPECT_FALSE(config.error().message.empty());
-    EXPECT_EQ(slurp("configs"), "a plain file where the folder belongs");
+    EXPECT_EQ(slurp(configs), "a plain file where the folder belongs");
   }
   if (::geteuid() != 0) {
     // Root reads anything, so the unreadable file only bites for other users.
-    TempCwd cwd;
-    write("configs/weights_config.json", "{}");
-    ::chmod("configs/weights_config.json", 0);
-    auto config = weapon::load_weights_config("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    write(configs / "weights_config.json", "{}");
+    ::chmod((configs / "weights_config.json").c_str(), 0);
+    auto config = weapon::load_weights_config(configs);
     ASSERT_FALSE(config.has_value());
     EXPECT_EQ(config.error().message, "Permission denied");
-    ::chmod("configs/weights_config.json", 0644);
-    EXPECT_EQ(slurp("configs/weights_config.json"), "{}");
+    ::chmod((configs / "weights_config.json").c_str(), 0644);
+    EXPECT_EQ(slurp(configs / "weights_config.json"), "{}");
   }
   {
     // A folder in place of the file: it exists, so nothing is created over it.
-    TempCwd cwd;
-    std::filesystem::create_directories("configs/weights_config.json");
-    auto config = weapon::load_weights_config("configs");
+    hullscope::testing_support::ScratchDir scratch;
+    const std::filesystem::path configs = scratch.path() / "configs";
+    std::filesystem::create_directories(configs / "weights_config.json");
+    auto config = weapon::load_weights_config(configs);
     ASSERT_FALSE(config.has_value());
     EXPECT_EQ(config.error().message, "Is a directory");
-    EXPECT_TRUE(std::filesystem::is_directory("configs/weights_config.json"));
+    EXPECT_TRUE(std::filesystem::is_directory(configs / "weights_config.json"));
   }
 }
 
 TEST(WeightsConfig, WriterRoundTripsAndReplacesTheFile) {
-  TempCwd cwd;
+  hullscope::testing_support::ScratchDir scratch;
+  const std::filesystem::path configs = scratch.path() / "configs";
   EXPECT_EQ(weapon::weights_config_pretty_json({}), "{}");
   WeightsConfig config{{"X", Weights{0.02f, 1.0f, 0.3f, 1e-7f, 0.0f, 0.5f, 12.5f, 0.1f}}};
   EXPECT_EQ(weapon::weights_config_pretty_json(config),
@@ -205,9 +215,10 @@ TEST(WeightsConfig, WriterRoundTripsAndReplacesTheFile) {
             "    \"flux_eff_weight\": 0.3,\n    \"range_weight\": 1e-7,\n"
             "    \"hit_eff_weight\": 0.0,\n    \"utility_weight\": 0.5,\n"
             "    \"pd_weight\": 12.5,\n    \"efficiency_weight\": 0.1\n  }\n}");
-  write("configs/weights_config.json", "old content that is longer than the new one, much longer");
-  ASSERT_TRUE(weapon::write_weights_config("configs", config).has_value());
-  auto back = weapon::load_weights_config("configs");
+  write(configs / "weights_config.json",
+        "old content that is longer than the new one, much longer");
+  ASSERT_TRUE(weapon::write_weights_config(configs, config).has_value());
+  auto back = weapon::load_weights_config(configs);
   ASSERT_TRUE(back.has_value());
   ASSERT_EQ(back->size(), 1u);
   expect_row(back->at("X"), {0.02f, 1.0f, 0.3f, 1e-7f, 0.0f, 0.5f, 12.5f, 0.1f});
