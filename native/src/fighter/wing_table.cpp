@@ -89,9 +89,9 @@ common::Error with_wing_csv_context(const fs::path& table, common::Error cause) 
 }
 
 common::Result<std::vector<Fighter>> load_fighter_source(
-    const fs::path& hulls_dir, const fs::path& variants_dir, const fs::path& game_dir,
-    std::string_view source, std::string_view source_display, const HullNameMap& names,
-    std::string_view mod_dir) {
+    common::FolderIndex& folders, const fs::path& hulls_dir, const fs::path& variants_dir,
+    const fs::path& game_dir, std::string_view source, std::string_view source_display,
+    const HullNameMap& names, std::string_view mod_dir) {
   const fs::path table = hulls_dir / "wing_data.csv";
   auto text = common::read_game_table_text(table);
   if (!text) return common::fail(with_wing_csv_context(table, text.error()));
@@ -103,7 +103,7 @@ common::Result<std::vector<Fighter>> load_fighter_source(
   auto header = reader.header();
   if (!header) return wings;
   const std::vector<std::string> headers = common::trim_headers(*header);
-  VariantListings listings;
+  VariantFiles variant_files;
   for (;;) {
     auto next = reader.next();
     if (!next || next->status == common::CsvStatus::End) break;
@@ -122,7 +122,8 @@ common::Result<std::vector<Fighter>> load_fighter_source(
     f.tier = whole_number_of(row, "tier");
     f.formation = common::row_get(row, "formation");
 
-    WingHull hull = resolve_wing_hull(hulls_dir, variants_dir, game_dir, f.variant_id, listings);
+    WingHull hull =
+        resolve_wing_hull(folders, variant_files, hulls_dir, variants_dir, game_dir, f.variant_id);
     f.name = hull.hull_name.empty() ? name_from_wing_id(f.id) : std::move(hull.hull_name);
     if (auto it = names.find(hull.hull_id); it != names.end()) f.name_cn = it->second;
     f.source = source;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/item_lookup.hpp"
 #include "fighter/records.hpp"
 
 namespace hullscope::fighter {
@@ -31,11 +32,12 @@ std::string name_from_wing_id(std::string_view id);
 common::Error with_wing_csv_context(const std::filesystem::path& table, common::Error cause);
 
 // The wings of one source in table order (columns matched exactly after trimming; rows
-// without an id left out). No table: an empty list. A table that exists but cannot be read
-// as UTF-8 fails with with_wing_csv_context.
+// without an id left out), each hull resolved through `folders`. No table: an empty list. A
+// table that exists but cannot be read as UTF-8 fails with with_wing_csv_context.
 common::Result<std::vector<Fighter>> load_fighter_source(
-    const std::filesystem::path& hulls_dir, const std::filesystem::path& variants_dir,
-    const std::filesystem::path& game_dir, std::string_view source, std::string_view source_display,
-    const HullNameMap& names, std::string_view mod_dir);
+    common::FolderIndex& folders, const std::filesystem::path& hulls_dir,
+    const std::filesystem::path& variants_dir, const std::filesystem::path& game_dir,
+    std::string_view source, std::string_view source_display, const HullNameMap& names,
+    std::string_view mod_dir);
 
 }  // namespace hullscope::fighter

@@ -53,8 +53,9 @@ Ship ship_from_row(CsvRow raw, const CsvRow& lookup) {
 
 }  // namespace
 
-Result<std::vector<Ship>> load_ship_source(const fs::path& hulls_dir, const fs::path& game_dir,
-                                           std::string_view source, std::string_view source_display,
+Result<std::vector<Ship>> load_ship_source(common::FolderIndex& folders, const fs::path& hulls_dir,
+                                           const fs::path& game_dir, std::string_view source,
+                                           std::string_view source_display,
                                            std::string_view mod_dir) {
   const fs::path table = hulls_dir / "ship_data.csv";
   const std::string table_text = common::path_text(table);
@@ -80,7 +81,7 @@ Result<std::vector<Ship>> load_ship_source(const fs::path& hulls_dir, const fs::
     CsvRow lookup = common::build_csv_row(lower, next->fields);
     if (common::row_get(lookup, "id").empty()) continue;
     Ship s = ship_from_row(common::build_csv_row(headers, next->fields), lookup);
-    ResolvedHull hull = resolve_ship_hull(hulls_dir, game_dir, s.id);
+    ResolvedHull hull = resolve_ship_hull(folders, hulls_dir, game_dir, s.id);
     if (is_fighter_hull_size(hull.hull_size)) continue;
     s.source = source;
     s.source_display = source_display;

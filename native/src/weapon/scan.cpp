@@ -11,6 +11,7 @@
 
 #include "common/csv.hpp"
 #include "common/fs.hpp"
+#include "common/item_lookup.hpp"
 #include "common/log.hpp"
 #include "common/text.hpp"
 
@@ -223,31 +224,63 @@ struct Origin {
   const std::vector<std::string>& headers;
 };
 
+// An item file found for a row, with its text.
+struct ItemFile {
+  fs::path path;
+  std::string text;
+};
+
+std::optional<ItemFile> read_item_file(const fs::path& path) {
+  auto text = common::read_game_text_file(path);
+  if (!text) return std::nullopt;
+  return ItemFile{path, std::move(*text)};
+}
+
+// An item file's own id: its "id" pair.
+const common::ItemIdReader& item_ids() {
+  static const common::ItemIdReader read = [](const fs::path& path) -> std::optional<std::string> {
+    auto file = read_item_file(path);
+    if (!file) return std::nullopt;
+    TextMap pairs = wpn_item_map(file->text);
+    auto id = pairs.find("id");
+    if (id == pairs.end()) return std::nullopt;
+    return std::move(id->second);
+  };
+  return read;
+}
+
 enum class Skip { ItemFile, DamageType };
 
+struct Skipped {
+  Skip why;
+  std::string id;
+};
+
 // The weapon of one row with its item file and damage type, or why the row is skipped.
-std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons_dir,
-                                            const DamageTypes& damage, const Origin& origin) {
-  if (!safe_file_stem(c.id)) return std::unexpected(Skip::ItemFile);
-  const fs::path item = weapons_dir / (c.id + ".wpn");
-  auto text = common::read_game_text_file(item);
-  if (!text) return std::unexpected(Skip::ItemFile);
-  TextMap pairs = wpn_item_map(*text);
+std::expected<Weapon, Skipped> weapon_from_row(Candidate c, const fs::path& weapons_dir,
+                                               common::FolderIndex& folders,
+                                               const DamageTypes& damage, const Origin& origin) {
+  auto skip = [&](Skip why) { return std::unexpected(Skipped{why, std::move(c.id)}); };
+  if (!safe_file_stem(c.id)) return skip(Skip::ItemFile);
+  const fs::path dirs[] = {weapons_dir};
+  auto item = common::find_item_file(folders, dirs, c.id, ".wpn", item_ids(), read_item_file);
+  if (!item) return skip(Skip::ItemFile);
+  TextMap pairs = wpn_item_map(item->text);
   auto type = pairs.find("type");
   auto size = pairs.find("size");
   if (type == pairs.end() || type->second.empty() || size == pairs.end() || size->second.empty()) {
-    common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item) +
+    common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item->path) +
                      " (id=" + c.id + ")");
-    return std::unexpected(Skip::ItemFile);
+    return skip(Skip::ItemFile);
   }
   auto dmg = damage.find(c.id);
-  if (dmg == damage.end()) return std::unexpected(Skip::DamageType);
+  if (dmg == damage.end()) return skip(Skip::DamageType);
   Weapon w;
   w.id = std::move(c.id);
   w.name = std::move(c.name);
   w.source = origin.source;
   w.source_display = origin.source_display;
-  w.file_path = common::path_text(item);
+  w.file_path = common::path_text(item->path);
   w.csv_path = origin.table_text;
   w.slot_size = size->second;
   w.weapon_type = type->second;
@@ -257,10 +290,21 @@ std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons
   return w;
 }
 
-void log_skips(size_t item_skips, size_t damage_skips) {
-  if (item_skips > 0)
-    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips) +
-                     " 条缺少 .wpn 或缺字段（type/size）");
+// The item-file line names this many of the ids it counts, and counts the rest.
+constexpr size_t kNamedSkips = 5;
+
+std::string named_ids(const std::vector<std::string>& ids) {
+  std::string out = "：";
+  for (size_t i = 0; i < ids.size() && i < kNamedSkips; ++i) out += (i > 0 ? ", " : "") + ids[i];
+  if (ids.size() > kNamedSkips)
+    out += " …（另 " + std::to_string(ids.size() - kNamedSkips) + " 条）";
+  return out;
+}
+
+void log_skips(const std::vector<std::string>& item_skips, size_t damage_skips) {
+  if (!item_skips.empty())
+    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips.size()) +
+                     " 条缺少 .wpn 或缺字段（type/size）" + named_ids(item_skips));
   if (damage_skips > 0)
     common::log_line("[scan][skip] 本目录 " + std::to_string(damage_skips) +
                      " 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] 回退后仍缺）");
@@ -290,14 +334,18 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
 
   const Origin origin{source, source_display, table_text, candidates->headers};
   std::vector<Weapon> weapons;
-  size_t item_skips = 0, damage_skips = 0;
+  std::vector<std::string> item_skips;
+  size_t damage_skips = 0;
+  common::FolderIndex folders;
   for (auto& slot : candidates->rows) {
     // Moved out, so each row's cells are freed as soon as the row is done.
-    auto w = weapon_from_row(std::move(slot), weapons_dir, *damage, origin);
+    auto w = weapon_from_row(std::move(slot), weapons_dir, folders, *damage, origin);
     if (w)
       weapons.push_back(std::move(*w));
+    else if (w.error().why == Skip::ItemFile)
+      item_skips.push_back(std::move(w.error().id));
     else
-      ++(w.error() == Skip::ItemFile ? item_skips : damage_skips);
+      ++damage_skips;
   }
   log_skips(item_skips, damage_skips);
   return weapons;
