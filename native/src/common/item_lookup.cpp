@@ -91,10 +91,15 @@ const std::unordered_map<std::string, std::vector<std::string>>& FolderIndex::fi
   return ids->files;
 }
 
+// Compared as spelt: a lookup makes these per item, and a folder spelt two ways is merely
+// looked into twice.
 std::vector<fs::path> distinct_folders(std::vector<fs::path> dirs) {
   std::vector<fs::path> out;
+  out.reserve(dirs.size());
   for (auto& d : dirs)
-    if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(std::move(d));
+    if (std::none_of(out.begin(), out.end(),
+                     [&](const fs::path& o) { return o.native() == d.native(); }))
+      out.push_back(std::move(d));
   return out;
 }
 

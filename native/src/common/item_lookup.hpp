@@ -113,8 +113,8 @@ auto find_item_file(FolderIndex& index, std::span<const std::filesystem::path> d
   return find_by_id(index, dirs, id, ending, read_id, take);
 }
 
-// `dirs` without the folders named twice (the base game's own folder is also its base
-// game's), the first of each kept.
+// `dirs` without the folders named twice, spelt alike (the base game's own folder is also
+// its base game's), the first of each kept.
 std::vector<std::filesystem::path> distinct_folders(std::vector<std::filesystem::path> dirs);
 
 // The id rule of the game's JSON item files: the string value of the top-level member
