@@ -7,21 +7,26 @@ BENCH_BUILD ?= build-release
 FUZZ_SECONDS ?= 10
 FUZZ_CXX ?= clang++-16
 
-.PHONY: setup build run test test-native test-asan test-fuzz test-page bench clean format format-check
+.PHONY: setup configure build run test test-native test-asan test-fuzz test-page bench clean format format-check
 
-# The C++ files that follow .clang-format: tracked or new (not ignored) under native/ and tests/.
+# The C++ files that follow .clang-format: tracked or new (not ignored) under native/, tests/
+# and bench/.
 CXX_FILES = $(shell git ls-files --cached --others --exclude-standard -- \
-              'native/*.cpp' 'native/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
+              'native/*.cpp' 'native/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp')
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Only the program and what it links, not the tests and benchmarks of the same build folder.
 # Without a display (a headless machine) the window runs inside a virtual X server.
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target hullscope
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  exec xvfb-run -a -s "-screen 0 1600x900x24" $(BUILD)/hullscope; \
 	else exec $(BUILD)/hullscope; fi

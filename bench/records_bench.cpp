@@ -16,13 +16,16 @@ constexpr int kRecords = 10000;
 
 // Records shaped like scanned ones: a full table row and a dozen item-file pairs.
 WeaponList synthetic_list() {
-  static const char* kColumns[] = {"name", "id", "tier", "rarity", "base value", "range",
-                                   "damage/second", "damage/shot", "emp", "energy/shot",
-                                   "ammo", "chargeup", "chargedown", "burst size", "type",
-                                   "tech/manufacturer", "hints", "speed"};
-  static const char* kWpn[] = {"id", "specClass", "type", "size", "turretSprite",
-                               "hardpointSprite", "renderHints", "fireSoundTwo", "projectileSpecId",
-                               "barrelMode", "animationType", "interruptibleBurst"};
+  static const char* kColumns[] = {
+      "name",       "id",          "tier",          "rarity",
+      "base value", "range",       "damage/second", "damage/shot",
+      "emp",        "energy/shot", "ammo",          "chargeup",
+      "chargedown", "burst size",  "type",          "tech/manufacturer",
+      "hints",      "speed"};
+  static const char* kWpn[] = {"id",          "specClass",     "type",
+                               "size",        "turretSprite",  "hardpointSprite",
+                               "renderHints", "fireSoundTwo",  "projectileSpecId",
+                               "barrelMode",  "animationType", "interruptibleBurst"};
   uint32_t seed = 12345;
   auto rnd = [&] {
     seed ^= seed << 13;

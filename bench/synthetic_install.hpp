@@ -14,8 +14,8 @@ struct SyntheticShape {
   int base_weapons = 600;
   int mods = 100;
   int weapons_per_mod = 60;
-  int base_hulls = 0;      // e.g. 400
-  int hulls_per_mod = 0;   // e.g. 40
+  int base_hulls = 0;     // e.g. 400
+  int hulls_per_mod = 0;  // e.g. 40
 };
 
 namespace detail {
@@ -32,13 +32,15 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
   std::ofstream(p, std::ios::binary) << text;
 }
 
-inline const char* kTypes[] = {"BALLISTIC", "ENERGY", "MISSILE", "HYBRID", "COMPOSITE",
-                               "SYNERGY", "UNIVERSAL"};
+inline const char* kTypes[] = {"BALLISTIC", "ENERGY",  "MISSILE",  "HYBRID",
+                               "COMPOSITE", "SYNERGY", "UNIVERSAL"};
 inline const char* kSizes[] = {"SMALL", "MEDIUM", "LARGE"};
 inline const char* kDamage[] = {"KINETIC", "HIGH_EXPLOSIVE", "ENERGY", "FRAGMENTATION"};
 
 inline void write_weapons(const std::filesystem::path& dir, const std::string& prefix, int count,
                           uint32_t seed) {
+  // The column list stays packed, and the file texts below keep the lines of the files.
+  // clang-format off
   static const char* kColumns[] = {
       "name", "id", "tier", "rarity", "base value", "range", "damage/second", "damage/shot",
       "emp", "impact", "turn rate", "OPs", "ammo", "ammo/sec", "reload size", "type",
@@ -48,6 +50,7 @@ inline void write_weapons(const std::filesystem::path& dir, const std::string& p
       "hints", "tags", "groupTag", "tech/manufacturer", "for weapon tooltip>>", "primaryRoleStr",
       "speedStr", "trackingStr", "turnRateStr", "accuracyStr", "customPrimary",
       "customPrimaryHL", "customAncillary", "customAncillaryHL", "noDPSInTooltip", "number"};
+  // clang-format on
   constexpr size_t kCount = sizeof kColumns / sizeof kColumns[0];
   auto col = [&](std::string_view name) {
     for (size_t c = 0; c < kCount; ++c)
@@ -100,6 +103,7 @@ inline void write_weapons(const std::filesystem::path& dir, const std::string& p
     for (size_t c = 0; c < kCount; ++c) table += (c ? "," : "") + cells[c];
     table += "\n";
     if (next_rand(s) % 5 != 0) types += id + "," + dmg + "\n";
+    // clang-format off
     std::string wpn =
         "{\n"
         "\t\"id\":\"" + id + "\",  # the weapon's id\n"
@@ -128,6 +132,7 @@ inline void write_weapons(const std::filesystem::path& dir, const std::string& p
         "\t\"everyFrameEffect\":\"data.scripts.weapons.SyntheticEffect\",\n"
         "\t\"textureType\":\"ROUGH\",\n"
         "}\n";
+    // clang-format on
     write_file(dir / (id + ".wpn"), wpn);
   }
   write_file(dir / "weapon_data.csv", table);
@@ -141,11 +146,12 @@ inline std::string hull_file(const std::string& id, const char* size, uint32_t& 
   auto num = [&](uint32_t lo, uint32_t span) { return std::to_string(lo + next_rand(s) % span); };
   std::string slots;
   for (int k = 0; k < 6; ++k) {
-    slots += "\t\t{\"id\":\"WS " + std::to_string(k) + "\",\"size\":\"" +
-             kSizes[next_rand(s) % 3] + "\",\"type\":\"" + kTypes[next_rand(s) % 7] +
+    slots += "\t\t{\"id\":\"WS " + std::to_string(k) + "\",\"size\":\"" + kSizes[next_rand(s) % 3] +
+             "\",\"type\":\"" + kTypes[next_rand(s) % 7] +
              "\",\"mount\":\"TURRET\",\"arc\":" + num(5, 355) + ",\"angle\":" + num(0, 90) +
              ",\"locations\":[" + num(0, 40) + ",-" + num(0, 40) + "]},\n";
   }
+  // clang-format off
   return "{\n"
          "\t\"hullName\":\"Synthetic " + id + "\",\n"
          "\t\"hullId\":\"" + id + "\",  # the hull's id\n"
@@ -161,9 +167,11 @@ inline std::string hull_file(const std::string& id, const char* size, uint32_t& 
          "\t\"weaponSlots\":[\n" + slots + "\t],\n"
          "\t\"builtInMods\":[\"synthetic_mod_a\",\"synthetic_mod_b\"],\n"
          "}\n";
+  // clang-format on
 }
 
 inline std::string skin_file(const std::string& id, const std::string& base) {
+  // clang-format off
   return "# a skin over " + base + "\n{\n"
          "\t\"baseHullId\":\"" + base + "\",\n"
          "\t\"skinHullId\":\"" + id + "\",\n"
@@ -171,6 +179,7 @@ inline std::string skin_file(const std::string& id, const std::string& base) {
          "\t\"spriteName\":\"graphics/ships/" + id + ".png\",\n"
          "\t\"removeWeaponSlots\":[\"WS 5\"],\n"
          "}\n";
+  // clang-format on
 }
 
 // The base game's hull `i`: every seventh a skin over the hull three before it, some
@@ -232,8 +241,9 @@ inline std::filesystem::path write_synthetic_install(const std::filesystem::path
     std::string mod = "synthetic_mod_" + std::to_string(m);
     auto dir = root / "mods" / mod;
     detail::write_file(dir / "mod_info.json",
-                       "{\n  # synthetic mod\n  \"id\": \"" + mod + "\",\n  \"name\": \"Synthetic "
-                       "Mod " + std::to_string(m) + "\", // shown name\n  \"version\": \"1.0\",\n}\n");
+                       "{\n  # synthetic mod\n  \"id\": \"" + mod +
+                           "\",\n  \"name\": \"Synthetic Mod " + std::to_string(m) +
+                           "\", // shown name\n  \"version\": \"1.0\",\n}\n");
     detail::write_weapons(dir / "data" / "weapons", "m" + std::to_string(m), shape.weapons_per_mod,
                           1000u + static_cast<uint32_t>(m));
     if (shape.hulls_per_mod > 0 && shape.base_hulls > 0)

@@ -23,6 +23,7 @@ if(HULLSCOPE_TESTS)
   target_link_libraries(window_check PRIVATE PkgConfig::X11 nlohmann_json::nlohmann_json
                         hullscope_commands)
   target_compile_definitions(window_check PRIVATE
+                             HULLSCOPE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              HULLSCOPE_SAMPLE_GAME="${CMAKE_SOURCE_DIR}/examples/sample-game"
                              HULLSCOPE_WINDOW_PROBE="${CMAKE_SOURCE_DIR}/tests/window/probe.js")
   enable_testing()

@@ -29,9 +29,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The browser tests need Node.js 20.11 or newer: the test runner's --test-timeout came with
+# 20.11, and playwright-core needs 20.
+NODE_MIN=20.11.0
+node_found=$(node --version 2>/dev/null || true)
+node_found=${node_found#v}
+if [ -z "$node_found" ] || ! printf '%s\n%s\n' "$NODE_MIN" "$node_found" | sort -C -V; then
+  found="no Node.js found"
+  [ -z "$node_found" ] || found="Node.js $node_found is too old"
+  echo "[setup] $found: the browser tests need Node.js $NODE_MIN or newer." >&2
+  echo "[setup] Install Node.js $NODE_MIN or newer with its npm (Debian 12's own nodejs is 18), then run setup again." >&2
+  exit 1
+fi
+
 # npm packages pinned in package-lock.json (the chart library and the browser driver).
 if [ ! -f node_modules/echarts/dist/echarts.min.js ] || [ ! -d node_modules/playwright-core ] \
    || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   echo "[setup] npm ci"
-  npm ci --no-audit --no-fund --loglevel=error
+  npm ci --no-audit --no-fund --no-update-notifier --loglevel=error
 fi

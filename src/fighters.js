@@ -1,5 +1,5 @@
 // The fighters tab, as the list-tab controller shows it.
-import { fighterDisplayName, fighterChipSource } from './ui/fighterLabels.js';
+import { fighterDisplayName } from './ui/fighterLabels.js';
 import { resetFighterDetails, showFighterDetails } from './ui/fighterDetailsPanel.js';
 import {
   getCurrentFighterFilter,
@@ -16,7 +16,7 @@ import {
 import { renderFighterTable } from './ui/fighterTable.js';
 import { passes } from './ui/chips.js';
 import { text } from './utils/formatters.js';
-import { sourceChipTexts } from './utils/source.js';
+import { sourceChipTexts, sourceText } from './utils/source.js';
 
 const filtersRoot = () => document.getElementById('fighter-filters-root');
 
@@ -51,12 +51,12 @@ export const fightersTab = {
   },
   setGameDir: setFighterGameDir,
   showChips(items) {
-    updateFighterSourcesFilter(filtersRoot(), sourceChipTexts(items, (item) => fighterChipSource(item.fighter)));
+    updateFighterSourcesFilter(filtersRoot(), sourceChipTexts(items, (item) => sourceText(item.fighter)));
     updateFighterRolesFilter(filtersRoot(), roleChips(items));
   },
   chipFilter() {
-    const filter = getCurrentFighterFilter(filtersRoot());
-    return (fighter) => passes(filter.sources, fighterChipSource(fighter)) && passes(filter.roles, fighter.role);
+    const filter = getCurrentFighterFilter();
+    return (fighter) => passes(filter.sources, sourceText(fighter)) && passes(filter.roles, fighter.role);
   },
   searchName: (fighter) => fighterDisplayName(fighter) || text(fighter.id),
   render(visible) {

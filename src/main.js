@@ -20,7 +20,7 @@ import { normalizeItems } from './utils/items.js';
 import { upper } from './utils/labels.js';
 import { setStatus, toMessage } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
-import { getSourceDisplay, sourceChipTexts } from './utils/source.js';
+import { sourceChipTexts, trimmedSourceText } from './utils/source.js';
 
 // The shell opens the dialog at the known game folder (in its parent, the folder selected),
 // else in the home folder.
@@ -58,7 +58,7 @@ function normalizeWeapons(list) {
 const answerWeapons = (answer) => normalizeWeapons(answer && answer.weapons);
 
 function updateWeaponSourceChips() {
-  updateSourcesFilter(document.getElementById('filters-root'), sourceChipTexts(gWeapons, (i) => getSourceDisplay(i.weapon)));
+  updateSourcesFilter(document.getElementById('filters-root'), sourceChipTexts(gWeapons, (i) => trimmedSourceText(i.weapon)));
 }
 
 // A new or emptied list: its chips, its table, and both panels at their start.
@@ -87,7 +87,7 @@ function applyFilterAndRender() {
       passes(filter.slotSizes, upper(w.slot_size)) &&
       passes(filter.weaponTypes, upper(w.weapon_type)) &&
       passes(filter.damageTypes, upper(w.damage_type)) &&
-      passes(filter.sources, getSourceDisplay(w)) &&
+      passes(filter.sources, trimmedSourceText(w)) &&
       fuzzyMatchName(w.name, gSearchQuery)
     );
   });

@@ -10,7 +10,7 @@ import {
 } from './ui/shipRatingPanel.js';
 import { hullSizeKey } from './ui/shipLabels.js';
 import { passes } from './ui/chips.js';
-import { sourceChipTexts, sourceDisplay } from './utils/source.js';
+import { sourceChipTexts, sourceText } from './utils/source.js';
 
 function showShip(item) {
   showShipDetails(item);
@@ -33,11 +33,11 @@ export const shipsTab = {
   },
   setGameDir: setShipGameDir,
   showChips(items) {
-    updateShipSourcesFilter(document.getElementById('ship-filters-root'), sourceChipTexts(items, (item) => sourceDisplay(item.ship)));
+    updateShipSourcesFilter(document.getElementById('ship-filters-root'), sourceChipTexts(items, (item) => sourceText(item.ship)));
   },
   chipFilter() {
     const filter = getCurrentShipFilter();
-    return (ship) => passes(filter.hullSizes, hullSizeKey(ship)) && passes(filter.sources, sourceDisplay(ship));
+    return (ship) => passes(filter.hullSizes, hullSizeKey(ship)) && passes(filter.sources, sourceText(ship));
   },
   searchName: (ship) => (ship.name ? ship.name : ship.id),
   render(visible) {

@@ -35,7 +35,25 @@
     window.dispatchEvent(new CustomEvent('tab:changed', { detail: { tab } }));
   }
 
+  // A disabled tab takes no pointer events (and some engines give a disabled button none at
+  // all), so its tooltip would never show: while the pointer is over it, the tab bar under the
+  // pointer carries the tab's title instead.
+  function showDisabledTitles(bar) {
+    const over = (event) => [...bar.querySelectorAll('button:disabled[title]')].find((button) => {
+      const r = button.getBoundingClientRect();
+      return event.clientX >= r.left && event.clientX < r.right && event.clientY >= r.top && event.clientY < r.bottom;
+    });
+    bar.addEventListener('mousemove', (event) => {
+      const button = over(event);
+      if (button) bar.title = button.title;
+      else bar.removeAttribute('title');
+    });
+    bar.addEventListener('mouseleave', () => bar.removeAttribute('title'));
+  }
+
   document.addEventListener('DOMContentLoaded', function () {
+    const bar = document.querySelector('.tabs');
+    if (bar) showDisabledTitles(bar);
     for (const [id] of TABS) {
       const button = document.getElementById(id);
       if (button) button.addEventListener('click', () => activate(id));

@@ -56,7 +56,7 @@ void app_main() {
   platform::ShellBuilder builder;  // the shell's default settings
   builder.setup = setup_window_title;
   builder.file_manager = platform::FileManagerService{platform::reveal_in_file_manager};
-  builder.dialogs = platform::DialogService{};
+  builder.dialogs = true;
   builder.command_handler = command_handler(platform::app_paths_from_environment());
 
   platform::AppContext context = platform::app_context();

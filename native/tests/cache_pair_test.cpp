@@ -29,6 +29,7 @@
 #include "common/file_set.hpp"
 #include "common/fs.hpp"
 #include "log_capture.hpp"
+#include "sanitized.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/list_load.hpp"
 
@@ -146,7 +147,8 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
                                                 std::chrono::steady_clock::now() - start)
                                                 .count());
   std::mt19937 rng(20261216);
-  constexpr int kKills = 12;
+  // An even count: as many kills inside the first load as inside later ones.
+  const int kKills = hullscope::testing_support::rounds_for_build(12, 6);
   int hits = 0;
   for (int k = 0; k < kKills; ++k) {
     std::fflush(stdout);
@@ -351,7 +353,8 @@ TEST_F(CachePairCommands, ConcurrentLoadsOfThreeKindsLeaveOnlyPairsOfOneFolder) 
     else
       ops.push_back({k.from_dir, dir_args(dir), dir});
   }
-  for (int round = 0; round < 4; ++round) {
+  const int rounds = hullscope::testing_support::rounds_for_build(4, 2);
+  for (int round = 0; round < rounds; ++round) {
     hullscope::testing_support::start_log_capture();
     std::vector<PendingCall> calls;
     for (const auto& op : ops) calls.push_back(start_command(op.name, op.args, ctx));
@@ -441,7 +444,9 @@ TEST_F(CachePairCommands, TwoProgramsOnOneDataFolderNeverMixTheirPairs) {
     env.push_back("HULLSCOPE_PAIR_CONFIGS=" + paths.configs_dir.string());
     env.push_back("HULLSCOPE_PAIR_OWN=" + (i ? b : a).string());
     env.push_back("HULLSCOPE_PAIR_OTHER=" + (i ? a : b).string());
-    env.push_back("HULLSCOPE_PAIR_ROUNDS=16");
+    // At least eight: every eighth round clears the cache.
+    env.push_back("HULLSCOPE_PAIR_ROUNDS=" +
+                  std::to_string(hullscope::testing_support::rounds_for_build(16, 8)));
     env.push_back(std::string("HULLSCOPE_PAIR_SLOW=") + (i ? "1" : "0"));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

@@ -14,12 +14,13 @@ namespace {
 std::string refusal(std::string_view command, std::string json, bool raw = false) {
   InvokeBody call{std::move(json), raw};
   auto text = [](const auto& r) { return r ? std::string() : r.error().message; };
-  if (command == "load_from_dir") return text(parse_load_from_dir_args(call));
-  if (command == "load_ships_from_dir") return text(parse_load_ships_args(call));
-  if (command == "load_fighters_from_dir") return text(parse_load_fighters_args(call));
-  if (command == "read_weapon_sprite") return text(parse_read_weapon_sprite_args(call));
-  if (command == "read_ship_sprite") return text(parse_read_ship_sprite_args(call));
-  if (command == "read_fighter_sprite") return text(parse_read_sprite_args(call));
+  if (command == "load_from_dir") return text(parse_folder_args(call, kLoadFromDirArgs));
+  if (command == "load_ships_from_dir") return text(parse_folder_args(call, kLoadShipsArgs));
+  if (command == "load_fighters_from_dir") return text(parse_folder_args(call, kLoadFightersArgs));
+  if (command == "read_weapon_sprite") return text(parse_sprite_args(call, kReadWeaponSpriteArgs));
+  if (command == "read_ship_sprite") return text(parse_sprite_args(call, kReadShipSpriteArgs));
+  if (command == "read_fighter_sprite")
+    return text(parse_sprite_args(call, kReadFighterSpriteArgs));
   if (command == "export_csv") return text(parse_rows_arg(call, command));
   if (command == "reveal_file") return text(parse_path_arg(call, command));
   ADD_FAILURE() << "no reader for " << command;
@@ -166,7 +167,7 @@ TEST(CommandArgs, RawPayloadAndBrokenTextAreRefused) {
 
 TEST(CommandArgs, AcceptedForms) {
   auto folder = [](std::string json) {
-    auto r = parse_load_from_dir_args(InvokeBody{std::move(json)});
+    auto r = parse_folder_args(InvokeBody{std::move(json)}, kLoadFromDirArgs);
     return r ? r->game_dir : "refused: " + r.error().message;
   };
   EXPECT_EQ(folder(R"({"args":{"gameDir":"D:\\G"}})"), "D:\\G");
@@ -182,7 +183,7 @@ TEST(CommandArgs, AcceptedForms) {
 
   // A scan request only in the object form; every other key stays unread.
   auto rescan = [](std::string json) {
-    auto r = parse_load_from_dir_args(InvokeBody{std::move(json)});
+    auto r = parse_folder_args(InvokeBody{std::move(json)}, kLoadFromDirArgs);
     return r ? std::string(r->rescan ? "rescan " : "reuse ") + r->game_dir
              : "refused: " + r.error().message;
   };
@@ -191,12 +192,13 @@ TEST(CommandArgs, AcceptedForms) {
   EXPECT_EQ(rescan(R"({"args":{"game_dir":"g","rescan":false}})"), "reuse g");
   EXPECT_EQ(rescan(R"({"args":{"game_dir":"g","Rescan":5}})"), "reuse g");
   EXPECT_EQ(rescan(R"({"args":["g"]})"), "reuse g");
-  auto ships = parse_load_ships_args(InvokeBody{R"({"args":{"gameDir":"g","rescan":true}})"});
+  auto ships =
+      parse_folder_args(InvokeBody{R"({"args":{"gameDir":"g","rescan":true}})"}, kLoadShipsArgs);
   ASSERT_TRUE(ships);
   EXPECT_TRUE(ships->rescan);
 
   auto sprite = [](std::string json) {
-    auto r = parse_read_weapon_sprite_args(InvokeBody{std::move(json)});
+    auto r = parse_sprite_args(InvokeBody{std::move(json)}, kReadWeaponSpriteArgs);
     return r ? r->game_dir + "|" + r->sprite_path + "|" + r->mod_dir
              : "refused: " + r.error().message;
   };
@@ -217,10 +219,10 @@ TEST(CommandArgs, AcceptedForms) {
 }
 
 TEST(CommandArgs, DebugFormOfTheFolderRecords) {
-  EXPECT_EQ(debug_load_from_dir_args({R"(C:\Games\Voidfarer)"}),
+  EXPECT_EQ(debug_folder_args({R"(C:\Games\Voidfarer)"}, kLoadFromDirArgs),
             R"(LoadFromDirArgs { game_dir: "C:\\Games\\Voidfarer" })");
-  EXPECT_EQ(debug_load_ships_args({"/g"}), R"(LoadShipsArgs { game_dir: "/g" })");
-  EXPECT_EQ(debug_load_fighters_args({""}), R"(LoadFightersArgs { game_dir: "" })");
-  EXPECT_EQ(debug_load_from_dir_args({"/g", true}),
+  EXPECT_EQ(debug_folder_args({"/g"}, kLoadShipsArgs), R"(LoadShipsArgs { game_dir: "/g" })");
+  EXPECT_EQ(debug_folder_args({""}, kLoadFightersArgs), R"(LoadFightersArgs { game_dir: "" })");
+  EXPECT_EQ(debug_folder_args({"/g", true}, kLoadFromDirArgs),
             R"(LoadFromDirArgs { game_dir: "/g", rescan: true })");
 }

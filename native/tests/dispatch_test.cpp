@@ -14,6 +14,7 @@
 #include "command_call.hpp"
 #include "common/fs.hpp"
 #include "log_capture.hpp"
+#include "platform/host_bridge.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::call_command;
@@ -68,7 +69,8 @@ TEST_F(CommandDispatch, NamesMatchByExactBytes) {
     EXPECT_EQ(f.dispatched, c.known) << c.name;
     EXPECT_EQ(f.answers, c.known ? 1u : 0u) << c.name;
   }
-  EXPECT_EQ(command_not_found_text("load-data"), "Command load-data not found");
+  EXPECT_EQ(hullscope::platform::command_not_found_text("load-data"),
+            "Command load-data not found");
 }
 
 TEST_F(CommandDispatch, RefusedArgumentsRunNothing) {

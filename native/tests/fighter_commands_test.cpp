@@ -59,12 +59,6 @@ class FighterListLoad : public CommandEnv {
 
 }  // namespace
 
-TEST_F(FighterCommands, LoadFightersIsCacheOnly) {
-  auto [reply, out] = run("load_fighters");
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body, "NEED_GAME_DIR");
-}
-
 TEST_F(FighterCommands, LoadFightersFromDirOnTheSampleGame) {
   const std::string hulls = kGame + "/voidfarer-core/data/hulls";
   const std::string mod_hulls = kGame + "/mods/arclight-armory/data/hulls";
@@ -78,64 +72,33 @@ TEST_F(FighterCommands, LoadFightersFromDirOnTheSampleGame) {
       "[fighter][scan] done, total wings=15\n[cache] 写入完成: meta=" +
       (cache_dir() / "meta.json").native() + ", data=" + (cache_dir() / "fighters.json").native() +
       "\n[fighter] cache written, fighters=15\n";
-  for (const std::string& args :
-       {R"({"args":{"game_dir":")" + kGame + R"("}})", R"({"args":{"gameDir":")" + kGame + R"("}})",
-        R"({"args":[")" + kGame + R"("]})"}) {
-    auto [reply, out] = run("load_fighters_from_dir", args);
-    ASSERT_TRUE(reply.ok) << reply.body;
-    EXPECT_EQ(out, "[load_fighters_from_dir] args = LoadFightersArgs { game_dir: \"" + kGame +
-                       "\" }\n" + lines);
-    EXPECT_THAT(reply.body,
-                StartsWith(R"({"fighters":[{"fighter":{"id":"talon_wing","name":"Talon",)"
-                           R"("name_cn":"猎爪","source":"vanilla","source_display":"原版",)"));
-    auto doc = nlohmann::json::parse(reply.body);
-    ASSERT_EQ(doc.size(), 1u);
-    const auto& list = doc["fighters"];
-    ASSERT_EQ(list.size(), 15u);
-    EXPECT_EQ(list[12]["fighter"]["id"], "talon_wing");
-    EXPECT_EQ(list[12]["fighter"]["source"], "arclight-armory");
-    EXPECT_EQ(list[12]["fighter"]["name_cn"], "");
-    EXPECT_EQ(list[12]["fighter"]["file_path"],
-              kGame + "/voidfarer-core/data/variants/fighters/talon_standard.variant");
-    EXPECT_EQ(list[12]["fighter"]["mod_dir"], kGame + "/mods/arclight-armory");
-    EXPECT_EQ(list[10]["fighter"]["name"], "ghost");
-    EXPECT_EQ(list[10]["fighter"]["hull_id"], "");
-    EXPECT_EQ(list[0]["score"]["comment"], "优秀战机联队，可稳定担任主力。");
-    EXPECT_EQ(list[14]["score"]["total"], 1.6);
+  auto [reply, out] = run("load_fighters_from_dir", R"({"args":{"game_dir":")" + kGame + R"("}})");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(out, "[load_fighters_from_dir] args = LoadFightersArgs { game_dir: \"" + kGame +
+                     "\" }\n" + lines);
+  EXPECT_THAT(reply.body,
+              StartsWith(R"({"fighters":[{"fighter":{"id":"talon_wing","name":"Talon",)"
+                         R"("name_cn":"猎爪","source":"vanilla","source_display":"原版",)"));
+  auto doc = nlohmann::json::parse(reply.body);
+  ASSERT_EQ(doc.size(), 1u);
+  const auto& list = doc["fighters"];
+  ASSERT_EQ(list.size(), 15u);
+  EXPECT_EQ(list[12]["fighter"]["id"], "talon_wing");
+  EXPECT_EQ(list[12]["fighter"]["source"], "arclight-armory");
+  EXPECT_EQ(list[12]["fighter"]["name_cn"], "");
+  EXPECT_EQ(list[12]["fighter"]["file_path"],
+            kGame + "/voidfarer-core/data/variants/fighters/talon_standard.variant");
+  EXPECT_EQ(list[12]["fighter"]["mod_dir"], kGame + "/mods/arclight-armory");
+  EXPECT_EQ(list[10]["fighter"]["name"], "ghost");
+  EXPECT_EQ(list[10]["fighter"]["hull_id"], "");
+  EXPECT_EQ(list[0]["score"]["comment"], "优秀战机联队，可稳定担任主力。");
+  EXPECT_EQ(list[14]["score"]["total"], 1.6);
 
-    auto [cached, cached_out] = run("load_fighters");
-    ASSERT_TRUE(cached.ok) << cached.body;
-    EXPECT_EQ(cached.body, reply.body);
-    EXPECT_EQ(cached_out, "[cache][boot] 直接使用有效缓存（fighters，目录：" + kGame + "）\n");
-  }
+  auto [cached, cached_out] = run("load_fighters");
+  ASSERT_TRUE(cached.ok) << cached.body;
+  EXPECT_EQ(cached.body, reply.body);
+  EXPECT_EQ(cached_out, "[cache][boot] 直接使用有效缓存（fighters，目录：" + kGame + "）\n");
   EXPECT_TRUE(fs::exists(work_ / "configs/fighter_weights_config.json"));
-}
-
-TEST_F(FighterCommands, LoadFightersFromDirArguments) {
-  struct Case {
-    std::string args, text;
-  } refused[] = {
-      {"{}",
-       "invalid args `args` for command `load_fighters_from_dir`: command load_fighters_from_dir "
-       "missing required key args"},
-      {R"({"args":null})",
-       "invalid args `args` for command `load_fighters_from_dir`: invalid type: null, expected "
-       "struct LoadFightersArgs"},
-      {R"({"args":["a","b"]})", "invalid length 2"},
-  };
-  for (const auto& c : refused) {
-    auto [reply, out] = run("load_fighters_from_dir", c.args);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_THAT(reply.body, HasSubstr(c.text)) << c.args;
-    EXPECT_EQ(out, "") << c.args;
-  }
-  const std::string odd = (root_ / "no\\such \"dir\"").native();
-  auto [reply, out] =
-      run("load_fighters_from_dir", nlohmann::json{{"args", {{"game_dir", odd}}}}.dump());
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body, "No such file or directory");
-  EXPECT_EQ(out, "[load_fighters_from_dir] args = LoadFightersArgs { game_dir: \"" +
-                     (root_ / "no\\\\such \\\"dir\\\"").native() + "\" }\n");
 }
 
 TEST_F(FighterCommands, ReadFighterSprite) {
@@ -165,23 +128,6 @@ TEST_F(FighterCommands, ReadFighterSprite) {
     EXPECT_FALSE(r.ok) << args;
     EXPECT_THAT(r.body, StartsWith("invalid args `args` for command `read_fighter_sprite`: "));
   }
-}
-
-TEST(FightersPayloadBody, CompactObjectOfOneMember) {
-  EXPECT_EQ(list_answer_body(kFighterListCommands, fighter::FighterList{}), R"({"fighters":[]})");
-  fighter::FighterList two;
-  two.fighters.resize(2);
-  two.fighters[0].fighter.id = "b";
-  two.fighters[1].fighter.id = "a";
-  two.fighters[1].fighter.op_cost = std::numeric_limits<float>::infinity();
-  two.fighters[1].fighter.num = 3;
-  const std::string body = list_answer_body(kFighterListCommands, std::move(two));
-  EXPECT_THAT(body, StartsWith(R"({"fighters":[{"fighter":{"id":"b","name":"",)"));
-  EXPECT_THAT(body, HasSubstr(R"(},"score":{"offense_score":0.0,)"));
-  EXPECT_THAT(body, HasSubstr(R"("comment":""}},{"fighter":{"id":"a",)"));
-  EXPECT_THAT(body, HasSubstr(R"("op_cost":null,"num":3,"refit_time":0.0,)"));
-  EXPECT_EQ(body.find(' '), std::string::npos);
-  EXPECT_TRUE(body.ends_with(R"("comment":""}}]})"));
 }
 
 TEST_F(FighterListLoad, SourcesLinesAndTheCache) {

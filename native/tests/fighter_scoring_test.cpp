@@ -58,13 +58,8 @@ Fighter wing(const Stats& s) {
   return f;
 }
 
-std::vector<float> values(const FighterDimensionValues& v) {
-  return {v.offense, v.survivability, v.mobility, v.projection, v.uptime, v.utility, v.efficiency};
-}
-
-std::vector<float> values(const FighterScales& v) {
-  return {v.offense, v.survivability, v.mobility, v.projection, v.uptime, v.utility, v.efficiency};
-}
+// Raw values, scales or unrounded scores.
+std::vector<float> values(const FighterDimensionValues& v) { return {v.begin(), v.end()}; }
 
 std::vector<float> values(const FighterScoreBreakdown& v) {
   return {v.offense_score, v.survivability_score, v.mobility_score,  v.projection_score,
@@ -484,7 +479,7 @@ TEST(FighterScoring, UnroundedScoresAndTotalsMatchTheBinary32Model) {
 TEST(FighterCalibration, NinetiethPercentileIndexAndKeptValues) {
   auto scale_of = [](std::vector<float> offense) {
     std::vector<FighterDimensionValues> raws;
-    for (float v : offense) raws.push_back({.offense = v});
+    for (float v : offense) raws.push_back({v});
     FighterSampleRefs refs;
     for (const auto& r : raws) refs.push_back(&r);
     return calibrate_fighter_dims(refs);
@@ -513,13 +508,14 @@ TEST(FighterCalibration, NinetiethPercentileIndexAndKeptValues) {
   };
   for (const auto& c : cases) {
     FighterScales s = scale_of(c.values);
-    EXPECT_EQ(s.offense, c.scale) << c.what;
-    EXPECT_EQ(s.survivability, 1.0f) << c.what;  // every other dimension is all 0 here
+    EXPECT_EQ(s[kOffense], c.scale) << c.what;
+    EXPECT_EQ(s[kSurvivability], 1.0f) << c.what;  // every other dimension is all 0 here
   }
-  std::vector<FighterDimensionValues> one = {{.survivability = 50}};
+  std::vector<FighterDimensionValues> one(1);
+  one[0][kSurvivability] = 50;
   auto stats = fighter_group_stats({{"SOLO", {&one[0]}}, {"NONE", {}}});
-  EXPECT_EQ(stats.at("SOLO").survivability, 2);
-  EXPECT_EQ(stats.at("NONE").offense, 1);
+  EXPECT_EQ(stats.at("SOLO")[kSurvivability], 2);
+  EXPECT_EQ(stats.at("NONE")[kOffense], 1);
 }
 
 TEST(FighterScoringRules, BucketsFlagsRowsAndCaps) {
@@ -553,15 +549,16 @@ TEST(FighterScoringRules, BucketsFlagsRowsAndCaps) {
   } caps[] = {{100, 1, 100.0f}, {150, 1, 108.1f}, {200, 1, 113.9f},   {400, 1, 127.7f},
               {-3, 1, 0.0f},    {5, 0, 0.0f},     {0.5f, 200, 100.0f}};
   for (const auto& c : caps)
-    EXPECT_EQ(round_fighter_score(fighter_dimension_score(c.raw, c.scale)), c.rounded) << c.raw;
-  EXPECT_EQ(round_fighter_score(std::numeric_limits<float>::infinity()), 0.0f);
-  EXPECT_EQ(round_fighter_score(0.25f), 0.3f);
-  EXPECT_EQ(round_fighter_score(-0.25f), -0.3f);
+    EXPECT_EQ(hullscope::common::round_score(fighter_dimension_score(c.raw, c.scale)), c.rounded)
+        << c.raw;
+  EXPECT_EQ(hullscope::common::round_score(std::numeric_limits<float>::infinity()), 0.0f);
+  EXPECT_EQ(hullscope::common::round_score(0.25f), 0.3f);
+  EXPECT_EQ(hullscope::common::round_score(-0.25f), -0.3f);
   // Finite, but beyond about 3.4e37 the tenfold overflows.
-  EXPECT_EQ(round_fighter_score(4e37f), 0.0f);
-  EXPECT_EQ(round_fighter_score(-std::numeric_limits<float>::max()), 0.0f);
-  EXPECT_EQ(round_fighter_score(std::numeric_limits<float>::quiet_NaN()), 0.0f);
-  EXPECT_GT(round_fighter_score(3e37f), 2.9e37f);
+  EXPECT_EQ(hullscope::common::round_score(4e37f), 0.0f);
+  EXPECT_EQ(hullscope::common::round_score(-std::numeric_limits<float>::max()), 0.0f);
+  EXPECT_EQ(hullscope::common::round_score(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+  EXPECT_GT(hullscope::common::round_score(3e37f), 2.9e37f);
 }
 
 TEST(FighterScoring, ATotalWhoseRoundingOverflowsIsStoredAsZero) {
@@ -612,17 +609,17 @@ TEST(FighterScoringRules, SpecialCasesOfTheRawValues) {
   f.num = 1;
   f.tier = 0;
   auto v = fighter_raw_values(derive_fighter_stats(f));
-  EXPECT_EQ(v.utility, 0.95f + 0.12f + 0.15f + 0.05f);
-  EXPECT_EQ(v.projection, 0.0f);  // no range at all: no fallback
-  EXPECT_EQ(v.mobility, 0.9f);    // the fallback of every other role, as it is
+  EXPECT_EQ(v[kUtility], 0.95f + 0.12f + 0.15f + 0.05f);
+  EXPECT_EQ(v[kProjection], 0.0f);  // no range at all: no fallback
+  EXPECT_EQ(v[kMobility], 0.9f);    // the fallback of every other role, as it is
   Fighter two = f;
   two.op_cost = 2;
   auto w = fighter_raw_values(derive_fighter_stats(two));
   // Below 2 the cost divides as 2 does; the offense cost factor keeps its floor up to 3.
-  EXPECT_EQ(v.offense, w.offense);
-  EXPECT_EQ(v.efficiency, w.efficiency);
+  EXPECT_EQ(v[kOffense], w[kOffense]);
+  EXPECT_EQ(v[kEfficiency], w[kEfficiency]);
   f.tier = 1;
-  EXPECT_EQ(fighter_raw_values(derive_fighter_stats(f)).offense, v.offense * 1.15f);
+  EXPECT_EQ(fighter_raw_values(derive_fighter_stats(f))[kOffense], v[kOffense] * 1.15f);
 }
 
 TEST(FighterScoringRules, LoadsTheWeightsOnceAlsoForAnEmptyList) {

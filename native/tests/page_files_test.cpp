@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
@@ -19,6 +20,13 @@ std::string read_bytes(const fs::path& p) {
   auto bytes = hullscope::common::read_file_bytes(p);
   EXPECT_TRUE(bytes) << p;
   return bytes ? *bytes : std::string();
+}
+
+// The version is written once, in package.json; the build takes it from there.
+std::string package_version() {
+  const auto doc =
+      nlohmann::json::parse(read_bytes(fs::path(HULLSCOPE_SOURCE_DIR) / "package.json"));
+  return doc.at("version").get<std::string>();
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ TEST(AppConfig, FixedContext) {
   EXPECT_EQ(ctx.product_name, "Hullscope");
   EXPECT_EQ(ctx.identifier, "com.hullscope.app");
   EXPECT_EQ(ctx.package_name, "hullscope");
-  EXPECT_EQ(version_text(ctx.version), "0.2.1");
+  EXPECT_EQ(version_text(ctx.version), package_version());
   ASSERT_EQ(ctx.windows.size(), 1u);
   const WindowConfig& w = ctx.windows[0];
   EXPECT_EQ(w.label, "main");

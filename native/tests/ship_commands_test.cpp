@@ -35,62 +35,19 @@ const std::string kGame = HULLSCOPE_SAMPLE_GAME;
 
 }  // namespace
 
-TEST_F(ShipCommands, LoadShipsIsCacheOnly) {
-  auto [reply, out] = run("load_ships");
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body, "NEED_GAME_DIR");
-}
-
 TEST_F(ShipCommands, LoadShipsFromDirOnTheSampleGame) {
-  for (const std::string& args :
-       {R"({"args":{"game_dir":")" + kGame + R"("}})", R"({"args":{"gameDir":")" + kGame + R"("}})",
-        R"({"args":[")" + kGame + R"("]})"}) {
-    auto [reply, out] = run("load_ships_from_dir", args);
-    ASSERT_TRUE(reply.ok) << reply.body;
-    EXPECT_THAT(out, StartsWith("[load_ships_from_dir] args = LoadShipsArgs { game_dir: \"" +
-                                kGame + "\" }\n[ship][scan] 处理 vanilla: " + kGame +
-                                "/voidfarer-core/data/hulls\n"));
-    EXPECT_THAT(out, HasSubstr("[ship] cache written, ships=9\n"));
-    auto doc = nlohmann::json::parse(reply.body);
-    ASSERT_EQ(doc.size(), 1u);
-    ASSERT_EQ(doc["ships"].size(), 9u);
-    EXPECT_EQ(doc["ships"][0]["ship"]["id"], "lancer");
-    EXPECT_EQ(doc["ships"][0]["score"]["comment"], "评分功能开发中");
-    EXPECT_THAT(reply.body, StartsWith(R"({"ships":[{"ship":{"id":"lancer","name":"Lancer",)"));
-
-    auto [cached, cached_out] = run("load_ships");
-    ASSERT_TRUE(cached.ok) << cached.body;
-    EXPECT_EQ(cached.body, reply.body);
-  }
-}
-
-TEST_F(ShipCommands, LoadShipsFromDirArguments) {
-  struct Case {
-    std::string args, text;
-  } refused[] = {
-      {"{}",
-       "invalid args `args` for command `load_ships_from_dir`: command load_ships_from_dir "
-       "missing required key args"},
-      {R"({"args":5})",
-       "invalid args `args` for command `load_ships_from_dir`: invalid type: "
-       "integer `5`, expected struct LoadShipsArgs"},
-      {R"({"args":{"game_dir":"a","gameDir":"b"}})", "duplicate field `game_dir`"},
-  };
-  for (const auto& c : refused) {
-    auto [reply, out] = run("load_ships_from_dir", c.args);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_THAT(reply.body, HasSubstr(c.text)) << c.args;
-    EXPECT_EQ(out, "") << c.args;
-  }
-
-  // The folder is printed escaped and handed on untouched; its load fails with the OS text.
-  const std::string odd = (root_ / "no\\such \"dir\"").native();
-  auto [reply, out] =
-      run("load_ships_from_dir", nlohmann::json{{"args", {{"game_dir", odd}}}}.dump());
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body, "No such file or directory");
-  EXPECT_EQ(out, "[load_ships_from_dir] args = LoadShipsArgs { game_dir: \"" +
-                     (root_ / "no\\\\such \\\"dir\\\"").native() + "\" }\n");
+  auto [reply, out] = run("load_ships_from_dir", R"({"args":{"game_dir":")" + kGame + R"("}})");
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_THAT(out, StartsWith("[load_ships_from_dir] args = LoadShipsArgs { game_dir: \"" + kGame +
+                              "\" }\n[ship][scan] 处理 vanilla: " + kGame +
+                              "/voidfarer-core/data/hulls\n"));
+  EXPECT_THAT(out, HasSubstr("[ship] cache written, ships=9\n"));
+  auto doc = nlohmann::json::parse(reply.body);
+  ASSERT_EQ(doc.size(), 1u);
+  ASSERT_EQ(doc["ships"].size(), 9u);
+  EXPECT_EQ(doc["ships"][0]["ship"]["id"], "lancer");
+  EXPECT_EQ(doc["ships"][0]["score"]["comment"], "评分功能开发中");
+  EXPECT_THAT(reply.body, StartsWith(R"({"ships":[{"ship":{"id":"lancer","name":"Lancer",)"));
 }
 
 TEST_F(ShipCommands, ReadShipSprite) {

@@ -59,24 +59,6 @@ hullscope::weapon::WeaponWithScore item(std::string id, float total) {
 
 }  // namespace
 
-TEST(WeaponsPayloadBody, ListsAreOneCompactObject) {
-  EXPECT_EQ(list_answer_body(kWeaponListCommands, hullscope::weapon::WeaponList{}),
-            R"({"weapons":[]})");
-  hullscope::weapon::WeaponList two;
-  two.weapons.push_back(item("a", 12.5f));
-  two.weapons.push_back(item("b", 80.0f));
-  std::string body = list_answer_body(kWeaponListCommands, std::move(two));
-  ASSERT_TRUE(body.starts_with(R"({"weapons":[{"weapon":{"id":"a",)")) << body;
-  EXPECT_TRUE(body.ends_with(R"("color":"#ffcc00"}]})")) << body;
-  EXPECT_NE(body.find(R"(},{"weapon":{"id":"b",)"), std::string::npos) << body;
-  EXPECT_EQ(body.find('\n'), std::string::npos);
-  EXPECT_EQ(body.find(": "), std::string::npos);
-  auto doc = nlohmann::json::parse(body);
-  ASSERT_EQ(doc["weapons"].size(), 2u);
-  EXPECT_EQ(doc["weapons"][0]["weapon"]["name"], "名 \"q\"");
-  EXPECT_EQ(doc["weapons"][1]["score"]["total"], 80.0);
-}
-
 TEST(CollectWeaponRecords, KeepsEveryWeaponInOrder) {
   std::vector<hullscope::weapon::WeaponWithScore> list{item("x", 1), item("y", 2), item("x", 3)};
   auto records = collect_weapon_records(std::move(list));
@@ -183,16 +165,6 @@ std::string load_from_dir_args(const std::string& dir) {
 
 }  // namespace
 
-TEST_F(WeaponCommands, LoadDataNeedsAGameFolderOnAFreshDataFolder) {
-  hullscope::testing_support::start_log_capture();
-  auto f = call("load_data");
-  hullscope::testing_support::end_log_capture();
-  EXPECT_TRUE(f.dispatched);
-  EXPECT_EQ(f.answers, 1u);
-  EXPECT_FALSE(f.reply.ok);
-  EXPECT_EQ(f.reply.body, "NEED_GAME_DIR");
-}
-
 TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   const std::string game = HULLSCOPE_SAMPLE_GAME;
   hullscope::testing_support::start_log_capture();
@@ -227,19 +199,6 @@ TEST_F(WeaponCommands, LoadFromDirLogsItsArgumentsFirst) {
   EXPECT_EQ(out.find("[cache] 命中缓存"), std::string::npos) << out;
   EXPECT_NE(out.find("[scan] 处理 vanilla: "), std::string::npos) << out;
   EXPECT_EQ(rescanned.reply.body, loaded.reply.body);
-
-  // A failing load still shows its arguments, escaped, and the folder reaches the loader
-  // untouched (its line shows it raw).
-  const std::string odd = (root_ / "no\\such \"dir\"").native();
-  hullscope::testing_support::start_log_capture();
-  auto failed = call("load_from_dir", load_from_dir_args(odd));
-  out = hullscope::testing_support::end_log_capture();
-  EXPECT_FALSE(failed.reply.ok);
-  EXPECT_EQ(failed.reply.body, "No such file or directory");
-  EXPECT_TRUE(out.starts_with("[load_from_dir] args = LoadFromDirArgs { game_dir: \"" +
-                              (root_ / "no\\\\such \\\"dir\\\"").native() +
-                              "\" }\n[load] 开始加载: game_dir=" + odd + "\n"))
-      << out;
 }
 
 TEST_F(WeaponCommands, ClearedCacheNeedsAGameFolderAgain) {

@@ -97,7 +97,7 @@ TEST(BurstWindow, BeamsFireFromTheEndOfTheirChargeUp) {
   m.chargeup = 4;
   m.projectile_speed = 1000;
   auto raw = raw_dimensions(m, flags("SMALL", true));
-  EXPECT_EQ(raw.burst, 100.0f / 600.0f);
+  EXPECT_EQ(raw[kBurst], 100.0f / 600.0f);
 }
 
 TEST(RawDimensions, SustainedRatesAndTheirOddities) {
@@ -133,16 +133,16 @@ TEST(RawDimensions, MissileBurstEfficiencyAndFlux) {
   m.energy_per_shot = 0.1f;
   m.weapon_range = 600;
   auto raw = raw_dimensions(m, flags("SMALL", false, false, true));
-  EXPECT_EQ(raw.burst, 300.0f * 2.0f / 600.0f);  // unlimited ammo counts 2 of 3 cycles
+  EXPECT_EQ(raw[kBurst], 300.0f * 2.0f / 600.0f);  // unlimited ammo counts 2 of 3 cycles
   m.ammo = 5;
-  EXPECT_EQ(raw_dimensions(m, flags("SMALL", false, false, true)).burst, 300.0f * 3.0f / 600.0f);
-  EXPECT_EQ(raw.efficiency, 1.0f);  // no ordnance cost
+  EXPECT_EQ(raw_dimensions(m, flags("SMALL", false, false, true))[kBurst], 300.0f * 3.0f / 600.0f);
+  EXPECT_EQ(raw[kEfficiency], 1.0f);  // no ordnance cost
   m.ordnance_cost = 20;
-  EXPECT_EQ(raw_dimensions(m, flags("LARGE", false, false, true)).efficiency,
+  EXPECT_EQ(raw_dimensions(m, flags("LARGE", false, false, true))[kEfficiency],
             std::fmin(3.0f, 300.0f / 1600.0f) / (20.0f / 20.0f));
   // No energy cost still costs 0.1 per shot.
   m.damage_type_text = "ENERGY";
-  EXPECT_EQ(raw_dimensions(m, flags("MEDIUM")).flux_eff, (300.0f * 1.0f - 0.1f) / 200.0f);
+  EXPECT_EQ(raw_dimensions(m, flags("MEDIUM"))[kFluxEff], (300.0f * 1.0f - 0.1f) / 200.0f);
 }
 
 TEST(RawDimensions, UtilityTerms) {

@@ -11,7 +11,6 @@
 #include <random>
 #include <string>
 
-#include "commands/encoding.hpp"
 #include "common/fs.hpp"
 #include "log_capture.hpp"
 #include "temp_cwd.hpp"
@@ -364,20 +363,16 @@ TEST(WeightTuning, EmptyAnchorListConvergesAtOnceAndRewritesTheFile) {
   EXPECT_EQ(slurp("configs/weights_config.json"), "{}");
 }
 
-TEST(WeightTuning, ReportBecomesASortedDocumentOfWidenedFloats) {
+TEST(WeightTuning, ReportIsSortedWithWidenedFloats) {
   weapon::TuneReport report{0.1f, 0.0f, 50, {{"w", 80.0f, 5.0f, 70.5f, 78.25f, true}}, true, "m"};
-  auto doc = weapon::tune_report_to_value(report);
-  ASSERT_TRUE(doc);
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : doc->items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"after_loss", "anchor_results", "before_loss",
-                                            "iterations", "message", "weights_updated"}));
-  EXPECT_EQ((*doc)["before_loss"].get<double>(), 0.10000000149011612);
-  EXPECT_TRUE((*doc)["iterations"].is_number_unsigned());
-  EXPECT_TRUE((*doc)["anchor_results"][0]["hit"].get<bool>());
+  EXPECT_EQ(weapon::tune_report_json(report),
+            "{\"after_loss\":0.0,\"anchor_results\":[{\"after_score\":78.25,\"before_score\":70.5,"
+            "\"hit\":true,\"id\":\"w\",\"target\":80.0,\"tol\":5.0}],"
+            "\"before_loss\":0.10000000149011612,\"iterations\":50,\"message\":\"m\","
+            "\"weights_updated\":true}");
 
   report.after_loss = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_TRUE((*weapon::tune_report_to_value(report))["after_loss"].is_null());
+  EXPECT_THAT(weapon::tune_report_json(report), HasSubstr("{\"after_loss\":null,"));
 }
 
 TEST(WeightTuning, ReportJsonTextWhole) {
@@ -390,11 +385,7 @@ TEST(WeightTuning, ReportJsonTextWhole) {
       true,
       "调参完成：Loss 340282346638528859811704183484516925440.00 → 0.10，"
       "锚点命中 1/2（50%）"};
-  auto doc = weapon::tune_report_to_value(report);
-  ASSERT_TRUE(doc);
-  std::string text;
-  hullscope::commands::append_json_value(text, *doc);
-  EXPECT_EQ(text,
+  EXPECT_EQ(weapon::tune_report_json(report),
             "{\"after_loss\":0.10000000149011612,\"anchor_results\":["
             "{\"after_score\":78.30000305175781,\"before_score\":70.5,\"hit\":true,"
             "\"id\":\"w\\\"1\",\"target\":80.0,\"tol\":5.0},"

@@ -1,7 +1,7 @@
 // The page's right-click menu (shared by the weapons, ships and fighters tables) and the
 // request that shows a file in the system file manager.
 import { invoke } from '../utils/bridge.js';
-import { styleOnce } from '../utils/dom.js';
+import { el, styleOnce } from '../utils/dom.js';
 
 const MENU_STYLE = `
 .ctx-menu {
@@ -38,16 +38,6 @@ const MENU_STYLE = `
 .ctx-menu-item:hover {
   background: #3a3a3a;
 }
-.ctx-menu-item.disabled {
-  color: #666;
-  cursor: default;
-  pointer-events: none;
-}
-.ctx-menu-sep {
-  height: 1px;
-  background: #444;
-  margin: 4px 8px;
-}
 `;
 
 // The right-click that opened a menu must not close it: dismissal starts this much later.
@@ -57,7 +47,7 @@ const EDGE_GAP = 4;
 const addStyleOnce = styleOnce('data-ctx-menu', 'true', MENU_STYLE);
 let openMenu = null; // { element, unbind }
 
-export function closeContextMenu() {
+function closeContextMenu() {
   if (!openMenu) return;
   const { element, unbind } = openMenu;
   openMenu = null;
@@ -65,24 +55,15 @@ export function closeContextMenu() {
   element.remove();
 }
 
+// items: [{ label, action }]
 function buildMenu(items) {
-  const menu = document.createElement('div');
-  menu.className = 'ctx-menu';
-  for (const item of items) {
-    const entry = document.createElement('div');
-    if (item && item.type === 'separator') {
-      entry.className = 'ctx-menu-sep';
-    } else {
-      entry.className = item?.disabled ? 'ctx-menu-item disabled' : 'ctx-menu-item';
-      entry.textContent = String(item?.label ?? '');
-      if (!item?.disabled && typeof item?.action === 'function') {
-        entry.addEventListener('click', () => {
-          closeContextMenu();
-          item.action();
-        });
-      }
-    }
-    menu.appendChild(entry);
+  const menu = el('div', 'ctx-menu');
+  for (const { label, action } of items) {
+    const entry = menu.appendChild(el('div', 'ctx-menu-item', label));
+    entry.addEventListener('click', () => {
+      closeContextMenu();
+      action();
+    });
   }
   return menu;
 }
@@ -101,13 +82,13 @@ function place(menu, event, viewWidth, viewHeight) {
   menu.classList.add('show');
 }
 
-export function showContextMenu(event, items) {
+function showContextMenu(event, items) {
   event.preventDefault();
   event.stopPropagation();
   addStyleOnce();
   closeContextMenu();
 
-  const menu = buildMenu(items || []);
+  const menu = buildMenu(items);
   document.body.appendChild(menu);
   const viewWidth = window.innerWidth;
   const viewHeight = window.innerHeight;
@@ -141,7 +122,7 @@ export function showContextMenu(event, items) {
 
 // Asks the program to show the file selected in the file manager; a failure reaches the
 // console only.
-export function revealFile(path) {
+function revealFile(path) {
   if (!path) return;
   invoke('reveal_file', { path }).catch((error) => {
     console.warn('[ctx-menu] reveal_file failed:', error);

@@ -1,6 +1,5 @@
 // Shown texts of a fighter wing, shared by the chips, the table, the details and the rating panel.
 import { text } from '../utils/formatters.js';
-import { getSourceDisplay, sourceDisplay } from '../utils/source.js';
 
 const ROLE_LABELS = {
   FIGHTER: '战斗机',
@@ -18,7 +17,3 @@ export function roleLabel(role) {
 }
 
 export const fighterDisplayName = (fighter) => text(fighter?.name_cn) || text(fighter?.name);
-
-// Chips and filtering take `source_display` as it is; the table and the details trim it first.
-export const fighterChipSource = (fighter) => sourceDisplay(fighter);
-export const fighterShownSource = (fighter) => getSourceDisplay(fighter);

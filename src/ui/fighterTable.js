@@ -1,11 +1,12 @@
 // The fighters table: sortable, with draggable column widths and a row menu for the wing's files.
 import { createSortableTable } from '../utils/sortableTable.js';
 import { showFileMenu } from './contextMenu.js';
-import { fighterDisplayName, fighterShownSource, roleLabel } from './fighterLabels.js';
+import { trimmedSourceText } from '../utils/source.js';
+import { fighterDisplayName, roleLabel } from './fighterLabels.js';
 
 const COLUMNS = [
   { key: 'name', label: '名称', kind: 'text', value: (it) => fighterDisplayName(it.fighter) },
-  { key: 'source', label: '来源', kind: 'text', value: (it) => fighterShownSource(it.fighter) },
+  { key: 'source', label: '来源', kind: 'text', value: (it) => trimmedSourceText(it.fighter) },
   { key: 'role', label: '角色', kind: 'text', value: (it) => roleLabel(it.fighter?.role) },
   { key: 'total', label: '总评分', kind: 'score', value: (it) => it.score?.total },
   { key: 'op_cost', label: '装配点', kind: 'number', value: (it) => it.fighter?.op_cost },

@@ -2,12 +2,14 @@
 import { text } from '../utils/formatters.js';
 import { upper } from '../utils/labels.js';
 
-export const HULL_SIZE_LABELS = {
-  FRIGATE: '护卫舰',
-  DESTROYER: '驱逐舰',
-  CRUISER: '巡洋舰',
-  CAPITAL_SHIP: '主力舰',
-};
+// The hull sizes, smallest first, with their labels.
+export const HULL_SIZES = [
+  ['FRIGATE', '护卫舰'],
+  ['DESTROYER', '驱逐舰'],
+  ['CRUISER', '巡洋舰'],
+  ['CAPITAL_SHIP', '主力舰'],
+];
+const HULL_SIZE_LABELS = Object.fromEntries(HULL_SIZES);
 
 const SHIELD_LABELS = {
   FRONT: '正面护盾',
@@ -19,5 +21,11 @@ const SHIELD_LABELS = {
 export const hullSizeKey = (ship) => upper(ship?.hull_size);
 
 export const hullSizeLabel = (ship) => HULL_SIZE_LABELS[hullSizeKey(ship)] ?? text(ship?.hull_size);
+
+// The size's place from the smallest; any other size comes after all four.
+export function hullSizeRank(ship) {
+  const rank = HULL_SIZES.findIndex(([key]) => key === hullSizeKey(ship));
+  return rank === -1 ? HULL_SIZES.length : rank;
+}
 
 export const shieldLabel = (ship) => SHIELD_LABELS[upper(ship?.shield_type)] ?? text(ship?.shield_type);

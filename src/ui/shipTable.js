@@ -1,16 +1,18 @@
 // The ships table: sortable, with draggable column widths and a row menu for the ship's files.
 import { createSortableTable } from '../utils/sortableTable.js';
-import { getSourceDisplay } from '../utils/source.js';
+import { trimmedSourceText } from '../utils/source.js';
 import { showFileMenu } from './contextMenu.js';
-import { hullSizeLabel } from './shipLabels.js';
+import { hullSizeLabel, hullSizeRank } from './shipLabels.js';
 
 const shipOf = (item) => (item && item.ship) || {};
 
 const COLUMNS = [
   { key: 'name', label: '名称', kind: 'text', value: (it) => shipOf(it).name ?? '' },
   // The table trims the display name before falling back to the source folder.
-  { key: 'source', label: '来源', kind: 'text', value: (it) => getSourceDisplay(shipOf(it)) },
-  { key: 'hull_size', label: '尺寸', kind: 'text', value: (it) => hullSizeLabel(shipOf(it)) },
+  { key: 'source', label: '来源', kind: 'text', value: (it) => trimmedSourceText(shipOf(it)) },
+  // In size order, from the frigate up; any other size after the four.
+  { key: 'hull_size', label: '尺寸', kind: 'text', value: (it) => hullSizeLabel(shipOf(it)),
+    rank: (it) => hullSizeRank(shipOf(it)) },
   { key: 'total', label: '总评分', kind: 'score', value: (it) => it?.score?.total },
   { key: 'designation', label: '用途', kind: 'text', value: (it) => shipOf(it).designation ?? '' },
   { key: 'armor_rating', label: '装甲', kind: 'number', value: (it) => shipOf(it).armor_rating },

@@ -1,10 +1,9 @@
 // Right column of the weapons tab: base information, the weapon's table cells and the fields
 // of its item file.
-import { kvTable } from '../utils/dom.js';
-import { escapeHtml } from '../utils/escape.js';
 import { text } from '../utils/formatters.js';
 import { damageTypeLabel, slotSizeLabel, weaponTypeLabel } from '../utils/labels.js';
-import { sourceDisplay } from '../utils/source.js';
+import { sourceText } from '../utils/source.js';
+import { createDetailsPanel, entriesOf, rawRows } from './detailsPanel.js';
 
 const CSV_LABELS = {
   name: '名称',
@@ -58,7 +57,7 @@ const WPN_LABELS = {
 
 // Code point order, which is the program's (byte) order of the map: an object enumerates
 // integer-like keys first, so its own order is not the record's.
-function byCodePoint(a, b) {
+function byCodePoint([a], [b]) {
   const x = [...a];
   const y = [...b];
   for (let i = 0; i < x.length && i < y.length; i++) {
@@ -67,42 +66,32 @@ function byCodePoint(a, b) {
   return x.length - y.length;
 }
 
-function mapRows(map, labels) {
-  if (!map || typeof map !== 'object') return [];
-  const rows = [];
-  for (const key of Object.keys(map).sort(byCodePoint)) {
-    const value = text(map[key]).trim();
-    if (key === '' || value === '') continue;
-    const lower = key.toLowerCase();
-    rows.push([Object.prototype.hasOwnProperty.call(labels, lower) ? labels[lower] : key, value]);
-  }
-  return rows;
-}
+const recordRows = (map, labels) => rawRows(entriesOf(map).sort(byCodePoint), labels);
 
-const rawSection = (kind, title, rows) =>
-  `<section class="panel panel-${kind}"><div class="panel-head"><h4 class="panel-title">${title}</h4></div>` +
-  `<div class="panel-body">${rows.length ? kvTable(rows).outerHTML : '<div class="muted">（无）</div>'}</div></section>`;
+const panel = createDetailsPanel({
+  rootId: 'details-root',
+  panelTag: 'section',
+  panels: (w) => [
+    {
+      kind: 'panel-base',
+      title: text(w.name),
+      titleTag: 'h3',
+      sub: '基本信息',
+      rowsClass: 'kv',
+      rows: [
+        ['名称', text(w.name)],
+        ['来源', sourceText(w)],
+        ['槽位', slotSizeLabel(w.slot_size)],
+        ['武器类型', weaponTypeLabel(w.weapon_type)],
+        ['伤害类型', damageTypeLabel(w.damage_type)],
+        ['ID', text(w.id)],
+      ],
+    },
+    { kind: 'panel-csv', title: 'CSV 原始字段', titleTag: 'h4', rows: recordRows(w.raw_csv, CSV_LABELS), empty: '（无）' },
+    { kind: 'panel-wpn', title: 'WPN 原始字段', titleTag: 'h4', rows: recordRows(w.raw_wpn, WPN_LABELS), empty: '（无）' },
+  ],
+});
 
-export function showDetails(weapon) {
-  const root = document.getElementById('details-root');
-  if (!root) return;
-  const w = weapon || {};
-  const base = [
-    ['名称', w.name],
-    ['来源', sourceDisplay(w)],
-    ['槽位', slotSizeLabel(w.slot_size)],
-    ['武器类型', weaponTypeLabel(w.weapon_type)],
-    ['伤害类型', damageTypeLabel(w.damage_type)],
-    ['ID', w.id],
-  ].map(([label, value]) => [label, text(value)]);
-  root.innerHTML =
-    `<section class="panel panel-base"><div class="panel-head"><h3 class="panel-title">${escapeHtml(w.name)}</h3>` +
-    `<div class="panel-sub">基本信息</div></div><div class="panel-body"><section class="kv">${kvTable(base).outerHTML}</section></div></section>` +
-    rawSection('csv', 'CSV 原始字段', mapRows(w.raw_csv, CSV_LABELS)) +
-    rawSection('wpn', 'WPN 原始字段', mapRows(w.raw_wpn, WPN_LABELS));
-}
-
+export const showDetails = panel.show;
 // Back to the empty column of the start, when the list it showed a weapon of is replaced.
-export function resetDetails() {
-  document.getElementById('details-root')?.replaceChildren();
-}
+export const resetDetails = panel.reset;

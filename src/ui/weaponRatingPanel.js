@@ -1,13 +1,8 @@
 // Lower box of the weapons tab's left column: the clicked weapon's scores, comment, sprite
 // and radar chart.
-import { invoke } from '../utils/bridge.js';
-import { createDisplayGuard } from '../utils/displayGuard.js';
-import { el, kvTable } from '../utils/dom.js';
-import { escapeHtml } from '../utils/escape.js';
-import { formatScore } from '../utils/formatters.js';
-import { createRadarChart, radarAxisMax, radarValues } from '../utils/radarChart.js';
-
-const PROMPT = '<div class="muted">请选择中部列表中的一把武器，以查看其评分明细。</div>';
+import { el } from '../utils/dom.js';
+import { text } from '../utils/formatters.js';
+import { createRatingPanel } from './ratingPanel.js';
 
 const DIMENSIONS = [
   ['DPS分', 'dps_score'],
@@ -24,53 +19,9 @@ const PD_DIMENSION = ['点防御分', 'pd_score'];
 export const SCORE_DIMENSIONS = [...DIMENSIONS, PD_DIMENSION];
 export const COMMENT_LABEL = '简评';
 
-let gameDir = '';
-const radar = createRadarChart('weapons');
-const display = createDisplayGuard();
-
-export function setWeaponGameDir(dir) {
-  gameDir = dir;
-}
-
 function isPointDefence(weapon) {
-  const hints = weapon?.raw_csv?.hints;
+  const hints = weapon.raw_csv?.hints;
   return typeof hints === 'string' && hints.includes('PD');
-}
-
-const ratingBody = () => document.getElementById('rating-root')?.querySelector('#rating-body') ?? null;
-
-export function renderRatingPanel(container) {
-  if (!container) return;
-  container.innerHTML = `<div class="rating-panel"><h1>武器评分明细</h1><div id="rating-body" class="scroll">${PROMPT}</div></div>`;
-}
-
-export function resetRatingPanel() {
-  display.reset();
-  const body = ratingBody();
-  if (!body) return;
-  radar.dispose();
-  body.innerHTML = PROMPT;
-}
-
-const spritePathOf = (weapon) => weapon?.raw_wpn?.turretSprite || weapon?.raw_wpn?.hardpointSprite || '';
-
-function modDirOf(weapon) {
-  const source = weapon?.source;
-  return typeof source === 'string' && source !== '' && source !== 'vanilla' ? `${gameDir}/mods/${source}` : '';
-}
-
-// An answer that arrives after another weapon was shown, or the prompt, is dropped.
-function requestSprite(image, weapon, isCurrent) {
-  const spritePath = spritePathOf(weapon);
-  if (!image || !spritePath || !gameDir) return;
-  invoke('read_weapon_sprite', { args: { gameDir, spritePath, modDir: modDirOf(weapon) } }).then(
-    (url) => {
-      if (!isCurrent()) return;
-      image.src = url;
-      image.style.display = 'inline-block';
-    },
-    (error) => console.warn('[weapon] 贴图加载失败:', error),
-  );
 }
 
 export function tooltipPosition(point, params, dom, rect, size) {
@@ -84,10 +35,39 @@ export function tooltipPosition(point, params, dom, rect, size) {
   return [x, y];
 }
 
-function drawRadar(weapon, score, dimensions) {
-  const values = radarValues(dimensions.map(([, key]) => score[key]));
-  const max = radarAxisMax(values);
-  radar.draw(document.getElementById('weapon-chart'), {
+// A hidden image, shown once the sprite has come; a failure shows nothing.
+function spriteArea() {
+  const wrap = el('div', 'weapon-sprite-wrap');
+  const image = wrap.appendChild(el('img', 'weapon-sprite-img'));
+  image.alt = '武器贴图';
+  image.style.display = 'none';
+  return {
+    element: wrap,
+    shown(url) {
+      image.src = url;
+      image.style.display = 'inline-block';
+    },
+    failed() {},
+    none() {},
+  };
+}
+
+const panel = createRatingPanel({
+  rootId: 'rating-root',
+  bodyId: 'rating-body',
+  chartId: 'weapon-chart',
+  tab: 'weapons',
+  title: { tag: 'h1', text: '武器评分明细', boxed: true },
+  prompt: { tag: 'div', text: '请选择中部列表中的一把武器，以查看其评分明细。' },
+  heading: { tag: 'h2', style: 'margin-top:0' },
+  name: (weapon) => text(weapon.name),
+  dimensions: (weapon) => (isPointDefence(weapon) ? SCORE_DIMENSIONS : DIMENSIONS),
+  totalTag: 'strong',
+  comment: { label: COMMENT_LABEL, empty: '-' },
+  rowsClass: 'kv',
+  radar: {
+    unnamed: '当前武器',
+    item: '武器评分',
     tooltip: {
       trigger: 'item',
       appendToBody: true,
@@ -95,39 +75,26 @@ function drawRadar(weapon, score, dimensions) {
       position: tooltipPosition,
       extraCssText: 'pointer-events:auto; z-index: 999999; box-shadow: 0 6px 18px rgba(0,0,0,0.15);',
     },
-    radar: {
-      indicator: dimensions.map(([name]) => ({ name, max })),
-      splitNumber: 4,
-      axisName: { color: '#333' },
+  },
+  sprite: {
+    command: 'read_weapon_sprite',
+    consoleTag: '[weapon] 贴图加载失败:',
+    path: (weapon) => text(weapon.raw_wpn?.turretSprite || weapon.raw_wpn?.hardpointSprite),
+    // A mod weapon's source is its mod's folder name.
+    modDir: (weapon, gameDir) => {
+      const source = text(weapon.source);
+      return source !== '' && source !== 'vanilla' ? `${gameDir}/mods/${source}` : '';
     },
-    series: [
-      {
-        type: 'radar',
-        name: weapon?.name || '当前武器',
-        data: [{ value: values, name: '武器评分' }],
-        areaStyle: {},
-      },
-    ],
-  });
-}
+    area: spriteArea,
+    beforeRadar: false,
+  },
+});
 
+export const renderRatingPanel = panel.render;
+export const resetRatingPanel = panel.reset;
+export const setWeaponGameDir = panel.setGameDir;
+
+// The rows and the radar at once; the sprite follows.
 export function showWeaponRating(weapon = {}, score = {}) {
-  const body = ratingBody();
-  if (!body) return;
-  const isCurrent = display.begin();
-  const w = weapon || {};
-  const s = score || {};
-  const dimensions = isPointDefence(w) ? [...DIMENSIONS, PD_DIMENSION] : DIMENSIONS;
-  const rows = [
-    ...dimensions.map(([label, key]) => [label, formatScore(s[key])]),
-    ['总分', el('strong', '', formatScore(s.total))],
-    [COMMENT_LABEL, typeof s.comment === 'string' && s.comment !== '' ? s.comment : '-'],
-  ];
-  body.innerHTML =
-    `<h2 style="margin-top:0">${escapeHtml(w.name)}</h2>` +
-    `<div class="weapon-sprite-wrap"><img class="weapon-sprite-img" alt="武器贴图" style="display:none"></div>` +
-    `<div id="weapon-chart" class="echart"></div>` +
-    `<div class="kv">${kvTable(rows).outerHTML}</div>`;
-  requestSprite(body.querySelector('.weapon-sprite-img'), w, isCurrent);
-  drawRadar(w, s, dimensions);
+  panel.show(weapon, score);
 }

@@ -5,7 +5,7 @@ import { escapeHtml } from '../utils/escape.js';
 import { formatScore, text } from '../utils/formatters.js';
 import { damageTypeLabel, slotSizeLabel, weaponTypeLabel } from '../utils/labels.js';
 import { createTable } from '../utils/sortableTable.js';
-import { sourceDisplay } from '../utils/source.js';
+import { sourceText } from '../utils/source.js';
 import { showFileMenu } from './contextMenu.js';
 
 const MIN_COL_W = 80;
@@ -20,29 +20,28 @@ const totalOf = (item) => {
 };
 
 const nameOf = (item) => text(item?.weapon?.name);
-const textCell = (value) => (item) => `<td>${escapeHtml(value(item))}</td>`;
 
 // A colour from the cache file reaches the style only in the form the scoring writes.
 const SAFE_COLOR = /^#[0-9a-fA-F]+$/;
 
-function nameCell(item) {
+function nameCell(markup, item) {
   const color = text(item?.color);
   const style = SAFE_COLOR.test(color) ? ` style="color:${color}"` : '';
-  return `<td class="col-name"><span${style} title="${escapeHtml(color)}">${escapeHtml(nameOf(item))}</span></td>`;
+  return `<td class="col-name"><span${style} title="${escapeHtml(color)}">${markup}</span></td>`;
 }
 
 // `text` is what the cell shows, as the export writes it.
-const textColumn = (key, label, value, min) => ({ key, label, min, text: value, sortValue: value, cell: textCell(value) });
+const textColumn = (key, label, value, min) => ({ key, label, min, text: value, sortValue: value });
 
 const COLUMNS = [
   { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell },
-  textColumn('source', '来源', (item) => sourceDisplay(item?.weapon), MIN_SOURCE_W),
+  textColumn('source', '来源', (item) => sourceText(item?.weapon), MIN_SOURCE_W),
   {
     key: 'score_total',
     label: '总评分',
     text: (item) => formatScore(totalOf(item)),
     sortValue: (item) => (Number.isNaN(totalOf(item)) ? 0 : totalOf(item)),
-    cell: (item) => `<td class="col-total">${formatScore(totalOf(item))}</td>`,
+    cell: (markup) => `<td class="col-total">${markup}</td>`,
   },
   textColumn('slot_size', '槽位', (item) => slotSizeLabel(item?.weapon?.slot_size)),
   textColumn('weapon_type', '武器类型', (item) => weaponTypeLabel(item?.weapon?.weapon_type)),
@@ -117,7 +116,6 @@ const table = createTable({
   initialWidths,
   refit: splitRemaining,
   emptyCellStyle: 'padding:16px;color:#777;',
-  rowIndexes: true,
   rowMenu: (item) => [
     { label: '\u{1F4C2} 打开 .wpn 所在文件夹', path: item?.weapon?.file_path },
     { label: '\u{1F4CB} 打开 CSV 所在文件夹', path: item?.weapon?.csv_path },

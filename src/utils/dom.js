@@ -21,7 +21,7 @@ export function styleOnce(attribute, value, css) {
 
 // The page's key/value table (`kv-table`) of [label, value] rows; a value is a text or an
 // element. A label sits in a `th`, unless `labelTag` names another cell; `labelClass` and
-// `valueClass` name the two cells' classes. Markup views take its `outerHTML`.
+// `valueClass` name the two cells' classes.
 export function kvTable(rows, { labelTag = 'th', labelClass = '', valueClass = '' } = {}) {
   const table = el('table', 'kv-table');
   const tbody = table.appendChild(el('tbody'));

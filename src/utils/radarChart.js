@@ -50,27 +50,27 @@ export function createRadarChart(tab) {
   }
 
   // One series of one item: `rows` are [label, score key] pairs, read from `score`.
-  function drawScores(element, rows, score, seriesName, itemName) {
+  function drawScores(element, rows, score, { series, item, tooltip }) {
     const values = radarValues(rows.map(([, key]) => score[key]));
     const max = radarAxisMax(values);
     draw(element, {
-      tooltip: { trigger: 'item', appendTo: 'body', confine: false },
+      tooltip,
       radar: {
         indicator: rows.map(([label]) => ({ name: label, max })),
         splitNumber: 4,
         axisName: { color: '#333' },
       },
-      series: [{ type: 'radar', name: seriesName, data: [{ value: values, name: itemName }], areaStyle: {} }],
+      series: [{ type: 'radar', name: series, data: [{ value: values, name: item }], areaStyle: {} }],
     });
   }
 
-  return { draw, drawScores, dispose };
+  return { drawScores, dispose };
 }
 
 // Scores as the rows show them (one decimal); a value that is not a finite number stays
 // out of the axis maximum, which is at least 10.
-export const radarValues = (scores) => scores.map((v) => Number(formatScore(v)));
+const radarValues = (scores) => scores.map((v) => Number(formatScore(v)));
 
-export function radarAxisMax(values) {
+function radarAxisMax(values) {
   return Math.ceil(Math.max(10, ...values.filter((v) => Number.isFinite(v))));
 }

@@ -9,17 +9,24 @@ import { createHeightKeeper, isDragRelease, startColumnDrag } from './tableLayou
 
 const MIN_COL_W = 80;
 
-// columns: [{ key, label, min (px, default 80), sortValue(item) -> number | text,
-//             cell(item) -> the row's `<td>` markup }]
+// Texts go in as a text node would hold them: the parser reads a CR as a line feed, so it goes
+// in as a character reference; a NUL it drops, so such a cell is filled in afterwards.
+const NUL = '\0';
+const cellText = (value) => escapeHtml(value).replace(/\r/g, '&#13;');
+
+// columns: [{ key, label, min (px, default 80), text(item) (what the cell shows),
+//             sortValue(item) -> number | text, compare(a, b) of two sort values (default:
+//             numbers by difference, texts by compareText), cell(markup, item) -> the `<td>`
+//             around the shown text's markup (default: a plain `<td>`); a cell's text goes into
+//             the `<td>`'s first element when it has one }]
 // options: { rootId, style: { name, value, css } (the style element, added once),
 //            compareText(a, b), initialWidths(root, scroll) -> px per column,
 //            refit(scroll, widths) (after each render and on window resizes, until the first
-//            drag), emptyCellStyle, rowIndexes (rows carry `data-index`), selectRows (a clicked
-//            row alone gets `selected`), rowMenu(item) -> [{ label, path }],
-//            showMenu(event, files), afterRender(tbody, rows) (once the markup is in) }
+//            drag), emptyCellStyle, selectRows (a clicked row alone gets `selected`),
+//            rowMenu(item) -> [{ label, path }], showMenu(event, files) }
 export function createTable({
-  rootId, columns, style, compareText, initialWidths, refit, emptyCellStyle, rowIndexes = false,
-  selectRows = false, rowMenu, showMenu, afterRender,
+  rootId, columns, style, compareText, initialWidths, refit, emptyCellStyle, selectRows = false, rowMenu,
+  showMenu,
 }) {
   let sortKey = null;
   let sortDir = 'asc';
@@ -29,6 +36,8 @@ export function createTable({
   let items = [];
   let rows = [];
   let onRowClick = null;
+  // A render wrote a text with a NUL.
+  let nulSeen = false;
   const keepHeight = createHeightKeeper();
   const minWidth = (i) => columns[i].min ?? MIN_COL_W;
   const addStyle = styleOnce(style.name, style.value, style.css);
@@ -38,7 +47,8 @@ export function createTable({
     const column = columns.find((c) => c.key === sortKey);
     if (!column) return list.slice();
     const sign = sortDir === 'desc' ? -1 : 1;
-    const compare = (a, b) => (typeof a === 'number' && typeof b === 'number' ? a - b : compareText(a, b));
+    const compare = column.compare
+      ?? ((a, b) => (typeof a === 'number' && typeof b === 'number' ? a - b : compareText(a, b)));
     return list
       .map((item) => ({ item, key: column.sortValue(item) }))
       .sort((a, b) => sign * compare(a.key, b.key))
@@ -53,10 +63,28 @@ export function createTable({
     }).join('');
   }
 
-  function rowHtml(item, index) {
-    let html = rowIndexes ? `<tr data-index="${index}">` : '<tr>';
-    for (const column of columns) html += column.cell(item);
+  function cellHtml(column, item) {
+    const shown = column.text(item);
+    if (shown.includes(NUL)) nulSeen = true;
+    const markup = cellText(shown);
+    return column.cell ? column.cell(markup, item) : `<td>${markup}</td>`;
+  }
+
+  function rowHtml(item) {
+    let html = '<tr>';
+    for (const column of columns) html += cellHtml(column, item);
     return html + '</tr>';
+  }
+
+  function fillInNuls(tbody) {
+    if (!nulSeen) return;
+    nulSeen = false;
+    rows.forEach((item, r) => columns.forEach((column, i) => {
+      const shown = column.text(item);
+      if (!shown.includes(NUL)) return;
+      const td = tbody.rows[r].cells[i];
+      (td.firstElementChild ?? td).textContent = shown;
+    }));
   }
 
   function tableHtml() {
@@ -155,7 +183,7 @@ export function createTable({
     onRowClick = rowClick;
     rows = sortedRows(items);
     root.innerHTML = tableHtml();
-    if (afterRender) afterRender(root.querySelector('tbody'), rows);
+    fillInNuls(root.querySelector('tbody'));
     bindEvents(root);
     const scroll = root.querySelector('.table-scroll');
     if (!widths || widths.length !== columns.length) widths = initialWidths(root, scroll);
@@ -186,29 +214,21 @@ function compareCodeUnits(a, b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// Texts go in as a text node would hold them: the parser reads a CR as a line feed, so it goes
-// in as a character reference; a NUL it drops, so such a cell is filled in afterwards.
-const NUL = '\0';
-const cellText = (value) => escapeHtml(value).replace(/\r/g, '&#13;');
-
-// `nul.seen` tells that a render wrote a text with a NUL.
-function listColumn({ key, label, kind, value }, index, nul) {
+// A text column may rank its values (`rank(item)`, a number): by rank first, then by text.
+function listColumn({ key, label, kind, value, rank }, index) {
   const column = { key, label, min: index === 0 ? MIN_FIRST_W : MIN_COL_W };
   if (kind === 'text') {
-    column.sortValue = (item) => text(value(item));
-    column.cell = (item) => {
-      const shown = text(value(item));
-      if (shown.includes(NUL)) nul.seen = true;
-      return `<td>${cellText(shown)}</td>`;
-    };
-    column.fillIn = (item, td) => {
-      const shown = text(value(item));
-      if (shown.includes(NUL)) td.textContent = shown;
-    };
+    column.text = (item) => text(value(item));
+    column.sortValue = column.text;
+    if (rank) {
+      column.sortValue = (item) => ({ rank: rank(item), text: column.text(item) });
+      column.compare = (a, b) => a.rank - b.rank || compareCodeUnits(a.text, b.text);
+    }
   } else {
     const shown = kind === 'score' ? (n) => formatScore(n) : (n) => String(n);
     column.sortValue = (item) => statNumber(value(item));
-    column.cell = (item) => `<td${RIGHT}>${shown(statNumber(value(item)))}</td>`;
+    column.text = (item) => shown(column.sortValue(item));
+    column.cell = (markup) => `<td${RIGHT}>${markup}</td>`;
   }
   return column;
 }
@@ -240,20 +260,13 @@ body.col-resize-active, body.col-resize-active * { cursor: col-resize !important
 
 // The ships and fighters tables: texts compared by code units, statistics shown as numbers,
 // a clicked row marked as selected.
-// columns: [{ key, label, kind: 'text' | 'number' | 'score', value(item) }]
+// columns: [{ key, label, kind: 'text' | 'number' | 'score', value(item), rank(item) (text) }]
 // options: { rootId, hoverColor, selectedColor, rowMenu(item) -> the row's files
 //            [{ label, path }], showMenu(event, files) (showFileMenu: no path, no menu) }
 export function createSortableTable({ rootId, columns, hoverColor, selectedColor, rowMenu, showMenu }) {
-  const nul = { seen: false };
-  const listColumns = columns.map((column, i) => listColumn(column, i, nul));
-  const afterRender = (tbody, rows) => {
-    if (!nul.seen) return;
-    nul.seen = false;
-    rows.forEach((item, r) => listColumns.forEach((c, i) => c.fillIn?.(item, tbody.rows[r].cells[i])));
-  };
   return createTable({
     rootId,
-    columns: listColumns,
+    columns: columns.map(listColumn),
     style: { name: 'data-table-root', value: rootId, css: listStyle(rootId, hoverColor, selectedColor) },
     compareText: compareCodeUnits,
     initialWidths: (root, scroll) => listWidths(columns.length, scroll.clientWidth),
@@ -261,6 +274,5 @@ export function createSortableTable({ rootId, columns, hoverColor, selectedColor
     selectRows: true,
     rowMenu,
     showMenu,
-    afterRender,
   });
 }

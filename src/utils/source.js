@@ -2,31 +2,26 @@
 // base game ("vanilla" in any letter case) reading "原版".
 import { text } from './formatters.js';
 
-function mapSource(source) {
-  const name = text(source);
-  return name.toLowerCase() === 'vanilla' ? '原版' : name;
+function originText(record, trim) {
+  const display = trim ? text(record?.source_display).trim() : text(record?.source_display);
+  if (display !== '') return display;
+  const source = text(record?.source);
+  return source.toLowerCase() === 'vanilla' ? '原版' : source;
 }
 
-// As tables and panels show it (ships, fighter wings and the weapons table).
-export function sourceDisplay(record) {
-  const display = record?.source_display;
-  if (typeof display === 'string' && display !== '') return display;
-  return mapSource(record?.source);
-}
+// The display name as it is: a display name of blanks names its source.
+export const sourceText = (record) => originText(record, false);
 
-// As the weapons chips and filtering compare it: the display name trimmed.
-export function getSourceDisplay(weapon) {
-  const display = String(weapon?.source_display ?? '').trim();
-  return display !== '' ? display : mapSource(weapon?.source);
-}
+// The display name trimmed first: one of blanks gives way to the folder name.
+export const trimmedSourceText = (record) => originText(record, true);
 
 // The texts of a source chip group: empty ones dropped, each once, in Chinese collation order.
 // A text of blanks is a source's name like any other and keeps its chip.
 export function sourceChipTexts(items, displayOf) {
   const texts = new Set();
   for (const item of items) {
-    const text = displayOf(item);
-    if (text !== '') texts.add(text);
+    const shown = displayOf(item);
+    if (shown !== '') texts.add(shown);
   }
   return [...texts].sort((a, b) => a.localeCompare(b, 'zh-Hans-CN'));
 }

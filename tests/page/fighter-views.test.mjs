@@ -142,12 +142,11 @@ describe('fighters views', () => {
 
     it('keeps the chip of a source whose display text is only blanks, dropping empty ones', async () => {
       const texts = await page.evaluate(async () => {
-        const { sourceChipTexts } = await import('/utils/source.js');
-        const { fighterChipSource } = await import('/ui/fighterLabels.js');
+        const { sourceChipTexts, sourceText } = await import('/utils/source.js');
         const wings = [{ source: 'blank_mod', source_display: '  ' }, { source: 'mod_x', source_display: '' },
           { source: '', source_display: '' }, { source: 'vanilla', source_display: '原版' },
           { source: 'other', source_display: '  ' }];
-        const texts = sourceChipTexts(wings, fighterChipSource);
+        const texts = sourceChipTexts(wings, sourceText);
         window.__fv.bar.updateFighterSourcesFilter(document.getElementById('fighter-filters-root'), texts);
         return texts;
       });

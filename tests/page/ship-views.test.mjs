@@ -187,7 +187,8 @@ describe('ship table', () => {
     ['来源', 1, ['alpha', 'beta', 'Alpha'], '来源 ▲'], // code units: "arc" < "zeta mod" < "原版"
     ['装甲', 1, ['alpha', 'beta', 'Alpha'], '装甲 ▲'], // null sorts as 0
     ['总评分', 2, ['beta', 'Alpha', 'alpha'], '总评分 ▼'],
-    ['尺寸', 1, ['alpha', 'Alpha', 'beta'], '尺寸 ▲'], // by the shown label
+    ['尺寸', 1, ['beta', 'alpha', 'Alpha'], '尺寸 ▲'], // the frigate first, other sizes after it by label
+    ['尺寸', 2, ['Alpha', 'alpha', 'beta'], '尺寸 ▼'],
   ];
   for (const [header, clicks, order, arrow] of SORTS) {
     it(`sorts by ${header} after ${clicks} click(s)`, async () => {
@@ -203,6 +204,19 @@ describe('ship table', () => {
       }
     });
   }
+
+  it('sorts the sizes from the frigate up, in any letter case, any other size after them', async () => {
+    const sizes = ['CAPITAL_SHIP', 'station', 'cruiser', '', 'Frigate', 'DESTROYER', 'FRIGATE'];
+    await render(sizes.map((size, i) => item({ id: String(i), name: `s${i}`, hull_size: size })));
+    const sizeColumn = async () => (await cells()).map((r) => r[2]);
+    const click = () => page.locator('#ship-table-root th .th-content', { hasText: '尺寸' }).click();
+    await click();
+    assert.deepEqual(await sizeColumn(), ['护卫舰', '护卫舰', '驱逐舰', '巡洋舰', '主力舰', '', 'station']);
+    assert.deepEqual((await ids()).slice(0, 2), ['s4', 's6']); // equal sizes keep the list order
+    await click();
+    assert.deepEqual(await sizeColumn(), ['station', '', '主力舰', '巡洋舰', '驱逐舰', '护卫舰', '护卫舰']);
+    await click();
+  });
 
   it('keeps the sort over later renders', async () => {
     await render(LIST);

@@ -110,6 +110,23 @@ describe('tab switching', () => {
     await expectTab('weapons');
   });
 
+  it('shows the hull-mod tab\'s tooltip under the pointer, and no tooltip beside it', async () => {
+    // The browser shows the title of the element under the pointer, or of its nearest ancestor
+    // that has one; the disabled tab itself takes no pointer events.
+    const centre = (id) => page.evaluate((i) => {
+      const r = document.getElementById(i).getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    }, id);
+    const tooltipAt = async (id) => {
+      const [x, y] = await centre(id);
+      await page.mouse.move(x, y, { steps: 3 });
+      return page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.closest('[title]')?.title ?? null, [x, y]);
+    };
+    const cases = [['tab-ships', null], ['tab-hullmods', '功能尚在开发中，敬请期待'], ['tab-fighters', null],
+                   ['status', null], ['tab-hullmods', '功能尚在开发中，敬请期待'], ['pane-weapons', null]];
+    for (const [id, tip] of cases) assert.equal(await tooltipAt(id), tip, id);
+  });
+
   it('fires on the window only', async () => {
     assert.equal(await page.evaluate(() => window.__documentTabEvents), 0);
   });

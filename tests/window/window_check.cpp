@@ -43,7 +43,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kTitle = "Voidfarer武器/舰船/战机分析工具 v0.2.1";
+// The version comes from package.json, as in the build.
+std::string expected_title() {
+  std::ifstream in(fs::path(HULLSCOPE_SOURCE_DIR) / "package.json");
+  return "Voidfarer武器/舰船/战机分析工具 v" +
+         nlohmann::json::parse(in).at("version").get<std::string>();
+}
 int failures = 0;
 
 void check(bool ok, const std::string& what, const std::string& detail = "") {
@@ -242,6 +247,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string exe = fs::absolute(argv[1]).string();
+  const std::string title_wanted = expected_title();
   char pattern[] = "/tmp/hullscope-window-XXXXXX";
   const fs::path root = mkdtemp(pattern);
   const fs::path data = root / "data", work = root / "work";
@@ -289,7 +295,7 @@ int main(int argc, char** argv) {
     if (!window) window = find_window(display, c.pid);
     if (window) {
       title = utf8_property(display, *window, "_NET_WM_NAME");
-      if (title == kTitle) break;
+      if (title == title_wanted) break;
     }
     int status;
     if (waitpid(c.pid, &status, WNOHANG) == c.pid) break;
@@ -299,7 +305,7 @@ int main(int argc, char** argv) {
     kill_child(c);
     return 1;
   }
-  check(title == kTitle, "the title carries the version", title.value_or("(none)"));
+  check(title == title_wanted, "the title carries the version", title.value_or("(none)"));
   XWindowAttributes attributes;
   XGetWindowAttributes(display, *window, &attributes);
   check(attributes.width == 1200 && attributes.height == 675, "the inner size is 1200 x 675",

@@ -4,8 +4,8 @@
 
 #include "common/debug_form.hpp"
 #include "common/json_parser.hpp"
-#include "common/json_reader.hpp"
-#include "common/numfmt.hpp"
+#include "common/json_value_reader.hpp"
+#include "common/record_json.hpp"
 
 namespace hullscope::commands {
 
@@ -14,65 +14,31 @@ using common::fail;
 using common::Result;
 using nlohmann::json;
 
+using common::invalid_type_message;
+
+// The argument records as a call spells them: snake_case or camelCase member names.
+constexpr auto json_form(std::type_identity<FolderArgs>) {
+  using namespace common::record_form;
+  constexpr std::tuple fields{
+      field("game_dir", &FolderArgs::game_dir, kText).or_key("gameDir"),
+      field("rescan", &FolderArgs::rescan, kBool, Absent::ObjectOnly),
+  };
+  return record("FolderArgs", fields);
+}
+
+constexpr auto json_form(std::type_identity<SpriteArgs>) {
+  using namespace common::record_form;
+  constexpr std::tuple fields{
+      field("game_dir", &SpriteArgs::game_dir, kText).or_key("gameDir"),
+      field("sprite_path", &SpriteArgs::sprite_path, kText).or_key("spritePath"),
+      field("mod_dir", &SpriteArgs::mod_dir, kText, Absent::Defaults).or_key("modDir"),
+  };
+  return record("SpriteArgs", fields);
+}
+
 namespace {
 
-std::string invalid_length(size_t found, std::string_view expected) {
-  return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
-}
-
-std::string kind_text(std::string_view record) { return "struct " + std::string(record); }
-
-std::unexpected<Error> field_error(std::string kind, std::string_view field) {
-  return fail(kind + " field `" + std::string(field) + "`");
-}
-
-// Sets `slot` from a member value; the first fault is final.
-Result<void> set_text_field(std::optional<std::string>& slot, std::string_view field,
-                            const json& value) {
-  if (slot) return field_error("duplicate", field);
-  if (!value.is_string()) return fail(invalid_type_message(value, "a string"));
-  slot = value.get_ref<const std::string&>();
-  return {};
-}
-
-Result<std::string> element_text(const json& value) {
-  if (!value.is_string()) return fail(invalid_type_message(value, "a string"));
-  return value.get<std::string>();
-}
-
-}  // namespace
-
-std::string describe_json_value(const json& v) {
-  using common::JsonKind;
-  switch (v.type()) {
-    case json::value_t::null:
-      return common::describe_json(JsonKind::Null, {});
-    case json::value_t::boolean:
-      return common::describe_json(JsonKind::Bool, v.get<bool>() ? "true" : "false");
-    case json::value_t::number_integer:
-      return common::describe_json(JsonKind::Number, std::to_string(v.get<int64_t>()));
-    case json::value_t::number_unsigned:
-      return common::describe_json(JsonKind::Number, std::to_string(v.get<uint64_t>()));
-    case json::value_t::number_float:
-      return common::describe_json(JsonKind::Number, common::format_f64_generic(v.get<double>()));
-    case json::value_t::string:
-      return common::describe_json(JsonKind::String, v.get_ref<const std::string&>());
-    case json::value_t::array:
-      return common::describe_json(JsonKind::Array, {});
-    case json::value_t::object:
-      return common::describe_json(JsonKind::Object, {});
-    case json::value_t::binary:
-      return "byte array";
-    case json::value_t::discarded:
-      break;
-  }
-  return "unit value";
-}
-
-std::string invalid_type_message(const json& value, std::string_view expected) {
-  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-
+// "invalid args `<key>` for command `<command>`: <message>"
 Error invalid_args(std::string_view command, std::string_view key, std::string_view message) {
   std::string s = "invalid args `";
   s += key;
@@ -82,8 +48,6 @@ Error invalid_args(std::string_view command, std::string_view key, std::string_v
   s += message;
   return Error{std::move(s), nullptr};
 }
-
-namespace {
 
 // The value of `key`, or nothing when the argument object lacks it or is not an object.
 Result<std::optional<json>> find_argument(const InvokeBody& call, std::string_view command,
@@ -110,8 +74,8 @@ Result<std::string> text_argument(json value, std::string_view command, std::str
   return std::move(value.get_ref<std::string&>());
 }
 
-}  // namespace
-
+// The value of `key` in the call's argument object, or the invalid-arguments error (the
+// missing-key text when the object lacks the key or is not an object).
 Result<json> take_argument(const InvokeBody& call, std::string_view command, std::string_view key) {
   auto v = find_argument(call, command, key);
   if (!v) return fail(v.error());
@@ -121,86 +85,7 @@ Result<json> take_argument(const InvokeBody& call, std::string_view command, std
       "command " + std::string(command) + " missing required key " + std::string(key)));
 }
 
-Result<FolderArgs> read_folder_args(const json& value, std::string_view record) {
-  if (value.is_object()) {
-    std::optional<std::string> game_dir;
-    bool rescan = false;
-    for (const auto& [name, member] : value.items()) {
-      if (name == "rescan") {
-        if (!member.is_boolean()) return fail(invalid_type_message(member, "a boolean"));
-        rescan = member.get<bool>();
-        continue;
-      }
-      if (name != "game_dir" && name != "gameDir") continue;
-      if (auto r = set_text_field(game_dir, "game_dir", member); !r) return fail(r.error());
-    }
-    if (!game_dir) return field_error("missing", "game_dir");
-    return FolderArgs{std::move(*game_dir), rescan};
-  }
-  if (value.is_array()) {
-    if (value.empty())
-      return fail(invalid_length(0, common::json_array_text(kind_text(record), 1)));
-    auto game_dir = element_text(value[0]);
-    if (!game_dir) return fail(game_dir.error());
-    if (value.size() > 1) return fail(invalid_length(value.size(), "fewer elements in array"));
-    return FolderArgs{std::move(*game_dir)};
-  }
-  return fail(invalid_type_message(value, kind_text(record)));
-}
-
-SpriteArgKey match_sprite_arg_key(std::string_view name) {
-  if (name == "game_dir" || name == "gameDir") return SpriteArgKey::GameDir;
-  if (name == "sprite_path" || name == "spritePath") return SpriteArgKey::SpritePath;
-  if (name == "mod_dir" || name == "modDir") return SpriteArgKey::ModDir;
-  return SpriteArgKey::Ignored;
-}
-
-Result<SpriteArgs> read_sprite_args(const json& value, std::string_view record) {
-  if (value.is_object()) {
-    std::optional<std::string> game_dir, sprite_path, mod_dir;
-    for (const auto& [name, member] : value.items()) {
-      Result<void> r;
-      switch (match_sprite_arg_key(name)) {
-        case SpriteArgKey::GameDir:
-          r = set_text_field(game_dir, "game_dir", member);
-          break;
-        case SpriteArgKey::SpritePath:
-          r = set_text_field(sprite_path, "sprite_path", member);
-          break;
-        case SpriteArgKey::ModDir:
-          r = set_text_field(mod_dir, "mod_dir", member);
-          break;
-        case SpriteArgKey::Ignored:
-          break;
-      }
-      if (!r) return fail(r.error());
-    }
-    if (!game_dir) return field_error("missing", "game_dir");
-    if (!sprite_path) return field_error("missing", "sprite_path");
-    return SpriteArgs{std::move(*game_dir), std::move(*sprite_path),
-                      mod_dir ? std::move(*mod_dir) : std::string()};
-  }
-  if (value.is_array()) {
-    const size_t n = value.size();
-    const std::string expected = common::json_array_text(kind_text(record), 3);
-    SpriteArgs f;
-    if (n == 0) return fail(invalid_length(0, expected));
-    auto e0 = element_text(value[0]);
-    if (!e0) return fail(e0.error());
-    f.game_dir = std::move(*e0);
-    if (n == 1) return fail(invalid_length(1, expected));
-    auto e1 = element_text(value[1]);
-    if (!e1) return fail(e1.error());
-    f.sprite_path = std::move(*e1);
-    if (n == 2) return f;
-    auto e2 = element_text(value[2]);
-    if (!e2) return fail(e2.error());
-    f.mod_dir = std::move(*e2);
-    if (n > 3) return fail(invalid_length(n, "fewer elements in array"));
-    return f;
-  }
-  return fail(invalid_type_message(value, kind_text(record)));
-}
+}  // namespace
 
 Result<json> parse_rows_arg(const InvokeBody& call, std::string_view command) {
   auto v = take_argument(call, command, "rows");
@@ -239,13 +124,14 @@ Result<void> check_text_rows(const json& rows, std::string_view command) {
 
 namespace {
 
-// The record from the member "args"; the reader's bare message becomes the whole
-// invalid-arguments text.
-template <class Record, class Reader>
-Result<Record> parse_record(const InvokeBody& call, const ArgNames& names, Reader read) {
+// The record from the member "args" under the command's record name; the reader's bare
+// message becomes the whole invalid-arguments text.
+template <class Record>
+Result<Record> parse_record(const InvokeBody& call, const ArgNames& names) {
   auto v = take_argument(call, names.command, "args");
   if (!v) return fail(v.error());
-  auto r = read(*v, names.record);
+  common::JsonValueReader reader(*v);
+  auto r = common::read_record_as<Record>(reader, "struct " + std::string(names.record));
   if (!r) return fail(invalid_args(names.command, "args", r.error().message));
   return r;
 }
@@ -253,11 +139,11 @@ Result<Record> parse_record(const InvokeBody& call, const ArgNames& names, Reade
 }  // namespace
 
 Result<FolderArgs> parse_folder_args(const InvokeBody& call, const ArgNames& names) {
-  return parse_record<FolderArgs>(call, names, read_folder_args);
+  return parse_record<FolderArgs>(call, names);
 }
 
 Result<SpriteArgs> parse_sprite_args(const InvokeBody& call, const ArgNames& names) {
-  return parse_record<SpriteArgs>(call, names, read_sprite_args);
+  return parse_record<SpriteArgs>(call, names);
 }
 
 std::string debug_folder_args(const FolderArgs& args, const ArgNames& names) {

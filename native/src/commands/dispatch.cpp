@@ -66,11 +66,4 @@ bool dispatch_command(const CommandContext& ctx, std::string_view name, InvokeBo
   return true;
 }
 
-std::string command_not_found_text(std::string_view name) {
-  std::string s = "Command ";
-  s += name;
-  s += " not found";
-  return s;
-}
-
 }  // namespace hullscope::commands

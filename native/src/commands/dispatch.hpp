@@ -45,7 +45,4 @@ struct CommandContext {
 bool dispatch_command(const CommandContext& ctx, std::string_view name, InvokeBody body,
                       Responder respond);
 
-// The shell's rejection of a name outside the table: "Command <name> not found".
-std::string command_not_found_text(std::string_view name);
-
 }  // namespace hullscope::commands

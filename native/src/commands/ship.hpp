@@ -9,7 +9,7 @@
 namespace hullscope::commands {
 
 // A large installation's ships answer some 18 MB.
-inline constexpr ListCommands kShipListCommands{&ship::kShipList, kLoadShipsArgs, 1536};
+inline constexpr ListCommands kShipListCommands{&ship::kShipList, kLoadShipsArgs};
 
 Reply read_ship_sprite(const CommandContext& ctx, const InvokeBody& call);
 

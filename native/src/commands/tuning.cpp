@@ -20,9 +20,7 @@ Reply tune_weights(const CommandContext& ctx, const InvokeBody&) {
   auto report = weapon::tune_weights_search(ctx.paths.configs_dir,
                                             collect_weapon_records(std::move(loaded->weapons)));
   if (!report) return failure_reply("调参失败: " + report.error().message);
-  auto value = weapon::tune_report_to_value(*report);
-  if (!value) return failure_reply("序列化报告失败: " + value.error().message);
-  return json_value_reply(*value);
+  return body_reply(weapon::tune_report_json(*report));
 }
 
 }  // namespace hullscope::commands

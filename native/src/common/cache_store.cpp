@@ -101,43 +101,12 @@ Result<fs::path> cache_data_path(const AppPaths& paths, std::string_view kind) {
 std::string cache_meta_pretty_json(const CacheMeta& meta) {
   std::string out;
   JsonWriter w(out, true);
-  w.begin_object();
-  w.key("game_dir");
-  w.string(meta.game_dir);
-  w.key("env_hash");
-  w.string(meta.env_hash);
-  w.key("updated_at");
-  w.i64(meta.updated_at);
-  w.end_object();
+  write_record(w, meta);
   return out;
 }
 
-Result<CacheMeta> read_cache_meta(JsonReader& r) {
-  static constexpr std::array<JsonField, 3> fields{{{"game_dir"}, {"env_hash"}, {"updated_at"}}};
-  CacheMeta m;
-  auto field = [&](size_t i) -> Result<void> {
-    if (i == 2) {
-      auto v = r.read_i64();
-      if (!v) return fail(v.error());
-      m.updated_at = *v;
-      return {};
-    }
-    auto s = r.read_string();
-    if (!s) return fail(s.error());
-    (i == 0 ? m.game_dir : m.env_hash) = std::move(*s);
-    return {};
-  };
-  if (auto ok = read_json_record(r, "struct CacheMeta", fields, field, [](size_t) {}); !ok)
-    return fail(ok.error());
-  return m;
-}
-
 Result<CacheMeta> parse_cache_meta(std::string_view text) {
-  JsonReader r(text);
-  auto m = read_cache_meta(r);
-  if (!m) return m;
-  if (auto end = r.finish(); !end) return fail(end.error());
-  return m;
+  return read_record_text<CacheMeta>(text);
 }
 
 Result<JsonDocument> read_cached_meta(const AppPaths& paths) {

@@ -21,9 +21,9 @@
 #include "common/error.hpp"
 #include "common/fs.hpp"
 #include "common/json_parser.hpp"
-#include "common/json_reader.hpp"
 #include "common/list_codec.hpp"
 #include "common/log.hpp"
+#include "common/record_json.hpp"
 
 namespace hullscope::common {
 
@@ -32,6 +32,16 @@ struct CacheMeta {
   std::string env_hash;
   int64_t updated_at = 0;
 };
+
+constexpr auto json_form(std::type_identity<CacheMeta>) {
+  using namespace record_form;
+  constexpr std::tuple fields{
+      field("game_dir", &CacheMeta::game_dir, kText),
+      field("env_hash", &CacheMeta::env_hash, kText),
+      field("updated_at", &CacheMeta::updated_at, kI64),
+  };
+  return record("struct CacheMeta", fields);
+}
 
 // The data folder, created when missing. None given: "无法定位本地数据目录"; not creatable:
 // the OS text. Every operation below starts here, readers included.
@@ -43,7 +53,6 @@ Result<fs::path> cache_data_path(const AppPaths& paths, std::string_view kind);
 // The meta file's text: pretty, members game_dir, env_hash, updated_at.
 std::string cache_meta_pretty_json(const CacheMeta& meta);
 // Strict: two strings and an i64 integer, object or array form, only white space after.
-Result<CacheMeta> read_cache_meta(JsonReader& r);
 Result<CacheMeta> parse_cache_meta(std::string_view text);
 
 // The meta file as a generic document, unvalidated; {"exists":false} when absent.
@@ -125,14 +134,14 @@ Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_v
 
 // One check of a kind's cache: the stored list, none when it cannot be used (each reason
 // logged), or an error (data folder, fingerprint of the stored game folder).
-template <class List, class Codec = ListCodec<List>>
+template <class List>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
                                              const CacheCheck& check) {
   auto lock = cache_detail::lock_for_reading(paths);
   auto stored = cache_detail::read_stored_list(paths, kind, check);
   if (!stored) return fail(stored.error());
   if (!*stored) return std::optional<List>{};
-  auto list = Codec::read((*stored)->text);
+  auto list = ListCodec<List>::read((*stored)->text);
   if (!list) {
     cache_detail::list_unreadable(kind, check, **stored, list.error());
     return std::optional<List>{};
@@ -142,21 +151,21 @@ Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_
 }
 
 // The start-up check of one kind.
-template <class List, class Codec = ListCodec<List>>
+template <class List>
 Result<std::optional<List>> load_list_cache(const AppPaths& paths, std::string_view kind) {
-  return check_list_cache<List, Codec>(paths, kind, boot_cache_check());
+  return check_list_cache<List>(paths, kind, boot_cache_check());
 }
 
 // Stores one kind: the meta file and the list file, written in that order and replaced
 // together (with the other kinds' lists removed when the meta names another installation),
 // then the "[cache]" line; a failure is returned with the OS text and leaves the previous
 // files.
-template <class List, class Codec = ListCodec<List>>
+template <class List>
 Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, const CacheMeta& meta,
                               const List& list) {
   auto files = cache_detail::paths_for(paths, kind);
   if (!files) return fail(files.error());
-  return cache_detail::write_pair(*files, meta, Codec::pretty_json(list));
+  return cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list));
 }
 
 }  // namespace hullscope::common

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/debug_form.hpp"
+#include "common/json_value_reader.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::common {
@@ -55,13 +56,14 @@ bool is_integer_token(std::string_view tok) {
   return tok.find_first_of(".eE") == std::string_view::npos && tok != "-0";
 }
 
-}  // namespace
-
+// "struct Weapon with 11 elements" / "struct WeaponsPayload with 1 element".
 std::string json_array_text(std::string_view record, size_t n) {
   std::string s(record);
   s += " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
   return s;
 }
+
+}  // namespace
 
 Error JsonReader::error_at(size_t pos, std::string_view message) const {
   size_t line = 1, col = 0;
@@ -557,25 +559,28 @@ Result<void> JsonReader::finish() {
   return {};
 }
 
-Result<void> read_json_record(JsonReader& r, std::string_view record,
-                              std::span<const JsonField> fields,
+template <class Reader>
+Result<void> read_json_record(Reader& r, std::string_view record, std::span<const JsonField> fields,
                               const std::function<Result<void>(size_t)>& read_field,
                               const std::function<void(size_t)>& set_default) {
   auto kind = r.peek();
   if (!kind) return fail(kind.error());
   if (*kind == JsonKind::Array) {
-    std::string array_text = json_array_text(record, fields.size());
+    size_t count = 0;
+    while (count < fields.size() && fields[count].in_array) ++count;
+    std::string array_text = json_array_text(record, count);
     if (auto b = r.begin_array(array_text); !b) return b;
     size_t i = 0;
-    for (; i < fields.size(); ++i) {
+    for (; i < count; ++i) {
       auto more = r.next_element();
       if (!more) return fail(more.error());
       if (!*more) break;
       if (auto f = read_field(i); !f) return f;
     }
-    if (i < fields.size()) {
+    for (size_t j = count; j < fields.size(); ++j) set_default(j);
+    if (i < count) {
       // The array ended early: defaults fill in until a required field is met.
-      for (; i < fields.size(); ++i) {
+      for (; i < count; ++i) {
         if (!fields[i].array_default)
           return fail(r.error("invalid length " + std::to_string(i) + ", expected " + array_text));
         set_default(i);
@@ -585,7 +590,7 @@ Result<void> read_json_record(JsonReader& r, std::string_view record,
     auto more = r.next_element();
     if (!more) return fail(more.error());
     if (*more) {
-      size_t n = fields.size();
+      size_t n = count;
       do {
         if (auto s = r.skip_value(); !s) return s;
         ++n;
@@ -626,5 +631,13 @@ Result<void> read_json_record(JsonReader& r, std::string_view record,
   }
   return {};
 }
+
+template Result<void> read_json_record(JsonReader&, std::string_view, std::span<const JsonField>,
+                                       const std::function<Result<void>(size_t)>&,
+                                       const std::function<void(size_t)>&);
+template Result<void> read_json_record(JsonValueReader&, std::string_view,
+                                       std::span<const JsonField>,
+                                       const std::function<Result<void>(size_t)>&,
+                                       const std::function<void(size_t)>&);
 
 }  // namespace hullscope::common

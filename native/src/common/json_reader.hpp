@@ -84,6 +84,7 @@ struct JsonField {
   std::string_view alt_name = {};  // a second accepted member name (same field)
   bool has_default = false;        // object form: an absent member takes its default
   bool array_default = false;      // array form: an array ending before it takes the default
+  bool in_array = true;            // false: object form only (such fields come last)
 };
 
 // Reads one record in its object form (members by exact name, any order, unknown members
@@ -91,8 +92,10 @@ struct JsonField {
 // or its array form (values in declared order). `record` is the record text, for example
 // "struct Weapon"; the array text adds " with N elements" ("element" for one).
 // `read_field(i)` reads field i's value at the cursor; `set_default(i)` fills an absent one.
-Result<void> read_json_record(JsonReader& r, std::string_view record,
-                              std::span<const JsonField> fields,
+// `Reader` is JsonReader (text) or JsonValueReader (a parsed document), the two it is built
+// for.
+template <class Reader>
+Result<void> read_json_record(Reader& r, std::string_view record, std::span<const JsonField> fields,
                               const std::function<Result<void>(size_t)>& read_field,
                               const std::function<void(size_t)>& set_default);
 
@@ -130,9 +133,6 @@ Result<T> read_whole_document(std::string_view text, Read read) {
   if (auto end = r.finish(); !end) return std::unexpected(std::move(end.error()));
   return v;
 }
-
-// "struct Weapon with 11 elements" / "struct WeaponsPayload with 1 element".
-std::string json_array_text(std::string_view record, size_t n);
 
 // The reader's wording of one value: "null", "boolean `true`", "integer `5`",
 // "floating point `1.5`", "string \"x\"" (debug quoting), "sequence", "map". `value` is

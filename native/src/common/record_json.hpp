@@ -8,6 +8,7 @@
 //     constexpr std::tuple fields{
 //         field("id", &Weapon::id, kText),
 //         field("slot_size", &Weapon::slot_size, kOptionalText, Absent::DefaultsInObject),
+//         field("game_dir", &Args::game_dir, kText).or_key("gameDir"),
 //         ...
 //     };
 //     return record("struct Weapon", fields);
@@ -15,9 +16,11 @@
 //
 // A list record (the cache file of one kind) is `list(name, field(..., kRecordList), bytes)`:
 // one member holding the elements. The descriptions are constants, so the writer and the
-// reader unfold into the same code a hand-written pair would be.
+// reader unfold into the same code a hand-written pair would be. The reader reads JSON text
+// (JsonReader) or a document parsed already (JsonValueReader, a call's arguments).
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,6 +33,7 @@
 
 #include "common/error.hpp"
 #include "common/json_reader.hpp"
+#include "common/json_value_reader.hpp"
 #include "common/json_writer.hpp"
 #include "common/list_codec.hpp"
 #include "common/parallel.hpp"
@@ -55,15 +59,24 @@ struct OptionalText {};  // std::optional<std::string>: null for none
 struct F32 {};           // float; the writer's null (a non-finite value) is refused
 struct F32OrNull {};     // float; null reads as NaN
 struct I32 {};           // int32_t: integer tokens only
-struct TextMap {};       // std::map<std::string, std::string>
-struct Record {};        // a described record
-struct RecordList {};    // a std::vector of a described record
+struct I64 {};           // int64_t: integer tokens only
+struct U64 {};           // uint64_t, written only
+struct Bool {};          // bool
+// float written widened to 64 bits by the generic printer, null when not finite; written only
+struct F32Wide {};
+struct TextMap {};     // std::map<std::string, std::string>
+struct Record {};      // a described record
+struct RecordList {};  // a std::vector of a described record
 
 inline constexpr Text kText{};
 inline constexpr OptionalText kOptionalText{};
 inline constexpr F32 kF32{};
 inline constexpr F32OrNull kF32OrNull{};
 inline constexpr I32 kI32{};
+inline constexpr I64 kI64{};
+inline constexpr U64 kU64{};
+inline constexpr Bool kBool{};
+inline constexpr F32Wide kF32Wide{};
 inline constexpr TextMap kTextMap{};
 inline constexpr Record kRecord{};
 inline constexpr RecordList kRecordList{};
@@ -73,6 +86,7 @@ enum class Absent : uint8_t {
   Fails,             // a missing member, or an array ending before it, fails
   Defaults,          // the field keeps its default in both forms
   DefaultsInObject,  // an object may leave it out; an array must hold it
+  ObjectOnly,        // an object may leave it out; an array never holds it (such fields last)
 };
 
 template <class Owner, class Member, class Kind>
@@ -82,6 +96,13 @@ struct Field {
   std::string_view name;
   Member Owner::*member;
   Absent absent;
+  std::string_view alt_key = {};  // a second member name the reader takes for this field
+
+  constexpr Field or_key(std::string_view alt) const {
+    Field f = *this;
+    f.alt_key = alt;
+    return f;
+  }
 };
 
 template <class Kind, class Member>
@@ -89,9 +110,13 @@ constexpr bool kind_fits() {
   if constexpr (std::is_same_v<Kind, Text>) return std::is_same_v<Member, std::string>;
   if constexpr (std::is_same_v<Kind, OptionalText>)
     return std::is_same_v<Member, std::optional<std::string>>;
-  if constexpr (std::is_same_v<Kind, F32> || std::is_same_v<Kind, F32OrNull>)
+  if constexpr (std::is_same_v<Kind, F32> || std::is_same_v<Kind, F32OrNull> ||
+                std::is_same_v<Kind, F32Wide>)
     return std::is_same_v<Member, float>;
   if constexpr (std::is_same_v<Kind, I32>) return std::is_same_v<Member, int32_t>;
+  if constexpr (std::is_same_v<Kind, I64>) return std::is_same_v<Member, int64_t>;
+  if constexpr (std::is_same_v<Kind, U64>) return std::is_same_v<Member, uint64_t>;
+  if constexpr (std::is_same_v<Kind, Bool>) return std::is_same_v<Member, bool>;
   if constexpr (std::is_same_v<Kind, TextMap>)
     return std::is_same_v<Member, std::map<std::string, std::string>>;
   if constexpr (std::is_same_v<Kind, Record>) return DescribedRecord<Member>;
@@ -142,8 +167,8 @@ inline constexpr auto kRecordForm = json_form(std::type_identity<T>{});
 template <DescribedRecord T>
 void write_record(JsonWriter& w, const T& v);
 
-template <DescribedRecord T>
-Result<T> read_record(JsonReader& r);
+template <DescribedRecord T, class Reader = JsonReader>
+Result<T> read_record(Reader& r);
 
 namespace record_detail {
 
@@ -161,8 +186,19 @@ void write_value(JsonWriter& w, const Member& m) {
     w.optional_string(m);
   } else if constexpr (std::is_same_v<Kind, F32> || std::is_same_v<Kind, F32OrNull>) {
     w.f32(m);
+  } else if constexpr (std::is_same_v<Kind, F32Wide>) {
+    if (std::isfinite(m))
+      w.f64(static_cast<double>(m));
+    else
+      w.null();
   } else if constexpr (std::is_same_v<Kind, I32>) {
     w.i32(m);
+  } else if constexpr (std::is_same_v<Kind, I64>) {
+    w.i64(m);
+  } else if constexpr (std::is_same_v<Kind, U64>) {
+    w.u64(m);
+  } else if constexpr (std::is_same_v<Kind, Bool>) {
+    w.boolean(m);
   } else if constexpr (std::is_same_v<Kind, TextMap>) {
     w.string_map(m);
   } else if constexpr (std::is_same_v<Kind, Record>) {
@@ -174,9 +210,11 @@ void write_value(JsonWriter& w, const Member& m) {
   }
 }
 
-template <class Kind, class Member>
-Result<Member> read_value(JsonReader& r) {
+template <class Kind, class Member, class Reader>
+Result<Member> read_value(Reader& r) {
   using namespace record_form;
+  static_assert(!std::is_same_v<Kind, U64> && !std::is_same_v<Kind, F32Wide>,
+                "a written-only field kind is never read");
   if constexpr (std::is_same_v<Kind, Text>) {
     return r.read_string();
   } else if constexpr (std::is_same_v<Kind, OptionalText>) {
@@ -187,13 +225,17 @@ Result<Member> read_value(JsonReader& r) {
     return r.read_f32_or_null();
   } else if constexpr (std::is_same_v<Kind, I32>) {
     return r.read_i32();
+  } else if constexpr (std::is_same_v<Kind, I64>) {
+    return r.read_i64();
+  } else if constexpr (std::is_same_v<Kind, Bool>) {
+    return r.read_bool();
   } else if constexpr (std::is_same_v<Kind, TextMap>) {
     return r.read_string_map();
   } else if constexpr (std::is_same_v<Kind, Record>) {
     return read_record<Member>(r);
   } else {
     using Item = typename Member::value_type;
-    return read_record_array<Item>(r, [](JsonReader& in) { return read_record<Item>(in); });
+    return read_record_array<Item>(r, [](Reader& in) { return read_record<Item>(in); });
   }
 }
 
@@ -210,8 +252,8 @@ void write_fields(JsonWriter& w, const T& v, std::index_sequence<I...>) {
   (write_field<T, I>(w, v), ...);
 }
 
-template <class T, size_t I>
-Result<void> read_field(JsonReader& r, T& v) {
+template <class T, class Reader, size_t I>
+Result<void> read_field(Reader& r, T& v) {
   constexpr const auto& f = field_of<T, I>();
   using F = std::remove_cvref_t<decltype(f)>;
   return assign_field(read_value<typename F::kind, typename F::member_type>(r), v.*f.member);
@@ -224,24 +266,25 @@ inline constexpr size_t kFieldCount = std::tuple_size_v<decltype(kRecordForm<T>.
 template <class T, size_t... I>
 constexpr std::array<JsonField, sizeof...(I)> json_fields(std::index_sequence<I...>) {
   using record_form::Absent;
-  return {{JsonField{field_of<T, I>().name,
-                     {},
+  return {{JsonField{field_of<T, I>().name, field_of<T, I>().alt_key,
                      field_of<T, I>().absent != Absent::Fails,
-                     field_of<T, I>().absent == Absent::Defaults}...}};
+                     field_of<T, I>().absent == Absent::Defaults,
+                     field_of<T, I>().absent != Absent::ObjectOnly}...}};
 }
 
 template <class T>
 inline constexpr auto kJsonFields = json_fields<T>(std::make_index_sequence<kFieldCount<T>>{});
 
 // Field i's reader, by index.
-template <class T, size_t... I>
-constexpr std::array<Result<void> (*)(JsonReader&, T&), sizeof...(I)> field_readers(
+template <class T, class Reader, size_t... I>
+constexpr std::array<Result<void> (*)(Reader&, T&), sizeof...(I)> field_readers(
     std::index_sequence<I...>) {
-  return {{&read_field<T, I>...}};
+  return {{&read_field<T, Reader, I>...}};
 }
 
-template <class T>
-inline constexpr auto kFieldReaders = field_readers<T>(std::make_index_sequence<kFieldCount<T>>{});
+template <class T, class Reader>
+inline constexpr auto kFieldReaders =
+    field_readers<T, Reader>(std::make_index_sequence<kFieldCount<T>>{});
 
 }  // namespace record_detail
 
@@ -262,16 +305,20 @@ void append_compact_json(std::string& out, const T& v) {
 
 // Reads one record at the cursor in its object form (members by exact name, any order, unknown
 // members skipped, a member given twice fails, absent ones defaulted or failing in field order)
-// or its array form (values in field order).
-template <DescribedRecord T>
-Result<T> read_record(JsonReader& r) {
+// or its array form (values in field order). `name` stands for the description's record name
+// in the messages, for one struct read under several names.
+template <DescribedRecord T, class Reader>
+Result<T> read_record_as(Reader& r, std::string_view name) {
   T v{};
-  auto field = [&](size_t i) { return record_detail::kFieldReaders<T>[i](r, v); };
-  if (auto ok = read_json_record(r, kRecordForm<T>.name, record_detail::kJsonFields<T>, field,
-                                 keep_defaults);
-      !ok)
+  auto field = [&](size_t i) { return record_detail::kFieldReaders<T, Reader>[i](r, v); };
+  if (auto ok = read_json_record(r, name, record_detail::kJsonFields<T>, field, keep_defaults); !ok)
     return fail(ok.error());
   return v;
+}
+
+template <DescribedRecord T, class Reader>
+Result<T> read_record(Reader& r) {
+  return read_record_as<T>(r, kRecordForm<T>.name);
 }
 
 // Reads a whole text holding one record (only white space may follow it).

@@ -1,10 +1,8 @@
 #pragma once
 // What the weapon and fighter weights files share: one strict JSON object of rows keyed by
 // text, each row a record of float fields (full or short names, or an array of all of
-// them), written pretty with the record float layout; created once with its defaults and
-// never rewritten afterwards.
+// them), written pretty with the record float layout; created with its defaults when absent.
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,24 +11,16 @@
 #include "common/fs.hpp"
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
+#include "common/record_json.hpp"
 
 namespace hullscope::common {
-
-// How one kind's row looks: its record name for the reader's messages, its fields in file
-// order, and the float behind field i.
-template <class Row>
-struct WeightRowShape {
-  std::string_view record;
-  std::span<const JsonField> fields;
-  float& (*field)(Row&, size_t);
-};
 
 template <class Row>
 using WeightRows = std::unordered_map<std::string, Row>;
 
 // A repeated row key keeps the later row; the error is the reader's own message.
-template <class Row>
-Result<WeightRows<Row>> parse_weight_rows(std::string_view text, const WeightRowShape<Row>& shape) {
+template <DescribedRecord Row>
+Result<WeightRows<Row>> parse_weight_rows(std::string_view text) {
   JsonReader r(text);
   WeightRows<Row> rows;
   if (auto b = r.begin_object("a map"); !b) return fail(b.error());
@@ -38,38 +28,23 @@ Result<WeightRows<Row>> parse_weight_rows(std::string_view text, const WeightRow
     auto key = r.next_key();
     if (!key) return fail(key.error());
     if (!*key) break;
-    Row row{};
-    auto read = read_json_record(
-        r, shape.record, shape.fields,
-        [&](size_t i) -> Result<void> {
-          auto v = r.read_f32();
-          if (!v) return fail(v.error());
-          shape.field(row, i) = *v;
-          return {};
-        },
-        [](size_t) {});
-    if (!read) return fail(read.error());
-    rows.insert_or_assign(std::move(**key), row);
+    auto row = read_record<Row>(r);
+    if (!row) return fail(row.error());
+    rows.insert_or_assign(std::move(**key), *row);
   }
   if (auto f = r.finish(); !f) return fail(f.error());
   return rows;
 }
 
 // Rows in the map's order, each under its full field names; "{}" when empty.
-template <class Row>
-std::string weight_rows_pretty_json(const WeightRows<Row>& rows, const WeightRowShape<Row>& shape) {
+template <DescribedRecord Row>
+std::string weight_rows_pretty_json(const WeightRows<Row>& rows) {
   std::string out;
   JsonWriter w(out, true);
   w.begin_object();
   for (const auto& [key, row] : rows) {
     w.key(key);
-    w.begin_object();
-    Row copy = row;
-    for (size_t i = 0; i < shape.fields.size(); ++i) {
-      w.key(shape.fields[i].name);
-      w.f32(shape.field(copy, i));
-    }
-    w.end_object();
+    write_record(w, row);
   }
   w.end_object();
   return out;

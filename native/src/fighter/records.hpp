@@ -1,5 +1,6 @@
 #pragma once
 // The fighter wing records, as they travel to the page and into the cache.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/record_json.hpp"
+#include "common/score_dimensions.hpp"
 
 namespace hullscope::fighter {
 
@@ -39,6 +41,17 @@ struct Fighter {
   TextMap raw_csv;
 };
 
+// A weights row: the weights file's record, members in its order.
+struct Weights {
+  float offense_weight = 0;
+  float survivability_weight = 0;
+  float mobility_weight = 0;
+  float projection_weight = 0;
+  float uptime_weight = 0;
+  float utility_weight = 0;
+  float efficiency_weight = 0;
+};
+
 struct FighterScoreBreakdown {
   float offense_score = 0;
   float survivability_score = 0;
@@ -50,6 +63,47 @@ struct FighterScoreBreakdown {
   float total = 0;
   std::string comment;
 };
+
+// The seven score dimensions of a wing (common/score_dimensions.hpp), in the one order of the
+// raw values, scales, scores and weights.
+struct FighterDimension {
+  std::string_view name;
+  std::string_view weight_key;
+  std::string_view score_key;
+  float Weights::*weight;
+  float FighterScoreBreakdown::*score;
+  size_t weights_at;
+};
+
+inline constexpr std::array<FighterDimension, 7> kFighterDimensions{{
+    {"offense", "offense_weight", "offense_score", &Weights::offense_weight,
+     &FighterScoreBreakdown::offense_score, 0},
+    {"survivability", "survivability_weight", "survivability_score", &Weights::survivability_weight,
+     &FighterScoreBreakdown::survivability_score, 1},
+    {"mobility", "mobility_weight", "mobility_score", &Weights::mobility_weight,
+     &FighterScoreBreakdown::mobility_score, 2},
+    {"projection", "projection_weight", "projection_score", &Weights::projection_weight,
+     &FighterScoreBreakdown::projection_score, 3},
+    {"uptime", "uptime_weight", "uptime_score", &Weights::uptime_weight,
+     &FighterScoreBreakdown::uptime_score, 4},
+    {"utility", "utility_weight", "utility_score", &Weights::utility_weight,
+     &FighterScoreBreakdown::utility_score, 5},
+    {"efficiency", "efficiency_weight", "efficiency_score", &Weights::efficiency_weight,
+     &FighterScoreBreakdown::efficiency_score, 6},
+}};
+
+// One value per dimension, in the table's order (raw values, scales, unrounded scores).
+using FighterDimensionValues = std::array<float, kFighterDimensions.size()>;
+
+// The places of the dimensions that formulas name.
+inline constexpr size_t kOffense = common::dimension_index(kFighterDimensions, "offense");
+inline constexpr size_t kSurvivability =
+    common::dimension_index(kFighterDimensions, "survivability");
+inline constexpr size_t kMobility = common::dimension_index(kFighterDimensions, "mobility");
+inline constexpr size_t kProjection = common::dimension_index(kFighterDimensions, "projection");
+inline constexpr size_t kUptime = common::dimension_index(kFighterDimensions, "uptime");
+inline constexpr size_t kUtility = common::dimension_index(kFighterDimensions, "utility");
+inline constexpr size_t kEfficiency = common::dimension_index(kFighterDimensions, "efficiency");
 
 struct FighterWithScore {
   Fighter fighter;
@@ -97,18 +151,17 @@ constexpr auto json_form(std::type_identity<Fighter>) {
 constexpr auto json_form(std::type_identity<FighterScoreBreakdown>) {
   using namespace common::record_form;
   using S = FighterScoreBreakdown;
-  constexpr std::tuple fields{
-      field("offense_score", &S::offense_score, kF32OrNull, Absent::Defaults),
-      field("survivability_score", &S::survivability_score, kF32OrNull, Absent::Defaults),
-      field("mobility_score", &S::mobility_score, kF32OrNull, Absent::Defaults),
-      field("projection_score", &S::projection_score, kF32OrNull, Absent::Defaults),
-      field("uptime_score", &S::uptime_score, kF32OrNull, Absent::Defaults),
-      field("utility_score", &S::utility_score, kF32OrNull, Absent::Defaults),
-      field("efficiency_score", &S::efficiency_score, kF32OrNull, Absent::Defaults),
-      field("total", &S::total, kF32OrNull, Absent::Defaults),
-      field("comment", &S::comment, kText, Absent::Defaults),
-  };
+  constexpr auto fields =
+      std::tuple_cat(common::score_fields<kFighterDimensions>(kF32OrNull, Absent::Defaults),
+                     std::tuple{field("total", &S::total, kF32OrNull, Absent::Defaults),
+                                field("comment", &S::comment, kText, Absent::Defaults)});
   return record("struct FighterScoreBreakdown", fields);
+}
+
+// Each weight under its full name, or its short one without "_weight".
+constexpr auto json_form(std::type_identity<Weights>) {
+  constexpr auto fields = common::weight_fields<kFighterDimensions>();
+  return common::record_form::record("struct Weights", fields);
 }
 
 constexpr auto json_form(std::type_identity<FighterWithScore>) {

@@ -1,45 +1,8 @@
 #include "fighter/weights.hpp"
 
-#include <array>
-
 #include "common/weights_file.hpp"
 
 namespace hullscope::fighter {
-namespace {
-
-constexpr std::array<common::JsonField, 7> kFields{{
-    {"offense_weight", "offense"},
-    {"survivability_weight", "survivability"},
-    {"mobility_weight", "mobility"},
-    {"projection_weight", "projection"},
-    {"uptime_weight", "uptime"},
-    {"utility_weight", "utility"},
-    {"efficiency_weight", "efficiency"},
-}};
-
-float& field(Weights& w, size_t i) {
-  switch (i) {
-    case 0:
-      return w.offense_weight;
-    case 1:
-      return w.survivability_weight;
-    case 2:
-      return w.mobility_weight;
-    case 3:
-      return w.projection_weight;
-    case 4:
-      return w.uptime_weight;
-    case 5:
-      return w.utility_weight;
-    default:
-      return w.efficiency_weight;
-  }
-}
-
-constexpr common::WeightRowShape<Weights> kShape{"struct Weights", kFields, field};
-
-}  // namespace
-
 Weights builtin_fighter_weights() { return {0.24f, 0.16f, 0.16f, 0.14f, 0.12f, 0.08f, 0.10f}; }
 
 FighterWeightsConfig default_fighter_weights() {
@@ -53,16 +16,21 @@ FighterWeightsConfig default_fighter_weights() {
 }
 
 common::Result<FighterWeightsConfig> parse_fighter_weights(std::string_view text) {
-  return common::parse_weight_rows(text, kShape);
+  return common::parse_weight_rows<Weights>(text);
 }
 
+namespace {
+
+// Pretty, rows in the map's order under the full names, no final line feed.
 std::string fighter_weights_pretty_json(const FighterWeightsConfig& config) {
-  return common::weight_rows_pretty_json(config, kShape);
+  return common::weight_rows_pretty_json(config);
 }
 
 std::filesystem::path fighter_weights_config_path(const std::filesystem::path& configs_dir) {
   return configs_dir / "fighter_weights_config.json";
 }
+
+}  // namespace
 
 common::Result<FighterWeightsConfig> load_fighter_weights(
     const std::filesystem::path& configs_dir) {

@@ -7,24 +7,12 @@
 #include <unordered_map>
 
 #include "common/error.hpp"
+#include "fighter/records.hpp"
 
 namespace hullscope::fighter {
 
-// The fighter scorer's own row; the weapon scorer's Weights is another record.
-struct Weights {
-  float offense_weight = 0;
-  float survivability_weight = 0;
-  float mobility_weight = 0;
-  float projection_weight = 0;
-  float uptime_weight = 0;
-  float utility_weight = 0;
-  float efficiency_weight = 0;
-};
-
 // Role key -> row, keys compared exactly (never trimmed or case-folded). Hash order.
 using FighterWeightsConfig = std::unordered_map<std::string, Weights>;
-
-std::filesystem::path fighter_weights_config_path(const std::filesystem::path& configs_dir);
 
 // The five rows a fresh file is created with.
 FighterWeightsConfig default_fighter_weights();
@@ -34,8 +22,6 @@ Weights builtin_fighter_weights();
 // Strict JSON: one object of rows, each an object of the seven fields (full or short names,
 // each once, other members ignored) or an array of exactly seven numbers.
 common::Result<FighterWeightsConfig> parse_fighter_weights(std::string_view text);
-// Pretty, rows in the map's order under the full names, no final line feed.
-std::string fighter_weights_pretty_json(const FighterWeightsConfig& config);
 
 // Reads the file; when it is absent, creates it with the default rows (never over an
 // existing file) and answers them. A file that does not parse: "parse

@@ -11,4 +11,11 @@ std::string host_bridge_script(std::string_view transport_script) {
   return out;
 }
 
+std::string command_not_found_text(std::string_view name) {
+  std::string s = "Command ";
+  s += name;
+  s += " not found";
+  return s;
+}
+
 }  // namespace hullscope::platform

@@ -12,4 +12,7 @@ extern const std::string_view bridge_core_script;
 // function scope so that nothing but the bridge object reaches the page's globals.
 std::string host_bridge_script(std::string_view transport_script);
 
+// A shell's rejection of a call whose name no command handler takes.
+std::string command_not_found_text(std::string_view name);
+
 }  // namespace hullscope::platform

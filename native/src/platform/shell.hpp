@@ -42,15 +42,12 @@ struct FileManagerService {
   RevealFile reveal;
 };
 
-// The native dialogs behind the bridge's `dialog` area.
-struct DialogService {};
-
 // Default-constructed, the builder has the shell's default settings: no set-up step, no
 // service, no command handler (every command call is then rejected as not found).
 struct ShellBuilder {
   SetupStep setup;
   std::optional<FileManagerService> file_manager;
-  std::optional<DialogService> dialogs;
+  bool dialogs = false;  // the native dialogs behind the bridge's `dialog` area
   CommandHandler command_handler;
 };
 

@@ -27,10 +27,10 @@ ShipWithScore attach_placeholder_ship_score(Ship ship) {
 }
 
 ShipList attach_placeholder_scores(const common::AppPaths&, std::vector<Ship> ships) {
-  ShipList payload;
-  payload.ships.reserve(ships.size());
-  for (auto& s : ships) payload.ships.push_back(attach_placeholder_ship_score(std::move(s)));
-  return payload;
+  ShipList list;
+  list.ships.reserve(ships.size());
+  for (auto& s : ships) list.ships.push_back(attach_placeholder_ship_score(std::move(s)));
+  return list;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // The weapon records, as they travel to the page and into the cache.
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/record_json.hpp"
+#include "common/score_dimensions.hpp"
 
 namespace hullscope::weapon {
 
@@ -27,8 +29,19 @@ struct Weapon {
   TextMap raw_wpn;
 };
 
-// Field order here is the JSON order: pd before utility (the weights row has them the
-// other way round).
+// A weights row: the weights file's record, members in its order.
+struct Weights {
+  float dps_weight = 0;
+  float burst_weight = 0;
+  float flux_eff_weight = 0;
+  float range_weight = 0;
+  float hit_eff_weight = 0;
+  float utility_weight = 0;
+  float pd_weight = 0;
+  float efficiency_weight = 0;
+};
+
+// Members in the order of the score dimensions.
 struct ScoreBreakdown {
   float dps_score = 0;
   float burst_score = 0;
@@ -41,6 +54,50 @@ struct ScoreBreakdown {
   float total = 0;
   std::string comment;
 };
+
+// The eight score dimensions of a weapon (common/score_dimensions.hpp), in the order of the raw
+// values, scales and scores.
+struct WeaponDimension {
+  std::string_view name;
+  std::string_view weight_key;
+  std::string_view score_key;
+  float Weights::*weight;
+  float ScoreBreakdown::*score;
+  size_t weights_at;
+  bool pd_only = false;               // calibrated over point-defence weapons, scored only for them
+  std::string_view calib_label = {};  // its scale in the group calibration line; empty: not shown
+};
+
+inline constexpr std::array<WeaponDimension, 8> kWeaponDimensions{{
+    {"dps", "dps_weight", "dps_score", &Weights::dps_weight, &ScoreBreakdown::dps_score, 0, false,
+     "dps"},
+    {"burst", "burst_weight", "burst_score", &Weights::burst_weight, &ScoreBreakdown::burst_score,
+     1, false, "burst"},
+    {"flux_eff", "flux_eff_weight", "flux_eff_score", &Weights::flux_eff_weight,
+     &ScoreBreakdown::flux_eff_score, 2, false, "flux"},
+    {"range", "range_weight", "range_score", &Weights::range_weight, &ScoreBreakdown::range_score,
+     3, false, "range"},
+    {"hit_eff", "hit_eff_weight", "hit_eff_score", &Weights::hit_eff_weight,
+     &ScoreBreakdown::hit_eff_score, 4, false, "hit"},
+    {"pd", "pd_weight", "pd_score", &Weights::pd_weight, &ScoreBreakdown::pd_score, 6, true},
+    {"utility", "utility_weight", "utility_score", &Weights::utility_weight,
+     &ScoreBreakdown::utility_score, 5},
+    {"efficiency", "efficiency_weight", "efficiency_score", &Weights::efficiency_weight,
+     &ScoreBreakdown::efficiency_score, 7},
+}};
+
+// One value per dimension, in the table's order (raw values, scales, unrounded scores).
+using WeaponDimensionValues = std::array<float, kWeaponDimensions.size()>;
+
+// The places of the dimensions that formulas name.
+inline constexpr size_t kDps = common::dimension_index(kWeaponDimensions, "dps");
+inline constexpr size_t kBurst = common::dimension_index(kWeaponDimensions, "burst");
+inline constexpr size_t kFluxEff = common::dimension_index(kWeaponDimensions, "flux_eff");
+inline constexpr size_t kRange = common::dimension_index(kWeaponDimensions, "range");
+inline constexpr size_t kHitEff = common::dimension_index(kWeaponDimensions, "hit_eff");
+inline constexpr size_t kPd = common::dimension_index(kWeaponDimensions, "pd");
+inline constexpr size_t kUtility = common::dimension_index(kWeaponDimensions, "utility");
+inline constexpr size_t kEfficiency = common::dimension_index(kWeaponDimensions, "efficiency");
 
 struct WeaponWithScore {
   Weapon weapon;
@@ -79,19 +136,16 @@ constexpr auto json_form(std::type_identity<Weapon>) {
 constexpr auto json_form(std::type_identity<ScoreBreakdown>) {
   using namespace common::record_form;
   using S = ScoreBreakdown;
-  constexpr std::tuple fields{
-      field("dps_score", &S::dps_score, kF32),
-      field("burst_score", &S::burst_score, kF32),
-      field("flux_eff_score", &S::flux_eff_score, kF32),
-      field("range_score", &S::range_score, kF32),
-      field("hit_eff_score", &S::hit_eff_score, kF32),
-      field("pd_score", &S::pd_score, kF32),
-      field("utility_score", &S::utility_score, kF32),
-      field("efficiency_score", &S::efficiency_score, kF32),
-      field("total", &S::total, kF32),
-      field("comment", &S::comment, kText),
-  };
+  constexpr auto fields = std::tuple_cat(
+      common::score_fields<kWeaponDimensions>(kF32),
+      std::tuple{field("total", &S::total, kF32), field("comment", &S::comment, kText)});
   return record("struct ScoreBreakdown", fields);
+}
+
+// Each weight under its full name, or its short one without "_weight".
+constexpr auto json_form(std::type_identity<Weights>) {
+  constexpr auto fields = common::weight_fields<kWeaponDimensions>();
+  return common::record_form::record("struct Weights", fields);
 }
 
 constexpr auto json_form(std::type_identity<WeaponWithScore>) {

@@ -1,12 +1,10 @@
 #include "weapon/tuner.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <cmath>
 
 #include "common/fs.hpp"
-#include "common/json_reader.hpp"
 #include "common/log.hpp"
 #include "common/numfmt.hpp"
 #include "weapon/scoring/score.hpp"
@@ -21,55 +19,6 @@ using common::Result;
 
 constexpr int kMaxIterations = 50;
 constexpr float kStep = 0.02f;
-
-// The eight weights in their field order.
-constexpr std::array<float Weights::*, 8> kWeightFields = {
-    &Weights::dps_weight,   &Weights::burst_weight,     &Weights::flux_eff_weight,
-    &Weights::range_weight, &Weights::hit_eff_weight,   &Weights::utility_weight,
-    &Weights::pd_weight,    &Weights::efficiency_weight};
-
-constexpr common::JsonField kAnchorFields[] = {
-    {.name = "id"},
-    {.name = "target"},
-    {.name = "tol", .has_default = true, .array_default = true},
-    {.name = "weight", .has_default = true, .array_default = true},
-    {.name = "tier", .has_default = true, .array_default = true},
-    {.name = "note", .has_default = true, .array_default = true},
-};
-
-Result<Anchor> read_anchor(common::JsonReader& r) {
-  Anchor a;
-  auto read_field = [&](size_t i) -> Result<void> {
-    switch (i) {
-      case 0: {
-        auto v = r.read_string();
-        if (!v) return fail(v.error());
-        a.id = std::move(*v);
-        return {};
-      }
-      case 4:
-      case 5: {
-        auto v = r.read_string();
-        if (!v) return fail(v.error());
-        (i == 4 ? a.tier : a.note) = std::move(*v);
-        return {};
-      }
-      default: {
-        auto v = r.read_f32();
-        if (!v) return fail(v.error());
-        (i == 1 ? a.target : i == 2 ? a.tol : a.weight) = *v;
-        return {};
-      }
-    }
-  };
-  // Defaults are the member initialisers already.
-  auto set_default = [](size_t) {};
-  if (auto rec =
-          common::read_json_record(r, "struct Anchor", kAnchorFields, read_field, set_default);
-      !rec)
-    return fail(rec.error());
-  return a;
-}
 
 // Mean over the matched anchors; `totals` needs to hold only the anchors' ids.
 float loss_of(const std::unordered_map<std::string, float>& totals,
@@ -93,29 +42,29 @@ float loss_of(const std::unordered_map<std::string, float>& totals,
 }  // namespace
 
 Result<std::vector<Anchor>> parse_anchors(std::string_view text) {
-  common::JsonReader r(text);
-  std::vector<Anchor> anchors;
-  auto arr = r.read_array("a sequence", [&]() -> Result<void> {
-    auto a = read_anchor(r);
-    if (!a) return fail(a.error());
-    anchors.push_back(std::move(*a));
-    return {};
+  return common::read_whole_document<std::vector<Anchor>>(text, [](common::JsonReader& r) {
+    return common::read_record_array<Anchor>(r, common::read_record<Anchor, common::JsonReader>);
   });
-  if (!arr) return fail(arr.error());
-  if (auto end = r.finish(); !end) return fail(end.error());
-  return anchors;
 }
 
+namespace {
+
+// Weapon id -> stored total; the last weapon with an id wins.
 std::unordered_map<std::string, float> build_score_map(const std::vector<WeaponWithScore>& scored) {
   std::unordered_map<std::string, float> map;
   for (const auto& item : scored) map.insert_or_assign(item.weapon.id, item.score.total);
   return map;
 }
 
+}  // namespace
+
 float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<Anchor>& anchors) {
   return loss_of(build_score_map(scored), anchors);
 }
 
+namespace {
+
+// The matched anchors' results, before and after scores both the stored total.
 std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
                                            const std::vector<Anchor>& anchors) {
   auto map = build_score_map(scored);
@@ -129,12 +78,14 @@ std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& s
   return results;
 }
 
+}  // namespace
+
 float TrialScoring::loss(const WeightsConfig& config, const std::vector<Anchor>& anchors) const {
   common::log_raw(lines);
   std::unordered_map<std::string, float> totals;
   for (const auto& a : anchored)
-    totals.insert_or_assign(
-        a.weapon.id, round_score(weighted_total(a.dimensions, weights_row_for(a.weapon, config))));
+    totals.insert_or_assign(a.weapon.id, common::round_score(weighted_total(
+                                             a.dimensions, weights_row_for(a.weapon, config))));
   return loss_of(totals, anchors);
 }
 
@@ -186,13 +137,13 @@ WeightsConfig coordinate_search(const TrialScoring& trials, const std::vector<An
     };
     std::vector<Param> params;
     for (const auto& [key, row] : current)
-      for (size_t i = 0; i < kWeightFields.size(); ++i)
-        params.push_back({key, i, row.*kWeightFields[i]});
+      for (size_t i : common::weights_order<kWeaponDimensions>())
+        params.push_back({key, i, row.*kWeaponDimensions[i].weight});
 
     for (const auto& p : params) {
       auto trial = [&](float value) {
         WeightsConfig cfg = current;
-        cfg[p.key].*kWeightFields[p.index] = std::min(1.0f, std::max(0.0f, value));
+        cfg[p.key].*kWeaponDimensions[p.index].weight = std::min(1.0f, std::max(0.0f, value));
         float loss = trials.loss(cfg, anchors);
         return std::pair{std::move(cfg), loss};
       };
@@ -284,39 +235,10 @@ Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
                     std::move(results), true,       std::move(message)};
 }
 
-namespace {
-common::JsonDocument widen(float v) {
-  if (!std::isfinite(v)) return nullptr;
-  return static_cast<double>(v);
-}
-}  // namespace
-
-Result<common::JsonDocument> anchor_result_to_value(const AnchorResult& r) {
-  common::JsonDocument doc = common::JsonDocument::object();
-  doc["id"] = r.id;
-  doc["target"] = widen(r.target);
-  doc["tol"] = widen(r.tol);
-  doc["before_score"] = widen(r.before_score);
-  doc["after_score"] = widen(r.after_score);
-  doc["hit"] = r.hit;
-  return doc;
-}
-
-Result<common::JsonDocument> tune_report_to_value(const TuneReport& report) {
-  common::JsonDocument doc = common::JsonDocument::object();
-  doc["before_loss"] = widen(report.before_loss);
-  doc["after_loss"] = widen(report.after_loss);
-  doc["iterations"] = report.iterations;
-  common::JsonDocument results = common::JsonDocument::array();
-  for (const auto& r : report.anchor_results) {
-    auto v = anchor_result_to_value(r);
-    if (!v) return fail(v.error());
-    results.push_back(std::move(*v));
-  }
-  doc["anchor_results"] = std::move(results);
-  doc["weights_updated"] = report.weights_updated;
-  doc["message"] = report.message;
-  return doc;
+std::string tune_report_json(const TuneReport& report) {
+  std::string out;
+  common::append_compact_json(out, report);
+  return out;
 }
 
 }  // namespace hullscope::weapon

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json_parser.hpp"
+#include "common/record_json.hpp"
 #include "weapon/records.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon/weights.hpp"
@@ -44,18 +44,54 @@ struct TuneReport {
   std::string message;
 };
 
+constexpr auto json_form(std::type_identity<Anchor>) {
+  using namespace common::record_form;
+  constexpr std::tuple fields{
+      field("id", &Anchor::id, kText),
+      field("target", &Anchor::target, kF32),
+      field("tol", &Anchor::tol, kF32, Absent::Defaults),
+      field("weight", &Anchor::weight, kF32, Absent::Defaults),
+      field("tier", &Anchor::tier, kText, Absent::Defaults),
+      field("note", &Anchor::note, kText, Absent::Defaults),
+  };
+  return record("struct Anchor", fields);
+}
+
+// The report's answer lists its members in ascending byte order of their names.
+constexpr auto json_form(std::type_identity<AnchorResult>) {
+  using namespace common::record_form;
+  using A = AnchorResult;
+  constexpr std::tuple fields{
+      field("after_score", &A::after_score, kF32Wide),
+      field("before_score", &A::before_score, kF32Wide),
+      field("hit", &A::hit, kBool),
+      field("id", &A::id, kText),
+      field("target", &A::target, kF32Wide),
+      field("tol", &A::tol, kF32Wide),
+  };
+  return record("struct AnchorResult", fields);
+}
+
+constexpr auto json_form(std::type_identity<TuneReport>) {
+  using namespace common::record_form;
+  using T = TuneReport;
+  constexpr std::tuple fields{
+      field("after_loss", &T::after_loss, kF32Wide),
+      field("anchor_results", &T::anchor_results, kRecordList),
+      field("before_loss", &T::before_loss, kF32Wide),
+      field("iterations", &T::iterations, kU64),
+      field("message", &T::message, kText),
+      field("weights_updated", &T::weights_updated, kBool),
+  };
+  return record("struct TuneReport", fields);
+}
+
 // Strict JSON array of anchors (objects, or arrays of two to six values).
 common::Result<std::vector<Anchor>> parse_anchors(std::string_view text);
-
-// Weapon id -> stored total; the last weapon with an id wins.
-std::unordered_map<std::string, float> build_score_map(const std::vector<WeaponWithScore>& scored);
 
 // Mean over the matched anchors of weight * max(0, |s - target| - tol)^2; the largest finite
 // float (with a warning line) when no anchor matches.
 float anchor_loss(const std::vector<WeaponWithScore>& scored, const std::vector<Anchor>& anchors);
-
-std::vector<AnchorResult> evaluate_anchors(const std::vector<WeaponWithScore>& scored,
-                                           const std::vector<Anchor>& anchors);
 
 // A trial of the search changes only weights, and weights enter only the totals: what a
 // scoring of the list prints, and the dimension scores of the weapons the anchors read, are
@@ -86,8 +122,8 @@ std::vector<WeaponWithScore> score_for_trials(const std::vector<Weapon>& weapons
 common::Result<TuneReport> tune_weights_search(const std::filesystem::path& configs_dir,
                                                std::vector<Weapon> weapons);
 
-// Generic documents (members sorted, floats widened to 64 bits, non-finite as null).
-common::Result<common::JsonDocument> tune_report_to_value(const TuneReport& report);
-common::Result<common::JsonDocument> anchor_result_to_value(const AnchorResult& result);
+// The tuning command's answer: compact, floats widened to 64 bits by the generic printer,
+// non-finite ones as null.
+std::string tune_report_json(const TuneReport& report);
 
 }  // namespace hullscope::weapon

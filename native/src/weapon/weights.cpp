@@ -1,49 +1,11 @@
 #include "weapon/weights.hpp"
 
-#include <array>
-
 #include "common/fs.hpp"
 #include "common/log.hpp"
 #include "common/weights_file.hpp"
 
 namespace hullscope::weapon {
 namespace {
-
-using common::JsonField;
-
-constexpr std::array<JsonField, 8> kFields{{
-    {"dps_weight", "dps"},
-    {"burst_weight", "burst"},
-    {"flux_eff_weight", "flux_eff"},
-    {"range_weight", "range"},
-    {"hit_eff_weight", "hit_eff"},
-    {"utility_weight", "utility"},
-    {"pd_weight", "pd"},
-    {"efficiency_weight", "efficiency"},
-}};
-
-float& field(Weights& w, size_t i) {
-  switch (i) {
-    case 0:
-      return w.dps_weight;
-    case 1:
-      return w.burst_weight;
-    case 2:
-      return w.flux_eff_weight;
-    case 3:
-      return w.range_weight;
-    case 4:
-      return w.hit_eff_weight;
-    case 5:
-      return w.utility_weight;
-    case 6:
-      return w.pd_weight;
-    default:
-      return w.efficiency_weight;
-  }
-}
-
-constexpr common::WeightRowShape<Weights> kShape{"struct Weights", kFields, field};
 
 constexpr Weights row(float dps, float burst, float flux, float range, float hit, float utility,
                       float pd, float efficiency) {
@@ -71,11 +33,11 @@ WeightsConfig default_weights_config() {
 }
 
 common::Result<WeightsConfig> parse_weights_config(std::string_view text) {
-  return common::parse_weight_rows(text, kShape);
+  return common::parse_weight_rows<Weights>(text);
 }
 
 std::string weights_config_pretty_json(const WeightsConfig& config) {
-  return common::weight_rows_pretty_json(config, kShape);
+  return common::weight_rows_pretty_json(config);
 }
 
 std::filesystem::path weights_config_path(const std::filesystem::path& configs_dir) {

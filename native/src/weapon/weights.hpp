@@ -7,21 +7,9 @@
 #include <unordered_map>
 
 #include "common/error.hpp"
+#include "weapon/records.hpp"
 
 namespace hullscope::weapon {
-
-// Field order is the file's member order: utility before pd (the score record has them
-// the other way round, so code maps them by name).
-struct Weights {
-  float dps_weight = 0;
-  float burst_weight = 0;
-  float flux_eff_weight = 0;
-  float range_weight = 0;
-  float hit_eff_weight = 0;
-  float utility_weight = 0;
-  float pd_weight = 0;
-  float efficiency_weight = 0;
-};
 
 // Row key -> row, keys compared exactly. Hash order: the file's rows come out in no
 // fixed order.

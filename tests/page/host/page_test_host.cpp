@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     promise.reset();  // from here on only the responder holds it, so a lost answer shows
     if (!handled) {
       res.status = 404;
-      res.set_content("Command " + name + " not found", kText);
+      res.set_content(platform::command_not_found_text(name), kText);
       return;
     }
     try {

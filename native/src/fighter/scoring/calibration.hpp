@@ -9,15 +9,12 @@
 namespace hullscope::fighter {
 
 // Scale k belongs to raw value k; 1 where a group has no value above 1e-6.
-struct FighterScales {
-  float offense = 1;
-  float survivability = 1;
-  float mobility = 1;
-  float projection = 1;
-  float uptime = 1;
-  float utility = 1;
-  float efficiency = 1;
-};
+using FighterScales = FighterDimensionValues;
+inline constexpr FighterScales kUnitFighterScales = [] {
+  FighterScales s{};
+  s.fill(1.0f);
+  return s;
+}();
 
 // Only the raw values are read, in the order collected.
 using FighterSampleRefs = std::vector<const FighterDimensionValues*>;

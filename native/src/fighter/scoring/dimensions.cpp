@@ -16,7 +16,16 @@ bool contains(const std::string& text, std::string_view word) {
   return text.find(word) != std::string::npos;
 }
 
-}  // namespace
+// "BOMBER", "INTERCEPTOR" and "SUPPORT" have factors of their own; every other role key
+// shares one set.
+struct RoleFactors {
+  float offense;
+  float mobility;
+  float mobility_fallback;
+  float projection;
+  float uptime;
+  float utility_base;
+};
 
 RoleFactors role_factors(std::string_view role_key) {
   if (role_key == "BOMBER") return {1.15f, 0.9f, 0.7f, 1.1f, 0.85f, 0.9f};
@@ -89,23 +98,25 @@ float utility_value(const DerivedFighterStats& d, const RoleFactors& r) {
 }
 
 float efficiency_value(const FighterDimensionValues& v, float op_cost) {
-  const float sum =
-      ((((v.offense * 0.35f + v.survivability * 0.2f) + v.mobility * 0.15f) + v.projection * 0.1f) +
-       v.uptime * 0.12f) +
-      v.utility * 0.08f;
+  const float sum = ((((v[kOffense] * 0.35f + v[kSurvivability] * 0.2f) + v[kMobility] * 0.15f) +
+                      v[kProjection] * 0.1f) +
+                     v[kUptime] * 0.12f) +
+                    v[kUtility] * 0.08f;
   return sum / (std::max(op_cost, 2.0f) / 12.0f);
 }
 
+}  // namespace
+
 FighterDimensionValues fighter_raw_values(const DerivedFighterStats& d) {
   const RoleFactors r = role_factors(d.role_key);
-  FighterDimensionValues v;
-  v.offense = offense_value(d, r);
-  v.survivability = survivability_value(d);
-  v.mobility = mobility_value(d, r);
-  v.projection = projection_value(d, r);
-  v.uptime = uptime_value(d, r);
-  v.utility = utility_value(d, r);
-  v.efficiency = efficiency_value(v, d.op_cost);
+  FighterDimensionValues v{};
+  v[kOffense] = offense_value(d, r);
+  v[kSurvivability] = survivability_value(d);
+  v[kMobility] = mobility_value(d, r);
+  v[kProjection] = projection_value(d, r);
+  v[kUptime] = uptime_value(d, r);
+  v[kUtility] = utility_value(d, r);
+  v[kEfficiency] = efficiency_value(v, d.op_cost);
   return v;
 }
 

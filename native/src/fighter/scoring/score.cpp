@@ -8,6 +8,7 @@
 
 #include "common/log.hpp"
 #include "common/parallel.hpp"
+#include "common/score_dimensions.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::fighter {
@@ -18,7 +19,7 @@ struct FighterMetrics {
   std::string role_key;
   std::string_view bucket;
   Weights weights;
-  FighterDimensionValues raw;
+  FighterDimensionValues raw{};
   bool is_vanilla = false;
 };
 
@@ -62,22 +63,18 @@ GroupScales build_group_scales(const std::vector<FighterMetrics>& wings) {
 FighterScales scales_for(const GroupScales& scales, const FighterMetrics& w) {
   if (auto it = scales.find(GroupKey{w.role_key, w.bucket}); it != scales.end()) return it->second;
   if (auto it = scales.find(GroupKey{w.role_key, "N3_4"}); it != scales.end()) return it->second;
-  return FighterScales{};
+  return kUnitFighterScales;
 }
 
 FighterWithScore score_one(FighterMetrics&& w, const FighterScales& s) {
   const FighterDimensionValues v = fighter_dimension_scores(w.raw, s);
   const float total = fighter_total(v, w.weights);
   FighterScoreBreakdown score;
-  score.offense_score = round_fighter_score(v.offense);
-  score.survivability_score = round_fighter_score(v.survivability);
-  score.mobility_score = round_fighter_score(v.mobility);
-  score.projection_score = round_fighter_score(v.projection);
-  score.uptime_score = round_fighter_score(v.uptime);
-  score.utility_score = round_fighter_score(v.utility);
-  score.efficiency_score = round_fighter_score(v.efficiency);
-  score.total = round_fighter_score(total);
-  score.comment = build_fighter_comment(total, w.role_key, v.offense, v.uptime, v.survivability);
+  for (size_t i = 0; i < v.size(); ++i)
+    score.*kFighterDimensions[i].score = common::round_score(v[i]);
+  score.total = common::round_score(total);
+  score.comment =
+      build_fighter_comment(total, w.role_key, v[kOffense], v[kUptime], v[kSurvivability]);
   return FighterWithScore{std::move(w.fighter), std::move(score)};
 }
 
@@ -107,28 +104,13 @@ float fighter_dimension_score(float raw, float scale) {
 
 FighterDimensionValues fighter_dimension_scores(const FighterDimensionValues& raw,
                                                 const FighterScales& s) {
-  return {fighter_dimension_score(raw.offense, s.offense),
-          fighter_dimension_score(raw.survivability, s.survivability),
-          fighter_dimension_score(raw.mobility, s.mobility),
-          fighter_dimension_score(raw.projection, s.projection),
-          fighter_dimension_score(raw.uptime, s.uptime),
-          fighter_dimension_score(raw.utility, s.utility),
-          fighter_dimension_score(raw.efficiency, s.efficiency)};
+  FighterDimensionValues scores{};
+  for (size_t i = 0; i < scores.size(); ++i) scores[i] = fighter_dimension_score(raw[i], s[i]);
+  return scores;
 }
 
 float fighter_total(const FighterDimensionValues& v, const Weights& k) {
-  return ((((((k.offense_weight * v.offense + k.survivability_weight * v.survivability) +
-              k.mobility_weight * v.mobility) +
-             k.projection_weight * v.projection) +
-            k.uptime_weight * v.uptime) +
-           k.utility_weight * v.utility) +
-          k.efficiency_weight * v.efficiency);
-}
-
-float round_fighter_score(float v) {
-  // Tested after rounding: beyond about 3.4e37 the tenfold itself overflows.
-  const float rounded = roundf(v * 10.0f) / 10.0f;
-  return std::isfinite(rounded) ? rounded : 0.0f;
+  return common::weighted_sum<kFighterDimensions>(v, k);
 }
 
 std::string build_fighter_comment(float total, std::string_view role_key, float offense_score,

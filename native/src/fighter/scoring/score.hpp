@@ -30,8 +30,6 @@ float fighter_total(const FighterDimensionValues& scores, const Weights& w);
 // The seven unrounded scores of raw values under their scales.
 FighterDimensionValues fighter_dimension_scores(const FighterDimensionValues& raw,
                                                 const FighterScales& scales);
-// One decimal, halves away from zero, in binary32; a result that is not finite becomes 0.
-float round_fighter_score(float v);
 
 // The grade text of the unrounded total and the role and survivability remarks.
 std::string build_fighter_comment(float total, std::string_view role_key, float offense_score,

@@ -98,7 +98,7 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message,
                                                    [pending](bool ok, std::string body) {
                                                      pending->send(ok, std::move(body));
                                                    });
-  if (!handled) pending->send(false, "Command " + *command + " not found");
+  if (!handled) pending->send(false, command_not_found_text(*command));
   return TRUE;
 }
 

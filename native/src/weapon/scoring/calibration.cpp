@@ -5,16 +5,15 @@
 #include <functional>
 
 #include "common/debug_form.hpp"
-#include "common/float32.hpp"
 #include "common/log.hpp"
 #include "common/numfmt.hpp"
+#include "common/score_dimensions.hpp"
 #include "common/text.hpp"
 
 namespace hullscope::weapon {
 namespace {
 
 using common::contains;
-using common::saturating_i32;
 using common::upper_text;
 
 struct SlotMissileKey {
@@ -32,21 +31,39 @@ struct SlotMissileHash {
 using Level2 = std::unordered_map<SlotMissileKey, std::vector<const CalibSample*>, SlotMissileHash>;
 using Level1 = std::unordered_map<bool, std::vector<const CalibSample*>>;
 
+// The 90th-percentile scales of a group of samples; a point-defence dimension counts only
+// the point-defence members.
+WeaponScales weapon_p90_scales(const std::vector<const CalibSample*>& samples) {
+  WeaponScales sc{};
+  for (size_t i = 0; i < sc.size(); ++i) {
+    std::vector<float> values;
+    values.reserve(samples.size());
+    for (const CalibSample* s : samples)
+      if (!kWeaponDimensions[i].pd_only || s->is_pd) values.push_back(s->raw[i]);
+    sc[i] = common::p90_scale(std::move(values));
+  }
+  return sc;
+}
+
+// " dps=<scale> burst=..." for the dimensions the group calibration line shows.
+std::string scale_labels(const WeaponScales& sc) {
+  std::string out;
+  for (size_t i = 0; i < sc.size(); ++i) {
+    if (kWeaponDimensions[i].calib_label.empty()) continue;
+    out += ' ';
+    out += kWeaponDimensions[i].calib_label;
+    out += '=';
+    out += common::format_fixed(sc[i], 2);
+  }
+  return out;
+}
+
 // The scales of every group of a grouping, whatever its size.
 template <class Grouping>
 auto group_scales(const Grouping& groups) {
   std::unordered_map<typename Grouping::key_type, WeaponScales, typename Grouping::hasher> out;
   for (const auto& [key, samples] : groups) out.emplace(key, weapon_p90_scales(samples));
   return out;
-}
-
-float scale_for(const std::vector<float>& values) {
-  if (values.empty()) return 1.0f;
-  const size_t n = values.size();
-  const int32_t idx = saturating_i32(std::ceil(static_cast<float>(n) * 0.9f));
-  const size_t i = std::min(static_cast<size_t>(std::max(idx, 0)), n - 1);
-  const float p = values[i];
-  return p > 0.000001f ? 100.0f / p : 1.0f;
 }
 
 const char* bool_text(bool b) { return b ? "true" : "false"; }
@@ -59,35 +76,16 @@ size_t CalibKeyHash::operator()(const CalibKey& k) const {
   return h * 31 + (k.is_missile ? 1 : 0);
 }
 
+namespace {
+
+// `CalibKey { slot: "SMALL", is_missile: false, damage_type: "KINETIC" }`
 std::string calib_key_debug(const CalibKey& key) {
   return "CalibKey { slot: " + common::debug_quote(key.slot) +
          ", is_missile: " + bool_text(key.is_missile) +
          ", damage_type: " + common::debug_quote(key.damage_type) + " }";
 }
 
-WeaponScales weapon_p90_scales(const std::vector<const CalibSample*>& samples) {
-  auto collect = [&](float RawDimensions::*dim, bool pd_only) {
-    std::vector<float> values;
-    values.reserve(samples.size());
-    for (const CalibSample* s : samples) {
-      if (pd_only && !s->is_pd) continue;
-      const float v = s->raw.*dim;
-      if (v > 0.000001f) values.push_back(v);  // NaN is left out too
-    }
-    std::sort(values.begin(), values.end());
-    return scale_for(values);
-  };
-  WeaponScales sc;
-  sc.dps = collect(&RawDimensions::dps, false);
-  sc.burst = collect(&RawDimensions::burst, false);
-  sc.flux_eff = collect(&RawDimensions::flux_eff, false);
-  sc.range = collect(&RawDimensions::range, false);
-  sc.hit_eff = collect(&RawDimensions::hit_eff, false);
-  sc.pd = collect(&RawDimensions::pd, true);
-  sc.utility = collect(&RawDimensions::utility, false);
-  sc.efficiency = collect(&RawDimensions::efficiency, false);
-  return sc;
-}
+}  // namespace
 
 bool is_excluded_weapon(const TextMap& raw_csv, std::string_view hints_text) {
   if (auto it = raw_csv.find("tech/manufacturer"); it != raw_csv.end()) {
@@ -118,11 +116,7 @@ CalibMap calibrate(const std::vector<CalibSample>& samples) {
       const WeaponScales sc = weapon_p90_scales(members);
       calib.insert_or_assign(key, sc);
       common::log_line("[calib] L3 (" + calib_key_debug(key) + ") n=" + std::to_string(n) +
-                       " dps=" + common::format_fixed(sc.dps, 2) +
-                       " burst=" + common::format_fixed(sc.burst, 2) +
-                       " flux=" + common::format_fixed(sc.flux_eff, 2) +
-                       " range=" + common::format_fixed(sc.range, 2) +
-                       " hit=" + common::format_fixed(sc.hit_eff, 2));
+                       scale_labels(sc));
     } else if (n2 >= 3) {
       calib.insert_or_assign(key, keyed_stats.at(l2key));
       common::log_line("[calib] L2-fallback (" + calib_key_debug(key) + ") → (" + key.slot + ", " +
@@ -140,10 +134,10 @@ CalibMap calibrate(const std::vector<CalibSample>& samples) {
 }
 
 WeaponScales scales_for(const CalibMap& calib, const CalibKey& key) {
-  if (calib.empty()) return {};
+  if (calib.empty()) return kUnitScales;
   auto it = calib.find(key);
   if (it == calib.end()) it = calib.find(CalibKey{key.slot, key.is_missile, "_DEFAULT"});
-  return it != calib.end() ? it->second : WeaponScales{};
+  return it != calib.end() ? it->second : kUnitScales;
 }
 
 }  // namespace hullscope::weapon

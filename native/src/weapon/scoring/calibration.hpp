@@ -22,32 +22,22 @@ struct CalibKeyHash {
   size_t operator()(const CalibKey& k) const;
 };
 
-// `CalibKey { slot: "SMALL", is_missile: false, damage_type: "KINETIC" }`
-std::string calib_key_debug(const CalibKey& key);
-
-// 100 / calibration value per dimension, in the RawDimensions order; 1 where a group has
-// no usable value.
-struct WeaponScales {
-  float dps = 1;
-  float burst = 1;
-  float flux_eff = 1;
-  float range = 1;
-  float hit_eff = 1;
-  float pd = 1;
-  float utility = 1;
-  float efficiency = 1;
-};
+// 100 / calibration value per dimension, in the order of kWeaponDimensions; 1 where a group
+// has no usable value.
+using WeaponScales = WeaponDimensionValues;
+inline constexpr WeaponScales kUnitScales = [] {
+  WeaponScales s{};
+  s.fill(1.0f);
+  return s;
+}();
 
 struct CalibSample {
   CalibKey key;
-  RawDimensions raw;
+  WeaponDimensionValues raw{};
   bool is_pd = false;
 };
 
 using CalibMap = std::unordered_map<CalibKey, WeaponScales, CalibKeyHash>;
-
-// The 90th-percentile scales of a group of samples.
-WeaponScales weapon_p90_scales(const std::vector<const CalibSample*>& samples);
 
 // Base-game weapons left out of calibration: manufacturer "Unknown"/"Threat", or hints
 // naming SYSTEM.

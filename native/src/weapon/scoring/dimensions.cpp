@@ -35,6 +35,8 @@ constexpr float kEps = 0.000001f;
 
 }  // namespace
 
+namespace {
+
 SlotReference slot_reference(SlotClass slot) {
   switch (slot) {
     case SlotClass::Small:
@@ -45,6 +47,8 @@ SlotReference slot_reference(SlotClass slot) {
       return {800.0f, 1500.0f, 200.0f, 10.0f};
   }
 }
+
+}  // namespace
 
 SustainedRates sustained_rates(const WeaponMetrics& m, bool is_beam) {
   if (is_beam) return {m.damage_per_shot * m.rate_of_fire, m.rate_of_fire * m.energy_per_shot};
@@ -106,6 +110,8 @@ float burst_damage_window(const WeaponMetrics& m, bool is_beam) {
   return static_cast<float>(shots) * m.damage_per_shot;
 }
 
+namespace {
+
 float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam) {
   if (is_beam) {
     return (1.95f + 0.7f * fmin32(fmax32(m.turn_rate / 30.0f, 0.0f), 1.5f) +
@@ -148,6 +154,8 @@ float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam) 
   return (a + s + r + p - q + g + h) / 3.0f;
 }
 
+}  // namespace
+
 float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_missile, bool is_pd) {
   const std::string_view type = m.damage_type_text;
   float u;
@@ -178,15 +186,19 @@ float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_mi
   return u;
 }
 
+namespace {
+
 float range_factor(const WeaponMetrics& m, bool is_beam) {
   return is_beam ? 1.2f : 1.0f + 0.3f * fmin32(m.projectile_speed / 2000.0f, 1.0f);
 }
 
-RawDimensions raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f) {
+}  // namespace
+
+WeaponDimensionValues raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f) {
   const SlotReference ref = slot_reference(f.slot_class);
   const SustainedRates rates = sustained_rates(m, f.is_beam);
-  RawDimensions d;
-  d.dps = rates.damage / ref.dps;
+  WeaponDimensionValues d{};
+  d[kDps] = rates.damage / ref.dps;
 
   float b0;
   if (f.is_missile) {
@@ -200,11 +212,11 @@ RawDimensions raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f) {
   }
   const float single = f.is_beam ? m.damage_per_shot / ref.burst
                                  : fmax32(m.burst_size, 1.0f) * m.damage_per_shot / ref.burst;
-  d.burst = b0 > single ? b0 : single;  // a NaN b0 gives the single-burst value
+  d[kBurst] = b0 > single ? b0 : single;  // a NaN b0 gives the single-burst value
 
-  d.flux_eff = (rates.damage * damage_type_factor(m.damage_type_text) - rates.flux) / ref.flux;
-  d.range = m.weapon_range * range_factor(m, f.is_beam) / 1200.0f;
-  d.hit_eff = hit_efficiency_raw(m, f.is_missile, f.is_beam);
+  d[kFluxEff] = (rates.damage * damage_type_factor(m.damage_type_text) - rates.flux) / ref.flux;
+  d[kRange] = m.weapon_range * range_factor(m, f.is_beam) / 1200.0f;
+  d[kHitEff] = hit_efficiency_raw(m, f.is_missile, f.is_beam);
 
   if (f.is_pd) {
     const float a = m.accuracy <= 0.0f ? 1.0f : fmin32(1.0f, fmax32(0.3f, m.accuracy / 100.0f));
@@ -212,18 +224,19 @@ RawDimensions raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f) {
                         ? 1.0f
                         : fmin32(1.0f, fmax32(0.3f, m.projectile_speed / 2000.0f));
     const float k = f.is_beam ? 1.15f : 1.0f;
-    d.pd = fmax32(0.0f, k * m.rate_of_fire * 25.0f * a * s / fmax32(m.weapon_range / 500.0f, 0.5f) -
-                            m.energy_per_shot / 100.0f) /
-           1.5f;
+    d[kPd] =
+        fmax32(0.0f, k * m.rate_of_fire * 25.0f * a * s / fmax32(m.weapon_range / 500.0f, 0.5f) -
+                         m.energy_per_shot / 100.0f) /
+        1.5f;
   }
 
-  d.utility = utility_raw(f.slot_text, m, f.is_missile, f.is_pd) / 100.0f;
+  d[kUtility] = utility_raw(f.slot_text, m, f.is_missile, f.is_pd) / 100.0f;
 
   if (m.ordnance_cost < 0.000001f) {
-    d.efficiency = 1.0f;
+    d[kEfficiency] = 1.0f;
   } else {
-    d.efficiency = fmin32(5.0f, fmax32(0.0f, fmin32(3.0f, fmax32(0.0f, rates.damage / ref.dps)) /
-                                                 (m.ordnance_cost / ref.ordnance)));
+    d[kEfficiency] = fmin32(5.0f, fmax32(0.0f, fmin32(3.0f, fmax32(0.0f, rates.damage / ref.dps)) /
+                                                   (m.ordnance_cost / ref.ordnance)));
   }
   return d;
 }
@@ -277,14 +290,10 @@ void log_zero_dimension(std::string_view key, const WeaponMetrics& m, const Weap
   }
 }
 
-void log_zero_dimensions(const RawDimensions& raw, const WeaponMetrics& m, const WeaponFlags& f) {
-  const std::pair<std::string_view, float> dims[] = {
-      {"dps", raw.dps},         {"burst", raw.burst},     {"flux_eff", raw.flux_eff},
-      {"range", raw.range},     {"hit_eff", raw.hit_eff}, {"pd", raw.pd},
-      {"utility", raw.utility},
-  };
-  for (const auto& [key, value] : dims)
-    if (value <= kEps) log_zero_dimension(key, m, f);
+void log_zero_dimensions(const WeaponDimensionValues& raw, const WeaponMetrics& m,
+                         const WeaponFlags& f) {
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (raw[i] <= kEps) log_zero_dimension(kWeaponDimensions[i].name, m, f);
 }
 
 }  // namespace hullscope::weapon

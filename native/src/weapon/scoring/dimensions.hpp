@@ -3,22 +3,10 @@
 // explain a zero.
 #include <string_view>
 
+#include "weapon/records.hpp"
 #include "weapon/scoring/metrics.hpp"
 
 namespace hullscope::weapon {
-
-// Order: dps, burst, flux_eff, range, hit_eff, pd, utility, efficiency (the order of the
-// calibration scales too; the weights row and the score record differ, map by name).
-struct RawDimensions {
-  float dps = 0;
-  float burst = 0;
-  float flux_eff = 0;
-  float range = 0;
-  float hit_eff = 0;
-  float pd = 0;
-  float utility = 0;
-  float efficiency = 0;
-};
 
 struct SlotReference {
   float dps;
@@ -26,7 +14,6 @@ struct SlotReference {
   float flux;
   float ordnance;
 };
-SlotReference slot_reference(SlotClass slot);
 
 // Sustained damage and flux per second.
 struct SustainedRates {
@@ -37,18 +24,18 @@ SustainedRates sustained_rates(const WeaponMetrics& m, bool is_beam);
 
 // Damage dealt in the first 3 seconds of fire.
 float burst_damage_window(const WeaponMetrics& m, bool is_beam);
-float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam);
 // Before the division by 100.
 float utility_raw(std::string_view slot_text, const WeaponMetrics& m, bool is_missile, bool is_pd);
-// The range factor f of the range dimension.
-float range_factor(const WeaponMetrics& m, bool is_beam);
 
-RawDimensions raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f);
+// In the order of kWeaponDimensions.
+WeaponDimensionValues raw_dimensions(const WeaponMetrics& m, const WeaponFlags& f);
 
 // Prints why dimension `key` ("dps", "burst", "flux_eff", "range", "hit_eff", "pd",
-// "utility") is zero, when its own quantity is zero too; at most one line.
+// "utility"; the others have no explanation) is zero, when its own quantity is zero too; at
+// most one line.
 void log_zero_dimension(std::string_view key, const WeaponMetrics& m, const WeaponFlags& f);
 // Runs the diagnostics of every dimension whose raw value is 0.000001 or less.
-void log_zero_dimensions(const RawDimensions& raw, const WeaponMetrics& m, const WeaponFlags& f);
+void log_zero_dimensions(const WeaponDimensionValues& raw, const WeaponMetrics& m,
+                         const WeaponFlags& f);
 
 }  // namespace hullscope::weapon

@@ -5,12 +5,14 @@
 
 #include "common/log.hpp"
 #include "common/parallel.hpp"
+#include "common/score_dimensions.hpp"
 #include "common/text.hpp"
 #include "weapon/scoring/comment.hpp"
 
 namespace hullscope::weapon {
 namespace {
 
+using common::round_score;
 using common::upper_text;
 
 struct ScoringEntry {
@@ -19,7 +21,7 @@ struct ScoringEntry {
   WeaponFlags flags;
   CalibKey key;
   Weights weights;
-  RawDimensions raw;
+  WeaponDimensionValues raw{};
 };
 
 // max(raw x scale, 0) with a NaN product as 0, then logarithmic above 100.
@@ -76,32 +78,20 @@ std::vector<CalibSample> calibration_samples(const std::vector<ScoringEntry>& en
 }
 
 DimensionScores dimension_scores(const ScoringEntry& e, const WeaponScales& sc) {
-  return DimensionScores{
-      .dps = dimension_score(e.raw.dps, sc.dps),
-      .burst = dimension_score(e.raw.burst, sc.burst),
-      .flux_eff = dimension_score(e.raw.flux_eff, sc.flux_eff),
-      .range = dimension_score(e.raw.range, sc.range),
-      .hit_eff = dimension_score(e.raw.hit_eff, sc.hit_eff),
-      .pd = e.flags.is_pd ? dimension_score(e.raw.pd, sc.pd) : 0.0f,
-      .utility = dimension_score(e.raw.utility, sc.utility),
-      .efficiency = dimension_score(e.raw.efficiency, sc.efficiency),
-      .is_missile = e.flags.is_missile,
-  };
+  DimensionScores d{.is_missile = e.flags.is_missile};
+  for (size_t i = 0; i < d.values.size(); ++i)
+    if (!kWeaponDimensions[i].pd_only || e.flags.is_pd)
+      d.values[i] = dimension_score(e.raw[i], sc[i]);
+  return d;
 }
 
 // Total, comment, rounding and colour of one weapon.
 WeaponWithScore score_one(ScoringEntry& e, const DimensionScores& d) {
   const float total = weighted_total(d, e.weights);
   ScoreBreakdown score;
-  score.comment = build_weapon_comment(total, d.burst, e.metrics, e.flags.slot_text);
-  score.dps_score = round_score(d.dps);
-  score.burst_score = round_score(d.burst);
-  score.flux_eff_score = round_score(d.flux_eff);
-  score.range_score = round_score(d.range);
-  score.hit_eff_score = round_score(d.hit_eff);
-  score.pd_score = round_score(d.pd);
-  score.utility_score = round_score(d.utility);
-  score.efficiency_score = round_score(d.efficiency);
+  score.comment = build_weapon_comment(total, d.values[kBurst], e.metrics, e.flags.slot_text);
+  for (size_t i = 0; i < d.values.size(); ++i)
+    score.*kWeaponDimensions[i].score = round_score(d.values[i]);
   score.total = round_score(total);
   std::string colour = weapon_name_colour(score.total, e.flags.is_vanilla);
   return WeaponWithScore{std::move(e.weapon), std::move(score), std::move(colour)};
@@ -157,14 +147,6 @@ const char* weapon_name_colour(float rounded_total, bool is_vanilla) {
   return "#95a5a6";
 }
 
-float round_score(float v) {
-  if (!std::isfinite(v)) return 0.0f;
-  const float tenfold = v * 10.0f;
-  // Beyond ~3.4e37 the tenfold overflows; such a value has no decimals to round anyway.
-  if (!std::isfinite(tenfold)) return v;
-  return std::round(tenfold) / 10.0f;
-}
-
 std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_dir,
                                            std::vector<Weapon> weapons) {
   auto config = load_weights_config(configs_dir);
@@ -176,29 +158,12 @@ std::vector<WeaponWithScore> score_weapons(const std::filesystem::path& configs_
 }
 
 float weighted_total(const DimensionScores& d, const Weights& w) {
-  float total;
-  if (d.is_missile) {
-    // A missile's total is driven by its hit efficiency.
-    float sum = w.dps_weight * d.dps;
-    sum = sum + w.burst_weight * d.burst;
-    sum = sum + w.flux_eff_weight * d.flux_eff;
-    sum = sum + w.range_weight * d.range;
-    sum = sum + w.utility_weight * d.utility;
-    sum = sum + w.pd_weight * d.pd;
-    sum = sum + w.efficiency_weight * d.efficiency;
-    total = sum / std::max(1.0f - w.hit_eff_weight, 0.01f) *
-            std::pow(std::max(d.hit_eff / 100.0f, 0.01f), 1.1f);
-  } else {
-    total = w.dps_weight * d.dps;
-    total = total + w.burst_weight * d.burst;
-    total = total + w.flux_eff_weight * d.flux_eff;
-    total = total + w.range_weight * d.range;
-    total = total + w.hit_eff_weight * d.hit_eff;
-    total = total + w.utility_weight * d.utility;
-    total = total + w.pd_weight * d.pd;
-    total = total + w.efficiency_weight * d.efficiency;
-  }
-  return total;
+  using common::weighted_sum;
+  if (!d.is_missile) return weighted_sum<kWeaponDimensions>(d.values, w);
+  // A missile's total is driven by its hit efficiency.
+  const float sum = weighted_sum<kWeaponDimensions>(d.values, w, kHitEff);
+  return sum / std::max(1.0f - w.hit_eff_weight, 0.01f) *
+         std::pow(std::max(d.values[kHitEff] / 100.0f, 0.01f), 1.1f);
 }
 
 std::vector<WeaponWithScore> score_weapons_with_weights(std::vector<Weapon> weapons,

@@ -16,8 +16,7 @@ namespace hullscope::weapon {
 // A weapon's eight dimension scores before rounding, and whether its total takes the missile
 // form: everything of its score that the weights do not change.
 struct DimensionScores {
-  float dps = 0, burst = 0, flux_eff = 0, range = 0, hit_eff = 0, pd = 0, utility = 0,
-        efficiency = 0;
+  WeaponDimensionValues values{};
   bool is_missile = false;
 };
 
@@ -27,9 +26,6 @@ float weighted_total(const DimensionScores& scores, const Weights& weights);
 // The weights row of one weapon: "PD" for point defence (never "DEFAULT"), else its
 // upper-cased type, else "DEFAULT", else the built-in rows.
 Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config);
-
-// One decimal, halves away from zero, in binary32; a non-finite value becomes 0.
-float round_score(float v);
 
 // The name colour from the rounded total; only mod weapons can be red.
 const char* weapon_name_colour(float rounded_total, bool is_vanilla);
