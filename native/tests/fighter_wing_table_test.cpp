@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/game_table.hpp"
 #include "fighter/wing_table.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
@@ -182,5 +183,5 @@ TEST(HullNameMap, FirstColumnsLowerCasedAndTheLine) {
   hullscope::testing_support::start_log_capture();
   EXPECT_TRUE(load_hull_name_map(none.path()).empty());
   EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
-  EXPECT_EQ(trim_lower_headers("\u3000ÄB "), "äb");
+  EXPECT_EQ(hullscope::common::trim_lower_headers({"\u3000ÄB "}), std::vector<std::string>{"äb"});
 }

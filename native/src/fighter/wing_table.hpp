@@ -16,9 +16,6 @@ namespace hullscope::fighter {
 // Hull id -> hull name of one source; keys and values never empty.
 using HullNameMap = std::map<std::string, std::string>;
 
-// The header cell trimmed, then lower-cased (full Unicode mapping).
-std::string trim_lower_headers(std::string_view header);
-
 // The first "id" and the first "name" column of "ship_data.csv" in `hulls_dir`; empty, and
 // silent, when the table is absent, unreadable or lacks either column. Otherwise prints
 // "[fighter] ship_data.csv 映射: <n> 条(<path>)", also for no entries.
