@@ -1,7 +1,9 @@
-// Peak memory of loads: the full folder load of the synthetic installation, and the scan of
-// one source whose weapon table is 50 MB, once tall (many short rows) and once wide (few rows
-// of very many columns). Each run happens in a child process whose high-water mark is reset
-// first, so "peak_MB" is what the load itself added; "x_table" relates it to the table.
+// Peak memory of loads: the full folder load of the synthetic installation, the scan of one
+// source whose weapon table is 50 MB, once tall (many short rows) and once wide (few rows of
+// very many columns), and hostile hull files (one large array of bare words or numbers), read
+// alone and nine in one ships load. Each run happens in a child process whose high-water mark
+// is reset first, so "peak_MB" is what the load itself added; "x_table" and "x_file" relate it
+// to the input.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -14,6 +16,9 @@
 #include <string>
 
 #include "common/cache_store.hpp"
+#include "common/fs.hpp"
+#include "ship/hull_resolution.hpp"
+#include "ship/list_load.hpp"
 #include "synthetic_install.hpp"
 #include "weapon/list_load.hpp"
 #include "weapon/scan.hpp"
@@ -140,6 +145,86 @@ BENCHMARK(BM_PeakTallTableScan)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 void BM_PeakWideTableScan(benchmark::State& state) { scan_table(state, world().wide); }
 BENCHMARK(BM_PeakWideTableScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A hull file of `bytes` holding one large array of bare words (`numbers` false) or numbers.
+std::string hostile_hull(const std::string& id, size_t bytes, bool numbers) {
+  std::string text = "{\"hullId\":\"" + id + "\",\"hullSize\":\"FRIGATE\",\"big\":[";
+  const std::string item = numbers ? "7," : "a,";
+  while (text.size() + item.size() + 3 <= bytes) text += item;
+  text += "7]}";
+  return text;
+}
+
+// A base game of `count` rows whose hull files are hostile ones of `bytes` each.
+struct HostileHulls {
+  fs::path root, game;
+  common::AppPaths paths;
+  HostileHulls(int count, size_t bytes, bool numbers) {
+    root =
+        fs::temp_directory_path() / ("hullscope-memory-bench-hulls-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    game = root / "game";
+    const fs::path hulls = game / "voidfarer-core" / "data" / "hulls";
+    fs::create_directories(hulls);
+    fs::create_directories(game / "mods");
+    std::ofstream table(hulls / "ship_data.csv", std::ios::binary);
+    table << "name,id,designation\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "h" + std::to_string(i);
+      table << "Hostile " << id << "," << id << ",Line\n";
+      std::ofstream(hulls / (id + ".ship"), std::ios::binary) << hostile_hull(id, bytes, numbers);
+    }
+    paths = common::AppPaths{root / "xdg" / "hullscope", root / "configs"};
+  }
+  ~HostileHulls() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path first_file() const { return game / "voidfarer-core" / "data" / "hulls" / "h0.ship"; }
+};
+
+// Arguments: 0 bare words, 1 numbers; the size of the hull file in KiB (10 MiB, and the cap of
+// item files).
+void BM_PeakHostileHullFile(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(1)) << 10;
+  HostileHulls w(1, bytes, state.range(0) == 1);
+  double peak = 0;
+  size_t entries = 0;
+  for (auto _ : state)
+    peak = peak_growth_mb([&] {
+      auto data = hullscope::ship::read_ship_hull_file(w.first_file());
+      if (data) entries = data->raw.size();
+    });
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["peak_MB"] = peak;
+  state.counters["x_file"] = peak * 1e6 * 1.048576 / static_cast<double>(bytes);
+}
+BENCHMARK(BM_PeakHostileHullFile)
+    ->ArgsProduct({{0, 1}, {10 << 10, common::kItemFileCap >> 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A ships load from the folder; arguments: 0 bare words, 1 numbers; how many hull files; the
+// size of each in KiB.
+void BM_PeakHostileHullsLoad(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(2)) << 10;
+  const int count = static_cast<int>(state.range(1));
+  HostileHulls w(count, bytes, state.range(0) == 1);
+  double peak = 0;
+  for (auto _ : state)
+    peak = peak_growth_mb([&] {
+      (void)common::clear_cache_dir(w.paths);
+      (void)hullscope::ship::load_ship_list(w.paths, w.game.string());
+    });
+  state.counters["files_MB"] = count * static_cast<double>(bytes) / 1e6;
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_PeakHostileHullsLoad)
+    ->ArgsProduct({{0, 1}, {1, 9}, {10 << 10, common::kItemFileCap >> 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -18,7 +18,7 @@ add_executable(hullscope ${NATIVE}/main.cpp)
 target_link_libraries(hullscope PRIVATE hullscope_shell hullscope_commands)
 
 if(HULLSCOPE_TESTS)
-  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 gdk-pixbuf-2.0)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst gdk-pixbuf-2.0)
   add_executable(window_check ${CMAKE_SOURCE_DIR}/tests/window/window_check.cpp)
   target_link_libraries(window_check PRIVATE PkgConfig::X11 nlohmann_json::nlohmann_json
                         hullscope_commands)

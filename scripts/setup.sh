@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libbrotli-dev brotli libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format
-  xvfb xauth chromium nodejs npm
+  xvfb xauth libxtst-dev chromium nodejs npm
   dbus-daemon dbus-x11 at-spi2-core
   fonts-wqy-microhei
 )

@@ -1,12 +1,14 @@
-// The controller of a tab that shows one list loaded from the game folder (ships, fighter
-// wings): its list, its search, its loads, its first and later visits. ships.js and
-// fighters.js configure it; main.js only tells it when a load may start and when its tab is
-// shown.
+// The controller of a tab that shows one list loaded from the game folder (weapons, ships,
+// fighter wings): its list, its search, its loads, its first and later visits. weapons.js,
+// ships.js and fighters.js configure it; main.js only tells it when a load may start and when
+// its tab is shown. The weapons list is loaded by main.js itself, which hands each answer in.
 //
 // `config`:
 //   tab                 the tab's name in `tab:changed`
-//   command, member     the load command, and the member of its answer that holds the list
+//   command, member     the load command (weapons: none, the list is handed in), and the
+//                       member of its answer that holds the list
 //   key                 the member of a list item that holds the record
+//   normalize(list)     optional: the items of the answer's list (default: normalizeItems)
 //   loadingText         shown while a load runs or the first visit waits for one
 //   failurePrefix, consoleTag
 //                       the status text and the console line of a failed load
@@ -18,15 +20,18 @@
 //   chipFilter()        a test of a record against the active chips
 //   searchName(record)  the name the search matches
 //   render(visible)     draws the visible items, panels at their start
+//   listReplaced()      optional: after a new list is drawn
 import { createListLoads } from './utils/listLoads.js';
 import { normalizeItems } from './utils/items.js';
-import { setStatus } from './utils/messages.js';
+import { showTabText, tellTab } from './utils/messages.js';
 import { bindSearchBox, fuzzyMatchName } from './utils/search.js';
 
 export function createListTab(config) {
   let items = [];
+  let visible = [];
   let query = '';
-  // Set at the first visit, for the rest of the page life, before its load runs.
+  // Set at the first visit (weapons: at start), for the rest of the page life, before its load
+  // runs.
   let setUp = false;
   let firstVisitDone = false;
   // The newest load started by preload() or reload(), which the first visit waits for instead
@@ -35,11 +40,32 @@ export function createListTab(config) {
 
   function filterAndRender() {
     const keep = config.chipFilter();
-    const visible = items.filter((item) => {
+    visible = items.filter((item) => {
       const record = item[config.key] || {};
       return keep(record) && fuzzyMatchName(config.searchName(record), query);
     });
     config.render(visible);
+  }
+
+  const normalize = config.normalize ?? ((list) => normalizeItems(list, config.key));
+
+  // A new list (none in the answer: an empty one) with its chips; `dir`, when given, the
+  // folder it came from.
+  function take(answer, dir) {
+    items = normalize(answer && answer[config.member]);
+    if (dir) config.setGameDir(dir);
+    config.showChips(items);
+    filterAndRender();
+    config.listReplaced?.();
+  }
+
+  function setUpTab() {
+    setUp = true;
+    config.setUp(filterAndRender);
+    bindSearchBox(document.getElementById(config.searchBox), (text) => {
+      query = text;
+      filterAndRender();
+    });
   }
 
   const loads = createListLoads({
@@ -49,12 +75,7 @@ export function createListTab(config) {
     failurePrefix: config.failurePrefix,
     consoleTag: config.consoleTag,
     countText: () => config.countText(items.length),
-    apply(answer, dir) {
-      items = normalizeItems(answer && answer[config.member], config.key);
-      config.setGameDir(dir);
-      config.showChips(items);
-      filterAndRender();
-    },
+    apply: take,
   });
 
   // The loads never reject; the warning guards against one that does.
@@ -67,15 +88,10 @@ export function createListTab(config) {
   // answer keeps its own status text ("请先在武器页设置游戏目录" or the failure), also when the
   // visit only waited for it.
   async function firstVisit() {
-    setUp = true;
-    config.setUp(filterAndRender);
-    bindSearchBox(document.getElementById(config.searchBox), (text) => {
-      query = text;
-      filterAndRender();
-    });
+    setUpTab();
     let answered;
     if (pending) {
-      setStatus(config.loadingText);
+      tellTab(config.tab, config.loadingText, true);
       answered = await pending.catch(() => false);
     } else {
       answered = await loads.load();
@@ -95,6 +111,19 @@ export function createListTab(config) {
 
   return {
     name: config.tab,
+    // A tab set up at start (weapons): draws the filter bar and the panels and binds the box.
+    setUp: setUpTab,
+    // For a list handed in (weapons): a new list, as a load's answer gives it.
+    show: take,
+    count: () => items.length,
+    // The items that passed the chips and the search at the last filtering, in list order.
+    visible: () => visible,
+    // An empty box and search text (the browser may bring a box's text back on a reload).
+    clearSearch() {
+      const box = document.getElementById(config.searchBox);
+      if (box) box.value = '';
+      query = '';
+    },
     // After a weapons load from the cache: loads the list in the background, unless the tab is
     // set up or a load was started before.
     preload() {
@@ -105,10 +134,14 @@ export function createListTab(config) {
     reload() {
       if (setUp || pending) keep(loads.reload());
     },
-    // The tab is shown (`tab:changed`).
+    // The tab is shown (`tab:changed`): a tab set up shows the last text of its list first.
     visit() {
-      if (setUp) revisit();
-      else firstVisit();
+      if (!setUp) {
+        firstVisit();
+        return;
+      }
+      showTabText(config.tab);
+      revisit();
     },
   };
 }

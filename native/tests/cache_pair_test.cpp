@@ -28,6 +28,7 @@
 #include "common/cache_store.hpp"
 #include "common/file_set.hpp"
 #include "common/fs.hpp"
+#include "kill_child.hpp"
 #include "log_capture.hpp"
 #include "sanitized.hpp"
 #include "scratch_dir.hpp"
@@ -166,17 +167,10 @@ TEST_F(CachePair, AKilledLoadNeverLeavesAListBesideAnotherFoldersMeta) {
     }
     ::close(done[1]);
     // Half the kills wait for one finished load first, so that they fall inside later
-    // loads and not only inside the first one.
-    if (k % 2) {
-      char c;
-      (void)!::read(done[0], &c, 1);
-    }
-    // Anywhere in the load under way, its write included.
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % (load_us + load_us / 4)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(done[0]);
+    // loads and not only inside the first one; each falls anywhere in the load under way,
+    // its write included.
+    hullscope::testing_support::kill_at_random(child, done[0], k % 2 != 0, rng,
+                                               load_us + load_us / 4);
 
     auto boot = quiet_load(std::nullopt);
     if (!boot) {

@@ -303,12 +303,19 @@ TEST_F(CacheStore, BootCheckReasons) {
   EXPECT_FALSE(**r);
   fs::remove(game_ / "mods" / "modB");
 
-  // The stored folder's mods folder is gone: its error comes back unchanged, no line.
+  // The stored folder's mods folder is gone: its error comes back unchanged, no line. The
+  // stored folder itself gone: the error names it.
+  fresh();
+  fs::rename(game_ / "mods", root_ / "moved");
+  EXPECT_EQ(check(r), "");
+  ASSERT_FALSE(*r);
+  EXPECT_EQ(r->error().message, "No such file or directory");
+  fs::rename(root_ / "moved", game_ / "mods");
   fresh();
   fs::rename(game_, root_ / "moved");
   EXPECT_EQ(check(r), "");
   ASSERT_FALSE(*r);
-  EXPECT_EQ(r->error().message, "No such file or directory");
+  EXPECT_EQ(r->error().message, "游戏目录不存在：" + game_.string());
   fs::rename(root_ / "moved", game_);
 
   // A list file that is not UTF-8 stays, and its bytes are kept in the backup like those of
@@ -468,4 +475,33 @@ TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   EXPECT_TRUE((*doc)["updated_at"].is_number_integer());
   for (const auto& e : fs::directory_iterator(cache_))
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(CacheStore, ACommitRecordThatIsNoFileIsRemoved) {
+  const CacheMeta meta = current_meta();
+  const fs::path record = cache_ / "replace.pending";
+  fs::create_directories(root_ / "target");
+  const std::pair<const char*, std::function<void()>> shapes[] = {
+      {"an empty folder", [&] { fs::create_directory(record); }},
+      {"a folder with files", [&] { write_raw(record / "inside" / "f", "x"); }},
+      {"a link to a folder", [&] { fs::create_symlink(root_ / "target", record); }},
+  };
+  for (const auto& [name, make] : shapes)
+    for (bool write : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (write ? ", then a write" : ", then a check"));
+      fs::remove_all(cache_);
+      printed([&] { ASSERT_TRUE(write_list_cache(paths_, "weapons", meta, one_weapon())); });
+      make();
+      printed([&] {
+        if (write) {
+          auto w = write_list_cache(paths_, "weapons", meta, one_weapon());
+          EXPECT_TRUE(w) << w.error().message;
+        } else {
+          auto r = load_list_cache<weapon::WeaponList>(paths_, "weapons");
+          EXPECT_TRUE(r && *r);
+        }
+      });
+      EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    }
+  EXPECT_TRUE(fs::is_directory(root_ / "target"));
 }

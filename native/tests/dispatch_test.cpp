@@ -1,22 +1,36 @@
 #include "commands/dispatch.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_call.hpp"
+#include "commands/weapon.hpp"
 #include "common/fs.hpp"
+#include "kill_child.hpp"
 #include "log_capture.hpp"
 #include "platform/host_bridge.hpp"
+#include "sanitized.hpp"
 
 using namespace hullscope::commands;
+using hullscope::common::FileDescriptor;
+using hullscope::common::temporary_owner;
 using hullscope::testing_support::call_command;
 using hullscope::testing_support::CommandEnv;
 namespace fs = std::filesystem;
@@ -213,6 +227,200 @@ TEST_F(CommandDispatch, ExportWithAPathTakesRowsOfTextsOnly) {
     EXPECT_EQ(f.reply.body, c.text) << c.args;
   }
   EXPECT_TRUE(fs::is_empty(work_));
+}
+
+namespace {
+
+// The two roads of an export's write: an unnamed file named at the end, and the temporary
+// name from the start, where the file system has no unnamed files.
+struct WriteRoad {
+  const char* name;
+  bool unnamed;
+};
+constexpr WriteRoad kWriteRoads[] = {{"unnamed", true}, {"named", false}};
+
+struct RoadScope {
+  explicit RoadScope(const WriteRoad& road) {
+    hullscope::common::set_unnamed_files_for_testing(road.unnamed);
+  }
+  ~RoadScope() { hullscope::common::set_unnamed_files_for_testing(true); }
+};
+
+constexpr auto kTwoRows = R"([["a", "b"], ["1", "2"]])";
+constexpr auto kTwoRowsCsv =
+    "\xEF\xBB\xBF"
+    "a,b\r\n1,2\r\n";
+
+fs::perms perms_of(const fs::path& p) { return fs::status(p).permissions(); }
+
+}  // namespace
+
+TEST_F(CommandDispatch, ExportKeepsWhatItReplaces) {
+  for (const auto& road : kWriteRoads) {
+    SCOPED_TRACE(road.name);
+    RoadScope scope(road);
+    for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
+    fs::create_directories(work_ / "real");
+
+    // The permission bits of the file replaced, whatever they were.
+    for (auto mode : {fs::perms(0600), fs::perms(0755), fs::perms(0444)}) {
+      const fs::path target = work_ / "kept.csv";
+      fs::remove(target);
+      std::ofstream(target) << "older";
+      fs::permissions(target, mode);
+      auto f = call("export_csv", export_args(kTwoRows, target));
+      ASSERT_TRUE(f.reply.ok) << f.reply.body;
+      EXPECT_EQ(read_bytes(target), kTwoRowsCsv);
+      EXPECT_EQ(static_cast<int>(perms_of(target)), static_cast<int>(mode));
+    }
+
+    // A link is written through to the file it names, also one that names nothing yet; the
+    // links stay links.
+    std::ofstream(work_ / "real" / "a.csv") << "older";
+    fs::create_symlink("real/a.csv", work_ / "to-a.csv");
+    fs::create_symlink(work_ / "to-a.csv", work_ / "to-to-a.csv");
+    fs::create_symlink("b.csv", work_ / "real" / "to-b.csv");
+    const struct {
+      fs::path link, file;
+    } links[] = {
+        {work_ / "to-a.csv", work_ / "real" / "a.csv"},
+        {work_ / "to-to-a.csv", work_ / "real" / "a.csv"},
+        {work_ / "real" / "to-b.csv", work_ / "real" / "b.csv"},
+    };
+    for (const auto& l : links) {
+      fs::remove(l.file);
+      if (l.file.filename() == "a.csv") std::ofstream(l.file) << "older";
+      auto f = call("export_csv", export_args(kTwoRows, l.link));
+      ASSERT_TRUE(f.reply.ok) << l.link << ": " << f.reply.body;
+      EXPECT_TRUE(fs::is_symlink(l.link)) << l.link;
+      EXPECT_EQ(read_bytes(l.file), kTwoRowsCsv) << l.link;
+    }
+
+    // The longest names a folder takes, new and replaced.
+    for (size_t bytes : {250u, 255u}) {
+      std::string name;
+      while (name.size() + 3 <= bytes - 4) name += "导";  // three bytes each
+      name += std::string(bytes - 4 - name.size(), 'x') + ".csv";
+      ASSERT_EQ(name.size(), bytes);
+      for (int round = 0; round < 2; ++round) {
+        auto f = call("export_csv", export_args(kTwoRows, work_ / name));
+        ASSERT_TRUE(f.reply.ok) << bytes << ": " << f.reply.body;
+        EXPECT_EQ(read_bytes(work_ / name), kTwoRowsCsv);
+      }
+      fs::remove(work_ / name);
+    }
+
+    // Nothing besides the targets.
+    EXPECT_EQ(names_in(work_),
+              (std::vector<std::string>{"kept.csv", "real", "to-a.csv", "to-to-a.csv"}));
+    EXPECT_EQ(names_in(work_ / "real"), (std::vector<std::string>{"a.csv", "b.csv", "to-b.csv"}));
+  }
+}
+
+TEST_F(CommandDispatch, ExportRefusesTargetsThatAreNoPlainFile) {
+  const fs::path fifo = work_ / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directories(work_ / "folder");
+  fs::create_symlink("/dev/null", work_ / "device.csv");
+  fs::create_symlink("folder", work_ / "to-folder.csv");
+  fs::create_symlink("loop-b.csv", work_ / "loop-a.csv");
+  fs::create_symlink("loop-a.csv", work_ / "loop-b.csv");
+  const struct {
+    fs::path target;
+    std::string text;
+  } cases[] = {
+      {fifo, "不是普通文件"},
+      {work_ / "device.csv", "不是普通文件"},
+      {work_ / "to-folder.csv", "Is a directory"},
+      {work_ / "loop-a.csv", "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    // A writer that opened the FIFO would wait for a reader: the call runs aside, and a
+    // reader is opened if it does not answer, so that a fault fails instead of hanging.
+    auto answer = std::async(std::launch::async,
+                             [&] { return call("export_csv", export_args(kTwoRows, c.target)); });
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.target << " blocked the export";
+      FileDescriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+      answer.wait();
+    }
+    auto f = answer.get();
+    EXPECT_FALSE(f.reply.ok) << c.target;
+    EXPECT_EQ(f.reply.body, c.text) << c.target;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(names_in(work_),
+            (std::vector<std::string>{"device.csv", "fifo.csv", "folder", "loop-a.csv",
+                                      "loop-b.csv", "to-folder.csv"}));
+  EXPECT_TRUE(fs::is_empty(work_ / "folder"));
+}
+
+// A child exports over one file again and again until it is killed at a random moment: the
+// file is always whole (the old bytes or the new), and whatever the run left of its own is
+// gone after the next export into the folder.
+TEST_F(CommandDispatch, AKilledExportLeavesNothingBehind) {
+  std::string rows = "[";
+  for (int i = 0; i < 10000; ++i)
+    rows += std::string(i ? "," : "") + R"(["Weapon )" + std::to_string(i) +
+            R"(", "原版", "a comment long enough to make the file about a megabyte"])";
+  rows += "]";
+  const fs::path target = work_ / "weapons.csv";
+  const std::string args = export_args(rows, target);
+  const std::string older = "the previous export";
+  for (const auto& road : kWriteRoads) {
+    SCOPED_TRACE(road.name);
+    RoadScope scope(road);
+    // How long the write itself takes here, from the bytes' start to the renamed file.
+    auto start = std::chrono::steady_clock::now();
+    hullscope::common::set_write_fault_for_testing([&start](const fs::path&) {
+      start = std::chrono::steady_clock::now();
+      return 0;
+    });
+    ASSERT_TRUE(export_csv(ctx_, InvokeBody{args}).ok);
+    const long write_us =
+        std::max<long>(1000, std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count());
+    hullscope::common::set_write_fault_for_testing({});
+    const std::string full = read_bytes(target);
+    std::mt19937 rng(20261217);
+    // A multiple of four: one kill in four falls anywhere.
+    const int kills = hullscope::testing_support::rounds_for_build(12, 4);
+    for (int k = 0; k < kills; ++k) {
+      std::ofstream(target, std::ios::trunc) << older;
+      std::fflush(stdout);
+      int writing[2];
+      ASSERT_EQ(::pipe(writing), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(writing[0]);
+        // Says when the bytes start to go to the disk.
+        hullscope::common::set_write_fault_for_testing([fd = writing[1]](const fs::path&) {
+          (void)!::write(fd, "x", 1);
+          return 0;
+        });
+        for (;;) (void)export_csv(ctx_, InvokeBody{args});
+      }
+      ::close(writing[1]);
+      // Most kills fall while the bytes are written, the others anywhere.
+      hullscope::testing_support::kill_at_random(child, writing[0], k % 4 != 0, rng,
+                                                 write_us + write_us / 4);
+
+      const std::string now = read_bytes(target);
+      EXPECT_TRUE(now == older || now == full) << "kill " << k << ": " << now.size() << " bytes";
+      for (const auto& name : names_in(work_)) {
+        if (name == "weapons.csv") continue;
+        EXPECT_EQ(temporary_owner(name), child) << name;
+      }
+      // The next export of the folder (a small one, to another file) clears the rest.
+      ASSERT_TRUE(call("export_csv", export_args(kTwoRows, work_ / "other.csv")).reply.ok);
+      EXPECT_EQ(names_in(work_), (std::vector<std::string>{"other.csv", "weapons.csv"}))
+          << "kill " << k;
+      fs::remove(work_ / "other.csv");
+    }
+  }
 }
 
 TEST_F(CommandDispatch, RevealFile) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -133,7 +135,46 @@ TEST_F(FileManagerBus, ShowItemsGetsTheFileUri) {
   EXPECT_EQ(startup_id_, "");
 }
 
-TEST_F(FileManagerBus, WithoutAFileManagerTheParentFolderIsOpened) {
+// Run in a process of its own: GIO keeps what it has read of the desktop's applications for
+// the life of the process.
+TEST_F(FileManagerBus, WithoutAFileManagerTheFolderOpensInItsDefaultApplication) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const fs::path opened = dir_ / "opened";
+        const fs::path opener = dir_ / "open-folder";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.native() << "'\n";
+        fs::permissions(opener, fs::perms::owner_all);
+        fs::create_directories(dir_ / "xdg" / "applications");
+        std::ofstream(dir_ / "xdg" / "applications" / "folder-opener.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Folders\nExec=" << opener.native()
+            << " %f\nMimeType=inode/directory;\n";
+        std::ofstream(dir_ / "xdg" / "mimeapps.list")
+            << "[Default Applications]\ninode/directory=folder-opener.desktop\n";
+        const fs::path file = dir_ / "a b" / "x.csv";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+
+        auto r = reveal(file);
+        if (!r) {
+          std::fprintf(stderr, "reveal failed: %s\n", r.error().message.c_str());
+          std::exit(2);
+        }
+        // The opener runs on its own; wait for what it writes.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string got;
+        while (got.empty() && std::chrono::steady_clock::now() < until) {
+          std::ifstream in(opened);
+          got.assign(std::istreambuf_iterator<char>(in), {});
+          if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::fprintf(stderr, "opened: %s\n", got.c_str());
+        std::exit(got == file.parent_path().native() && shown_.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FileManagerBus, WithoutAFileManagerOrAFolderApplicationTheFallbacksErrorIsAnswered) {
   // Nobody owns the name and no handler for folders exists: the fallback's own error.
   auto r = reveal(dir_);
   ASSERT_FALSE(r);

@@ -13,8 +13,10 @@
 #include "common/csv.hpp"
 #include "common/fs.hpp"
 #include "common/installation.hpp"
+#include "fighter/variants.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
+#include "ship/hull_resolution.hpp"
 #include "weapon/scan.hpp"
 
 using namespace hullscope;
@@ -164,4 +166,53 @@ TEST(GameFile, ReadersTreatSpecialFilesAsUnreadable) {
   ASSERT_TRUE(mods) << mods.error().message;
   EXPECT_EQ(*mods, (common::ModNameMap{{"piped", "piped"}, {"huge", "huge"}}));
   EXPECT_FALSE(unblocker.unblocked()) << "a reader blocked on a FIFO";
+}
+
+// Hull, skin and variant files have a cap of their own, far below other game files': one byte
+// past it, the file is passed over like one that cannot be read.
+TEST(GameFile, ItemFilesHaveACapOfTheirOwn) {
+  ScratchDir dir;
+  const fs::path game = dir.path() / "game";
+  const fs::path hulls = dir.mkdir("game/voidfarer-core/data/hulls");
+  const fs::path variants = dir.mkdir("game/voidfarer-core/data/variants/fighters");
+  dir.write("game/voidfarer-core/data/hulls/base.ship", R"({"hullSize": "FIGHTER"})");
+  // Valid files of exactly `size` bytes: JSON white space after the value.
+  auto padded = [](std::string text, std::uint64_t size) {
+    text.resize(size, ' ');
+    return text;
+  };
+  const struct {
+    const char* suffix;
+    std::uint64_t size;
+    bool read;
+  } sizes[] = {{"at", common::kItemFileCap, true}, {"over", common::kItemFileCap + 1, false}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.suffix);
+    const std::string ship = std::string("ship_") + s.suffix,
+                      skin = std::string("skin_") + s.suffix;
+    std::ofstream(hulls / (ship + ".ship"))
+        << padded(R"({"hullSize": "FRIGATE", "big": [1, 2, 3]})", s.size);
+    std::ofstream(hulls / (skin + ".skin"))
+        << padded(R"({"baseHullId": "base", "hullSize": "CRUISER"})", s.size);
+    const std::string variant = std::string("variant_") + s.suffix;
+    std::ofstream(variants / (variant + ".variant")) << padded(R"({"hullId": "base"})", s.size);
+
+    common::FolderIndex folders;
+    auto found_ship = ship::find_hull(folders, hulls, game, ship, "hullSize");
+    ASSERT_EQ(found_ship.has_value(), s.read);
+    if (s.read) {
+      EXPECT_EQ(found_ship->data.raw.at("big[2]"), "3");
+    }
+    auto found_skin = ship::find_hull(folders, hulls, game, skin, "hullSize");
+    ASSERT_EQ(found_skin.has_value(), s.read);
+    if (s.read) {
+      EXPECT_EQ(found_skin->data.name_value, "CRUISER");
+    }
+    fighter::VariantFiles files;
+    auto found_variant = fighter::find_variant_hull_id(folders, files, variants, hulls, variant);
+    EXPECT_EQ(found_variant.hull_id, s.read ? "base" : "");
+
+    auto gate = common::read_game_text_file(hulls / (ship + ".ship"), common::kItemFileCap);
+    EXPECT_EQ(gate ? "" : gate.error().message, s.read ? "" : "文件大小超过 2 MiB 上限");
+  }
 }

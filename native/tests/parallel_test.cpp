@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,4 +100,66 @@ TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
   }
+}
+
+namespace {
+
+size_t thread_count() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
+  return 0;
+}
+
+// Polls `done` until it holds or `seconds` have passed; answers whether it held.
+template <class F>
+bool eventually(F done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace
+
+// Tasks that wait on another program (inside a WorkerWait) leave their workers to the other
+// tasks: with twice as many such waits as workers, a task posted after them still runs. Once
+// the waits end, the workers started in their place end too.
+TEST(WorkerPool, WaitsOnOtherProgramsLeaveWorkersToTheOtherTasks) {
+  (void)parallel_for_captured(64, 1, [](size_t) {});  // the pool is up
+  const size_t threads_before = thread_count();
+  const size_t waits = 2 * std::max(2u, std::thread::hardware_concurrency());
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<size_t> waiting{0}, done{0};
+    std::atomic<bool> other_ran{false};
+  };
+  auto shared = std::make_shared<Shared>();
+  for (size_t i = 0; i < waits; ++i)
+    post_to_workers([shared] {
+      WorkerWait wait;
+      ++shared->waiting;
+      {
+        std::unique_lock lock(shared->mutex);
+        shared->cv.wait(lock, [&] { return shared->released; });
+      }
+      ++shared->done;
+    });
+  post_to_workers([shared] { shared->other_ran = true; });
+
+  EXPECT_TRUE(eventually([&] { return shared->other_ran.load(); }, 20));
+  EXPECT_TRUE(eventually([&] { return shared->waiting == waits; }, 20)) << shared->waiting;
+  EXPECT_EQ(shared->done, 0u);
+  {
+    std::lock_guard lock(shared->mutex);
+    shared->released = true;
+  }
+  shared->cv.notify_all();
+  ASSERT_TRUE(eventually([&] { return shared->done == waits; }, 20));
+  EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before; }, 20))
+      << thread_count() << " threads, " << threads_before << " before";
 }

@@ -2,6 +2,7 @@
 // request that shows a file in the system file manager.
 import { invoke } from '../utils/bridge.js';
 import { el, styleOnce } from '../utils/dom.js';
+import { setStatus, toMessage } from '../utils/messages.js';
 
 const MENU_STYLE = `
 .ctx-menu {
@@ -120,12 +121,18 @@ function showContextMenu(event, items) {
   });
 }
 
-// Asks the program to show the file selected in the file manager; a failure reaches the
-// console only.
+// The command's answer when neither a file manager nor the folder's default application
+// opened.
+const NO_FILE_MANAGER = '打开文件管理器失败: ';
+
+// Asks the program to show the file selected in the file manager. A failure reaches the
+// console; when nothing could show the folder, the status line says why.
 function revealFile(path) {
   if (!path) return;
   invoke('reveal_file', { path }).catch((error) => {
     console.warn('[ctx-menu] reveal_file failed:', error);
+    const text = toMessage(error);
+    if (text.startsWith(NO_FILE_MANAGER)) setStatus(`无法打开文件管理器：${text.slice(NO_FILE_MANAGER.length)}`);
   });
 }
 

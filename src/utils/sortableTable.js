@@ -58,7 +58,7 @@ export function createTable({
   function headerHtml() {
     return columns.map((c) => {
       const arrow = c.key === sortKey ? (sortDir === 'asc' ? ' ▲' : ' ▼') : '';
-      return `<th class="resizable" data-key="${escapeHtml(c.key)}"><div class="th-content">${escapeHtml(c.label)}${arrow}</div>` +
+      return `<th class="resizable" data-key="${escapeHtml(c.key)}"><div class="th-content" title="${escapeHtml(c.label)}">${escapeHtml(c.label)}${arrow}</div>` +
         `<span class="col-resizer" title="拖动调整列宽"></span></th>`;
     }).join('');
   }

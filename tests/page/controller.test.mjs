@@ -75,7 +75,7 @@ describe('page controller', () => {
       assert.equal(dialogOpens(app.host).length, opens + 1);
     });
 
-    it('imports the chosen folder and learns it from the meta record', async () => {
+    it('imports the chosen folder and keeps it as the page\'s folder', async () => {
       await app.host.queueDialog('/games/其他 folder');
       let imported = false;
       await restart(app, {
@@ -85,8 +85,8 @@ describe('page controller', () => {
       }, { fakeHalves: true });
       assert.equal(await waitForStatus(page, /^导入完成/), '导入完成，共 2 条；你可以使用筛选或导出');
       assert.deepEqual(app.calls.load_from_dir, [{ args: { game_dir: '/games/其他 folder' } }]);
-      // Once for a folder to import without the dialog, once to learn the imported one.
-      assert.equal(app.calls.get_cached_meta.length, 2);
+      // Once for a folder to import without the dialog; the imported one is the dialog's.
+      assert.equal(app.calls.get_cached_meta.length, 1);
       assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser']);
       // An import starts no background load.
       assert.deepEqual(await halvesLog(page), []);
@@ -278,6 +278,27 @@ describe('page controller', () => {
       assert.deepEqual(dialogSaves(app.host).slice(saves), [saveOptions('weapons.csv'), saveOptions(`${dir}/weapons.csv`)]);
       assert.equal(app.calls.export_csv.length, 1);
       assert.deepEqual(await readdir(dir), ['武器.csv']);
+    });
+
+    it('gives a chosen name without an extension ".csv"', async () => {
+      const cases = [
+        ['/exports/武器', '/exports/武器.csv'],
+        ['/exports.d/w', '/exports.d/w.csv'],
+        ['/exports/.w', '/exports/.w.csv'],
+        ['/exports/w.csv', '/exports/w.csv'],
+        ['/exports/w.txt', '/exports/w.txt'],
+      ];
+      await startWith(app, items, { answers: { export_csv: () => ({ json: null }) } });
+      for (const [chosen] of cases) {
+        await app.host.queueDialog(chosen);
+        await statusAfter(page, () => page.click('#btn-export'), '已导出 3 条');
+      }
+      assert.deepEqual(app.calls.export_csv.map((c) => c.path), cases.map(([, sent]) => sent));
+      // The next dialog starts in the folder of the file written.
+      const saves = dialogSaves(app.host).length;
+      await app.host.queueDialog(null);
+      await statusAfter(page, () => page.click('#btn-export'), '已取消导出。');
+      assert.deepEqual(dialogSaves(app.host).slice(saves), [saveOptions('/exports/weapons.csv')]);
     });
 
     it('an export the system refuses says why', async () => {

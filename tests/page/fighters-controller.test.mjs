@@ -1,6 +1,6 @@
-// When and how the page loads the fighters list, what the fighters tab's first and later
-// visits do, and the texts they leave in the status line. The program's answers are scripted
-// per page, so that every order of answers can be played.
+// The fighters tab in the page: its list loaded in the background into the hidden pane, the
+// chips its first visit adds, a refresh, filtering and search. The program's answers are
+// scripted per page. What every list tab's loads and visits do is list-tab-loads.test.mjs's.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
 import { openApp, recordStatuses, restart, statusAfter, waitForStatus } from './lib/harness.mjs';
@@ -24,13 +24,6 @@ const WINGS = [
 
 const never = () => new Promise(() => {});
 
-// A gate the test opens to let an answer through.
-function gate() {
-  let open;
-  const promise = new Promise((resolve) => (open = resolve));
-  return { promise, open };
-}
-
 describe('fighters tab controller', () => {
   let app;
   before(async () => {
@@ -47,14 +40,6 @@ describe('fighters tab controller', () => {
       fighterLoads: () => app.calls.load_fighters_from_dir ?? [],
       status: () => page.evaluate(() => document.getElementById('status').textContent),
       statuses: () => page.evaluate(() => window.__statuses),
-      // A load sets its loading text first thing, in the task that starts it, so no such text
-      // since `from` (an index into the status log, or the last time a text was set) means no
-      // load started; the recorded calls are then complete.
-      loadingTextsSince: async (from) => {
-        const log = await page.evaluate(() => window.__statuses);
-        const start = typeof from === 'number' ? from : log.lastIndexOf(from);
-        return log.slice(start).filter((t) => t === '正在加载战机数据…');
-      },
       waitStatus: (text) => waitForStatus(page, text),
       showTab: (tab) => page.locator(`#tab-${tab}`).click(),
       rows: () => page.evaluate(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
@@ -76,9 +61,11 @@ describe('fighters tab controller', () => {
 
   it('loads in the background after a weapons load from the cache, the first visit only adds the chips, a refresh loads again', async () => {
     const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    // Drawn into the hidden pane; the bar and the rating panel wait for the visit, and the
+    // weapons tab keeps its own text.
+    await v.page.waitForFunction(() => document.querySelectorAll('#fighter-table-root tbody tr').length === 5);
+    assert.equal(await v.status(), '共 0 条；支持筛选/导出');
     assert.deepEqual(v.fighterLoads(), [{ args: { gameDir: '/games/Voidfarer' } }]);
-    // Drawn into the hidden pane; the bar and the rating panel wait for the visit.
     assert.equal((await v.rows()).length, 5);
     assert.equal(await v.page.locator('#fighter-filters-root .filters').count(), 0);
     assert.equal(await v.page.locator('#fighter-rating-body').count(), 0);
@@ -104,114 +91,9 @@ describe('fighters tab controller', () => {
     assert.equal(v.fighterLoads().length, 2);
   });
 
-  it('makes the first visit wait for a pending background load', async () => {
-    const answer = gate();
-    const v = await openPage(fromCache({
-      load_fighters_from_dir: async () => {
-        await answer.promise;
-        return { json: { fighters: WINGS.slice(0, 2) } };
-      },
-    }));
-    await v.page.waitForFunction(() => window.__statuses.includes('正在加载战机数据…'));
-    await v.showTab('fighters');
-    assert.equal(await v.status(), '正在加载战机数据…');
-    answer.open();
-    await v.waitStatus('共 2 条战机；支持筛选/导出');
-    assert.deepEqual((await v.chips()).roles, ['战斗机', '截击机']);
-    assert.equal(v.fighterLoads().length, 1);
-  });
-
-  it('loads at the first visit when no background load ran, and the late weapons load starts none', async () => {
-    const weapons = gate();
-    const v = await openPage(fromCache({
-      load_data: async () => {
-        await weapons.promise;
-        return { json: { weapons: [] } };
-      },
-      load_fighters_from_dir: () => ({ json: { fighters: WINGS } }),
-    }));
-    await v.showTab('fighters');
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
-    weapons.open();
-    await v.page.waitForFunction(() => window.__statuses.includes('共 0 条；支持筛选/导出'));
-    assert.deepEqual(await v.loadingTextsSince('共 0 条；支持筛选/导出'), []);
-    assert.equal(v.fighterLoads().length, 1);
-  });
-
-  it('keeps a failed or folderless load text at the first visit and tries again at the next visit', async () => {
-    const cases = [
-      {
-        name: 'no game folder, then a folder chosen on the weapons tab',
-        first: { get_cached_meta: () => ({ json: { exists: false } }) },
-        text: '请先在武器页设置游戏目录',
-        loadsBefore: 0,
-      },
-      {
-        name: 'a rejected meta read counts as no folder',
-        first: { get_cached_meta: () => ({ error: '读取缓存元信息失败: /x/meta.json' }) },
-        text: '请先在武器页设置游戏目录',
-        loadsBefore: 0,
-      },
-      {
-        name: 'a failed load',
-        first: { load_fighters_from_dir: () => ({ error: '扫描游戏目录失败: /games/Voidfarer' }) },
-        text: 'fighters load failed: 扫描游戏目录失败: /games/Voidfarer',
-        loadsBefore: 1,
-      },
-    ];
-    for (const c of cases) {
-      let failing = true;
-      const backend = {
-        load_data: () => ({ error: 'NEED_GAME_DIR' }),
-        get_cached_meta: (a) => (failing && c.first.get_cached_meta ? c.first.get_cached_meta(a) : { json: META }),
-        load_fighters_from_dir: (a) =>
-          failing && c.first.load_fighters_from_dir ? c.first.load_fighters_from_dir(a) : { json: { fighters: WINGS } },
-        load_ships_from_dir: never,
-      };
-      const v = await openPage(backend);
-      await v.waitStatus('已取消选择。');
-      await v.showTab('fighters');
-      await v.page.waitForFunction(() => document.querySelector('#fighter-table-root tbody tr'));
-      await v.waitStatus(c.text).catch(() => {});
-      assert.equal(await v.status(), c.text, c.name);
-      assert.equal(v.fighterLoads().length, c.loadsBefore, c.name);
-      assert.deepEqual(await v.rows(), ['暂无数据'], c.name);
-
-      failing = false;
-      await v.showTab('weapons');
-      await v.showTab('fighters');
-      await v.waitStatus('共 5 条战机；支持筛选/导出');
-      assert.deepEqual((await v.chips()).sources, ['甲模组', '原版'], c.name);
-      assert.equal((await v.rows()).length, 5, c.name);
-      // Loaded once: no later visit loads again. The visit's handler runs within the click.
-      const mark = (await v.statuses()).length;
-      await v.showTab('weapons');
-      await v.showTab('fighters');
-      assert.deepEqual(await v.loadingTextsSince(mark), [], c.name);
-      assert.equal(v.fighterLoads().length, c.loadsBefore + 1, c.name);
-    }
-  });
-
-  it('puts a background failure back after the first visit waited, then tries again at the next visit', async () => {
-    let attempt = 0;
-    const v = await openPage(fromCache({
-      load_fighters_from_dir: () => (++attempt === 1 ? { error: 'NEED_GAME_DIR' } : { json: { fighters: WINGS } }),
-    }));
-    await v.waitStatus('fighters load failed: NEED_GAME_DIR');
-    await v.showTab('fighters');
-    await v.page.waitForFunction(() => window.__statuses.at(-1) !== '正在加载战机数据…');
-    assert.equal(await v.status(), 'fighters load failed: NEED_GAME_DIR');
-    const statuses = await v.statuses();
-    assert.deepEqual(statuses.slice(-2), ['正在加载战机数据…', 'fighters load failed: NEED_GAME_DIR']);
-    await v.showTab('weapons');
-    await v.showTab('fighters');
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
-    assert.equal(attempt, 2);
-  });
-
   it('filters by role and source chips and searches by the Chinese name, clearing the panels', async () => {
     const v = await openPage(fromCache({ load_fighters_from_dir: () => ({ json: { fighters: WINGS } }) }));
-    await v.waitStatus('共 5 条战机；支持筛选/导出');
+    await v.page.waitForFunction(() => document.querySelectorAll('#fighter-table-root tbody tr').length === 5);
     await v.showTab('fighters');
     await v.waitStatus('共 5 条战机；支持筛选/导出');
     const chip = (label) => v.page.locator('#fighter-filters-root .chip', { hasText: label });

@@ -1,12 +1,16 @@
 // A new game folder, and a changed one, end to end with the real commands over copies of the
 // sample game: every tab follows a second import; "刷新数据" reads the folder's files again;
 // a start whose cache no longer fits its mods imports the known folder without a dialog; the
-// details panels go back to their start with their lists.
+// details panels go back to their start with their lists; a slow load of the old folder never
+// brings it back; a stored folder that is gone is named and asked for again.
 import assert from 'node:assert/strict';
-import { cp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { dialogOpens, openHostAndBrowser, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
+import {
+  dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, statusAfter, statusLog, waitForStatus,
+  waitUntil,
+} from './lib/harness.mjs';
 
 // A small mod of our own with one weapon.
 async function addMod(game, name, weaponName) {
@@ -46,6 +50,9 @@ describe('the game folder', () => {
     await page.click('#btn-set-game-dir');
   };
   // The ships and fighters loads the host ran for `dir` since `mark` (an index into its log).
+  // The weapons table of a new page life has rows.
+  const weaponsShown = () => page.waitForFunction(() => document.querySelectorAll('#table-root tbody tr:not(.empty)').length > 0,
+                                                  null, { timeout: 15000 });
   const loadsSince = (mark, dir) => host.log.slice(mark).filter((l) =>
     l === `[load_ships_from_dir] args = LoadShipsArgs { game_dir: ${JSON.stringify(dir)} }`
     || l === `[load_fighters_from_dir] args = LoadFightersArgs { game_dir: ${JSON.stringify(dir)} }`);
@@ -63,8 +70,8 @@ describe('the game folder', () => {
 
     await show('weapons');
     const mark = host.log.length;
-    await importDir(gameB);
-    const text = await waitForStatus(page, /^导入完成/);
+    await statusAfter(page, () => importDir(gameB), /^导入完成/);
+    const text = await page.textContent('#status');
     // Both tables held Arclight rows: without them, both reloads have answered.
     await page.waitForFunction(() => ![...document.querySelectorAll('#ship-table-root tbody tr, #fighter-table-root tbody tr')]
       .some((tr) => tr.cells[1]?.textContent === 'Arclight Armory'), null, { timeout: 15000 });
@@ -129,12 +136,68 @@ describe('the game folder', () => {
     assert.ok((await details()).every((t) => t.length > 20), JSON.stringify(await details()));
 
     const mark = host.log.length;
-    await importDir(gameB);
-    await waitForStatus(page, /^导入完成/);
+    // The weapons tab shows the text of the start's import again: only a new one counts.
+    await statusAfter(page, () => importDir(gameB), /^导入完成/);
     assert.equal((await details())[0], '');
     await waitUntil(() => loadsSince(mark, gameB).length === 2, 'both reloads');
     await page.waitForFunction(() => ['ship-details-root', 'fighter-details-root']
       .map((id) => document.getElementById(id).textContent).join('|') === '点击舰船查看详情|', null, { timeout: 15000 });
     assert.deepEqual(await details(), ['', '点击舰船查看详情', '']);
+  });
+
+  // The ships and fighters loads of the old folder, started in the background by a start from
+  // the cache, answer (and write the cache) only after an import of another folder.
+  it('an import while the old folder\'s loads are slow: every tab, the meta record and the next start follow it', async () => {
+    const writes = (from) => host.log.slice(from).filter((l) => l.startsWith('[cache] 写入完成')).length;
+    await show('weapons');
+    const first = host.log.length;
+    await statusAfter(page, () => importDir(gameA), /^导入完成/);
+    // The weapons, and the ships and fighters tabs (set up before) follow.
+    await waitUntil(() => writes(first) === 3, 'the cache writes of the first folder');
+    const SLOW_MS = 2500;
+    await host.delayCalls('load_ships_from_dir', 1, SLOW_MS);
+    await host.delayCalls('load_fighters_from_dir', 1, SLOW_MS);
+    const mark = host.log.length;
+    await page.reload();
+    await weaponsShown();
+    await importDir(gameB);
+    await waitForStatus(page, /^导入完成/, 15000);
+    // The import, the two slow loads and both reloads have each written the cache.
+    await waitUntil(() => writes(mark) >= 5, 'five cache writes', 20000);
+    await page.waitForFunction(() => ['#ship-table-root', '#fighter-table-root']
+      .every((t) => document.querySelectorAll(`${t} tbody tr:not(.empty)`).length > 0), null, { timeout: 15000 });
+    // Every answer is in: no reload is left to write after the checks.
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(writes(mark), 5);
+    assert.deepEqual(await sources('table-root'), ['原版']);
+    assert.deepEqual(await sources('ship-table-root'), ['原版']);
+    assert.deepEqual(await sources('fighter-table-root'), ['原版']);
+    assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, gameB);
+
+    // The next start opens the chosen folder, from the cache or scanned again.
+    const next = host.log.length;
+    await page.reload();
+    await weaponsShown();
+    assert.deepEqual(await sources('table-root'), ['原版']);
+    assert.equal(loadsSince(next, gameA).length, 0);
+    assert.ok(!host.log.slice(next).some((l) => l.includes(JSON.stringify(gameA))), host.log.slice(next).join('\n'));
+  });
+
+  it('a start whose stored folder is gone names it and opens the dialog once', async () => {
+    const gameC = path.join(path.dirname(host.dataHome), 'game-c');
+    await cp(sampleGame, gameC, { recursive: true });
+    await statusAfter(page, () => importDir(gameC), /^导入完成/);
+    await rename(gameC, `${gameC}-moved`);
+    const opens = dialogOpens(host).length;
+    await page.addInitScript(recordStatuses);
+    await page.reload();
+    await waitForStatus(page, '已取消选择。');
+    assert.deepEqual(await statusLog(page), ['正在加载/分析...', `游戏目录不存在：${gameC}`, '已取消选择。']);
+    const DIALOG = { title: '请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）', directory: true, multiple: false };
+    assert.deepEqual(dialogOpens(host).slice(opens).map((o) => JSON.parse(o)), [{ ...DIALOG, defaultPath: gameC }]);
+    assert.deepEqual(await column('table-root', 0), []);
+    // Only the start asks by itself.
+    await statusAfter(page, () => page.click('#btn-refresh'), /^加载失败：/);
+    assert.equal(dialogOpens(host).length, opens + 1);
   });
 });

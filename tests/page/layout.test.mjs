@@ -159,6 +159,45 @@ describe('page layout', () => {
     assert.ok(page.scroll[0] <= page.view[0] && page.scroll[1] <= page.view[1], JSON.stringify(page));
   });
 
+  it('gives way below 1200 wide, down to the least window size, without wrapping a label', async () => {
+    // The side columns give way first; the centre keeps 340.
+    const sizes = [
+      { width: 1200, height: 675, columns: [350, 428, 350] },
+      { width: 1024, height: 700, columns: [322, 340, 290] },
+      { width: 1000, height: 600, columns: [310, 340, 278] },
+    ];
+    try {
+      for (const { width, height, columns } of sizes) {
+        await app.page.setViewportSize({ width, height });
+        const got = await app.page.evaluate(() => {
+          const lines = (element) => {
+            const range = document.createRange();
+            range.selectNodeContents(element);
+            return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+          };
+          const title = document.querySelector('#pane-weapons .mid-title');
+          return {
+            columns: [...document.querySelectorAll('#pane-weapons .layout-3col > *')].map((c) => c.getBoundingClientRect().width),
+            header: document.querySelector('.app-header').getBoundingClientRect().height,
+            buttons: [...document.querySelectorAll('.app-header button')].filter((b) => lines(b) !== 1).map((b) => b.textContent),
+            titles: [...document.querySelectorAll('.mid-title')].map((t) => [t.title === t.textContent, getComputedStyle(t).textOverflow]),
+            title: [lines(title), title.getBoundingClientRect().width >= 128],
+            page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight, innerWidth, innerHeight],
+          };
+        });
+        const at = `${width} x ${height}`;
+        assert.deepEqual(got.columns, columns, at);
+        assert.equal(got.header, 56, at);
+        assert.deepEqual(got.buttons, [], at);
+        assert.deepEqual(got.titles, Array(3).fill([true, 'ellipsis']), at);
+        assert.deepEqual(got.title, [1, true], at);
+        assert.ok(got.page[0] <= got.page[2] && got.page[1] <= got.page[3], `${at}: ${got.page}`);
+      }
+    } finally {
+      await app.page.setViewportSize({ width: 1200, height: 675 });
+    }
+  });
+
   it('shows the current tab in its colour and the disabled tab faded', async () => {
     const look = await app.page.evaluate(() => {
       const style = (id) => getComputedStyle(document.getElementById(id));

@@ -1,18 +1,14 @@
-// The ships half of the controller, with the program's answers given by the test: when the
-// list loads (background, first visit, later visits), the status texts, filtering, search and
-// the row click.
+// The ships half of the controller, with the program's answers given by the test: the list
+// loaded in the background and at later visits, each tab's status text, filtering, search and
+// the row click. What every list tab's loads and visits do is list-tab-loads.test.mjs's.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
 import path from 'node:path';
-import { answerCommand, openApp, restart, sampleGame, statusAfter, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
+import {
+  answerCommand, openApp, restart, sampleGame, statusAfter, visitStartsLoad, waitForStatus, waitUntil, weaponItem,
+} from './lib/harness.mjs';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
-const deferred = () => {
-  let release;
-  const promise = new Promise((r) => (release = r));
-  return { promise, release };
-};
-
 const PIXEL =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
 const GAME = '/games/vf';
@@ -58,12 +54,7 @@ const answers = (over = {}) => ({
 const shipNames = (page) => page.$$eval('#ship-table-root tbody tr', (trs) => trs.map((tr) => tr.cells[0].textContent));
 const shipLoads = (app) => app.calls.load_ships_from_dir ?? [];
 const visit = (page, tab) => page.evaluate((t) => document.getElementById(`tab-${t}`).click(), tab);
-// The visit's handler runs within the click, and a load sets its loading text first thing, so
-// the status read in the same task tells whether the visit started a load.
-const visitStartsLoad = (page, tab) => page.evaluate(([t, loading]) => {
-  document.getElementById(`tab-${t}`).click();
-  return document.getElementById('status').textContent === loading;
-}, [tab, '正在加载舰船数据…']);
+const visitStartsShipsLoad = (page) => visitStartsLoad(page, 'ships', '正在加载舰船数据…');
 
 describe('ships list loading', () => {
   let app;
@@ -82,7 +73,9 @@ describe('ships list loading', () => {
         return (await delay(100), { json: { ships: list } });
       },
     }));
-    await waitForStatus(page, COUNT);
+    // Drawn into the hidden tab; the weapons tab keeps its own text.
+    await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 4);
+    assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
     assert.deepEqual(shipLoads(app), [{ args: { gameDir: GAME } }]);
     const hidden = await page.evaluate(() => ({
       paneHidden: document.getElementById('pane-ships').hidden,
@@ -104,103 +97,40 @@ describe('ships list loading', () => {
     // Later visits do not load the ships again; a refresh rescans the folder and loads them
     // again in the background, the weapons tab keeping the refresh's own text.
     await visit(page, 'weapons');
-    assert.equal(await visitStartsLoad(page, 'ships'), false);
+    assert.equal(await visitStartsShipsLoad(page), false);
     await visit(page, 'weapons');
     await statusAfter(page, () => page.click('#btn-refresh'), '共 1 条；支持筛选/导出');
     await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 2);
     assert.equal(await page.locator('#status').textContent(), '共 1 条；支持筛选/导出');
-    assert.equal(await visitStartsLoad(page, 'ships'), false);
+    assert.equal(await visitStartsShipsLoad(page), false);
     assert.equal(shipLoads(app).length, 2);
   });
 
-  it('says "正在加载舰船数据…" while the first visit waits for the background load', async () => {
-    const held = deferred();
-    await restart(app, answers({ load_ships_from_dir: async () => (await held.promise, { json: { ships: SHIPS } }) }));
-    await waitForStatus(page, '正在加载舰船数据…');
-    await visit(page, 'weapons'); // the first visit must set the text again itself
-    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
-    await visit(page, 'ships');
-    await waitForStatus(page, '正在加载舰船数据…');
-    held.release();
-    await waitForStatus(page, COUNT);
-    assert.equal(shipLoads(app).length, 1);
-    assert.equal((await shipNames(page)).length, SHIPS.length);
-  });
-
-  it('puts a background failure back after the first visit waited for it, then retries at the next visit', async () => {
-    const FAILED = '舰船加载失败: 扫描游戏目录失败: /games/vf';
-    let attempt = 0;
+  it('shows on each tab the last text of its own list', async () => {
+    const OTHER = [shipEl({ id: 'heron', name: 'Heron' })];
     await restart(app, answers({
-      load_ships_from_dir: () => (++attempt === 1 ? { error: '扫描游戏目录失败: /games/vf' } : { json: { ships: SHIPS } }),
+      load_ships_from_dir: ({ args }) => ({ json: { ships: args.gameDir === '/other' ? OTHER : SHIPS } }),
     }));
-    await waitForStatus(page, FAILED);
-    assert.equal(await visitStartsLoad(page, 'ships'), true);
-    await page.waitForFunction(() => document.getElementById('status').textContent !== '正在加载舰船数据…');
-    assert.equal(await page.locator('#status').textContent(), FAILED);
-    assert.equal(attempt, 1);
-    await visit(page, 'weapons');
+    await page.waitForFunction((n) => document.querySelectorAll('#ship-table-root tbody tr').length === n, SHIPS.length);
     await visit(page, 'ships');
     await waitForStatus(page, COUNT);
-    assert.equal(attempt, 2);
+    const shown = async (tab) => (await visit(page, tab), page.locator('#status').textContent());
+    assert.equal(await shown('weapons'), '共 1 条；支持筛选/导出');
+
+    // An import on the weapons tab: the ships reload in the background keeps to its own tab.
+    const IMPORTED = '导入完成，共 1 条；你可以使用筛选或导出';
+    await app.host.queueDialog('/other');
+    await statusAfter(page, () => page.click('#btn-set-game-dir'), IMPORTED);
+    await page.waitForFunction(() => document.querySelector('#ship-table-root tbody td')?.textContent === 'Heron');
+    assert.equal(await page.locator('#status').textContent(), IMPORTED);
+    const seen = [];
+    for (const tab of ['ships', 'fighters', 'weapons', 'ships', 'weapons']) seen.push(await shown(tab));
+    assert.deepEqual(seen, ['共 1 条舰船；支持筛选/导出', '正在加载战机数据…', IMPORTED, '共 1 条舰船；支持筛选/导出', IMPORTED]);
   });
-
-  it('loads at the first visit when the weapons load has not ended, and not again after it', async () => {
-    const weapons = deferred();
-    await restart(app, answers({
-      load_data: async () => (await weapons.promise, { json: { weapons: [weaponItem()] } }),
-      load_ships_from_dir: () => ({ json: { ships: SHIPS } }),
-    }));
-    await visit(page, 'ships');
-    await waitForStatus(page, COUNT);
-    weapons.release();
-    // The background loads start fighters first, then ships, in one task: a ships load would
-    // have replaced this text at once, and its count text would have stayed.
-    await waitForStatus(page, '正在加载战机数据…');
-    assert.equal(shipLoads(app).length, 1);
-  });
-
-  // No cache: the start-up load asks for a folder (a folder the meta names fails its import),
-  // the dialog is cancelled, no background load.
-  const noCache = (over) => answers({
-    load_data: () => ({ error: 'NEED_GAME_DIR' }),
-    load_from_dir: () => ({ error: 'No such file or directory' }),
-    ...over,
-  });
-
-  const FAILED_FIRST_VISITS = [
-    ['without a game folder', { get_cached_meta: () => ({ json: { exists: false } }) }, '请先在武器页设置游戏目录'],
-    ['whose meta call fails', { get_cached_meta: () => ({ error: '读取缓存元信息失败: /x' }) }, '请先在武器页设置游戏目录'],
-    ['whose load fails', { load_ships_from_dir: () => ({ error: '扫描游戏目录失败: /games/vf' }) },
-     '舰船加载失败: 扫描游戏目录失败: /games/vf'],
-  ];
-  for (const [what, over, text] of FAILED_FIRST_VISITS) {
-    it(`keeps the status of a first visit ${what}, and retries at the next visit`, async () => {
-      await restart(app, noCache(over));
-      await waitForStatus(page, '已取消选择。');
-      await visit(page, 'ships');
-      // The visit ends in the microtasks after the text is set, before the status is polled:
-      // nothing of it is left to change the text.
-      await waitForStatus(page, text);
-      assert.equal(await page.locator('#status').textContent(), text);
-      assert.deepEqual(await shipNames(page), ['暂无数据']);
-
-      // The folder is known now: the next visit loads, and later ones never again.
-      await answerCommand(app, 'get_cached_meta', () => ({ json: { game_dir: GAME } }));
-      await answerCommand(app, 'load_ships_from_dir', () => ({ json: { ships: SHIPS } }));
-      await visit(page, 'weapons');
-      await visit(page, 'ships');
-      await waitForStatus(page, COUNT);
-      assert.equal((await shipNames(page)).length, SHIPS.length);
-      assert.equal((await page.$$('#ship-filters-root .filter-group[data-kind="sources"] .chip')).length, 3);
-      await visit(page, 'weapons');
-      assert.equal(await visitStartsLoad(page, 'ships'), false);
-      assert.equal(shipLoads(app).length, 1);
-    });
-  }
 
   it('shows an absent ships member as an empty list', async () => {
     await restart(app, answers({ load_ships_from_dir: () => ({ json: {} }) }));
-    await waitForStatus(page, '共 0 条舰船；支持筛选/导出');
+    await waitUntil(() => shipLoads(app).length === 1, 'the background load');
     await visit(page, 'ships');
     await waitForStatus(page, '共 0 条舰船；支持筛选/导出');
     assert.deepEqual(await shipNames(page), ['暂无数据']);
@@ -214,7 +144,7 @@ describe('ships tab at work', () => {
     app = await openApp();
     page = app.page;
     await restart(app, answers({ load_ships_from_dir: () => ({ json: { ships: SHIPS } }) }));
-    await waitForStatus(page, COUNT);
+    await page.waitForFunction((n) => document.querySelectorAll('#ship-table-root tbody tr').length === n, SHIPS.length);
     await visit(page, 'ships');
     await waitForStatus(page, COUNT);
   });

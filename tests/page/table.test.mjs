@@ -193,6 +193,30 @@ describe('weapons table', () => {
       assert.equal(await page.$$eval('style[data-ctx-menu="true"]', (s) => s.length), 1);
     });
 
+    it('says on the status line why no file manager opened; other failures reach the console only', async () => {
+      // A text the line shortens shows whole as its tooltip under the pointer; one that fits has none.
+      const cases = [
+        { error: '打开文件管理器失败: Failed to find default application for content type ‘inode/directory’',
+          status: '无法打开文件管理器：Failed to find default application for content type ‘inode/directory’', cut: true },
+        { error: '打开文件管理器失败: ', status: '无法打开文件管理器：', cut: false },
+        { error: '文件不存在: /g/mods/arc/a.wpn', status: null },
+      ];
+      for (const c of cases) {
+        await startWith(app, items, { answers: { reveal_file: () => ({ error: c.error }) } });
+        const before = await page.textContent('#status');
+        const warned = page.waitForEvent('console', (m) => m.type() === 'warning' && m.text().startsWith('[ctx-menu] reveal_file failed:'));
+        await rightClick(2);
+        await page.click('.ctx-menu-item');
+        assert.equal((await warned).text(), `[ctx-menu] reveal_file failed: ${c.error}`, c.error);
+        if (c.status !== null) await waitForStatus(page, c.status);
+        assert.equal(await page.textContent('#status'), c.status ?? before, c.error);
+        if (c.status === null) continue;
+        await page.hover('#status');
+        assert.equal(await page.getAttribute('#status', 'title'), c.cut ? c.status : null, c.error);
+        await page.mouse.move(0, 300);
+      }
+    });
+
     it('opens nothing for a row without paths and leaves the event to the web view', async () => {
       await startWith(app, items);
       const prevented = await page.evaluate(() => new Promise((done) => {

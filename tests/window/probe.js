@@ -6,7 +6,7 @@ if (document.readyState !== 'complete')
   await new Promise((done) => window.addEventListener('load', done, { once: true }));
 const bridge = window.__HULLSCOPE__;
 const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
-return JSON.stringify({
+const result = JSON.stringify({
   title: document.title,
   inner: [window.innerWidth, window.innerHeight],
   tab: document.body.getAttribute('data-tab'),
@@ -113,3 +113,110 @@ return JSON.stringify({
     setTimeout(() => resolve(location.href), 1000);
   }),
 });
+
+// Then the layout at every size the test gives the window: at once, and again each time the
+// inner size has changed and settled, each data tab is shown with a row selected and its
+// text boxes are measured; each measurement is posted as "layout <w>x<h> <json>".
+(async () => {
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+  const post = (text) => window.webkit.messageHandlers.hullscopeProbe.postMessage(text);
+  const tabs = [
+    { tab: 'weapons', table: 'table-root', row: 'Flak Cannon', key: 'collisionClassByFighter' },
+    { tab: 'ships', table: 'ship-table-root', row: 'Arc Skiff' },
+    { tab: 'fighters', table: 'fighter-table-root' },
+  ];
+  for (const t of tabs) {
+    document.getElementById(`tab-${t.tab}`).click();
+    const rows = [...document.querySelectorAll(`#${t.table} tbody tr:not(.empty)`)];
+    (rows.find((tr) => tr.cells[0].textContent === t.row) ?? rows[0])?.click();
+    await sleep(300);
+  }
+
+  // The part of a box that its scrolling or clipping ancestors leave visible.
+  const meet = (a, b) => {
+    const r = { left: Math.max(a.left, b.left), top: Math.max(a.top, b.top),
+                right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) };
+    return r.right - r.left > 1 && r.bottom - r.top > 1 ? r : null;
+  };
+  const visibleArea = (element) => {
+    let area = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+    for (let e = element; e && area; e = e.parentElement) {
+      const style = getComputedStyle(e);
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+      const r = e.getBoundingClientRect();
+      const inner = { left: r.left + e.clientLeft, top: r.top + e.clientTop };
+      area = meet(area, { ...inner, right: inner.left + e.clientWidth, bottom: inner.top + e.clientHeight });
+    }
+    return area;
+  };
+  // Every drawn text of the roots: its visible line boxes, and whether it wraps one character a line.
+  const textBoxes = (roots) => {
+    const boxes = [];
+    for (const root of roots) {
+      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.textContent.trim();
+        if (!text || !node.parentElement.getClientRects().length) continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const lines = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
+        const area = visibleArea(node.parentElement);
+        const shown = area ? lines.map((r) => meet(r, area)).filter(Boolean) : [];
+        if (shown.length) boxes.push({ text, lines: lines.length, shown });
+      }
+    }
+    return boxes;
+  };
+  const measure = (t) => {
+    const pane = document.getElementById(`pane-${t.tab}`);
+    const scroll = document.querySelector(`#${t.table} .table-scroll`);
+    const boxes = textBoxes([document.querySelector('.app-header'), pane.querySelector('.mid-header'),
+      ...document.querySelectorAll(`#${t.table} thead`), pane.querySelector('.pane-right'),
+      pane.querySelector('.pane-left-container')]);
+    const overlaps = [];
+    for (let i = 0; i < boxes.length; i++) {
+      for (let j = i + 1; j < boxes.length; j++) {
+        if (boxes[i].shown.some((a) => boxes[j].shown.some((b) => meet(a, b))))
+          overlaps.push(`${boxes[i].text} / ${boxes[j].text}`);
+      }
+    }
+    const centre = pane.querySelector('.pane-center').getBoundingClientRect();
+    const scrollBox = scroll.getBoundingClientRect();
+    return {
+      overlaps,
+      narrow: boxes.filter((b) => b.lines > 1 && [...b.text].length < 4 * b.lines).map((b) => b.text),
+      texts: boxes.length,
+      key: t.key ? boxes.some((b) => b.text === t.key) : true,
+      columns: [...pane.querySelector('.layout-3col').children].map((c) => Math.round(c.getBoundingClientRect().width)),
+      header: document.querySelector('.app-header').getBoundingClientRect().height,
+      tableTop: Math.round(scrollBox.top - centre.top),
+      tableBottom: Math.round(centre.bottom - scrollBox.bottom),
+      wide: scroll.scrollWidth > scroll.clientWidth,
+      bar: scroll.offsetHeight - scroll.clientHeight - scroll.clientTop,
+    };
+  };
+
+  let measured = '';
+  for (;;) {
+    const size = `${innerWidth}x${innerHeight}`;
+    if (size !== measured) {
+      await sleep(300);
+      if (size !== `${innerWidth}x${innerHeight}`) continue;
+      const shown = {};
+      for (const t of tabs) {
+        document.getElementById(`tab-${t.tab}`).click();
+        await frame();
+        await frame();
+        shown[t.tab] = measure(t);
+      }
+      document.getElementById('tab-weapons').click();
+      await frame();
+      await frame();
+      measured = size;
+      post(`layout ${size} ${JSON.stringify(shown)}`);
+    }
+    await sleep(100);
+  }
+})();
+return result;

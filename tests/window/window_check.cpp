@@ -7,12 +7,15 @@
 // click fills the weapon panels (the script probe.js, which the program runs when
 // HULLSCOPE_SHELL_PROBE names it), and its
 // fighters tab the wings with a radar and a sprite, and export_csv called through the bridge
-// writes its file; closing the window ends the process at once;
+// writes its file; the window's least size is set, and at 1200 × 675, 1024 × 700 and that
+// size no two texts of the page are drawn over each other; a right-click beside the rows
+// opens no menu of the web view; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
-// HULLSCOPE_SCREENSHOT=<file.png> also saves the screen once the page has loaded.
+// HULLSCOPE_SCREENSHOTS=<folder> also saves the window at each size of the layout checks there.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,7 +52,14 @@ std::string expected_title() {
   return "Voidfarer武器/舰船/战机分析工具 v" +
          nlohmann::json::parse(in).at("version").get<std::string>();
 }
+// The least inner size: the header's buttons in one row, and each of the three columns wide
+// enough for its texts.
+const std::pair<int, int> kLeast{1000, 600};
 int failures = 0;
+
+std::string size_text(std::pair<int, int> size) {
+  return std::to_string(size.first) + "x" + std::to_string(size.second);
+}
 
 void check(bool ok, const std::string& what, const std::string& detail = "") {
   std::printf("%s: %s%s%s\n", ok ? "ok" : "FAIL", what.c_str(), detail.empty() ? "" : " -- ",
@@ -174,11 +184,11 @@ std::optional<Window> find_window(Display* d, pid_t pid) {
   return found;
 }
 
-void save_screen(Display* d, const std::string& file) {
-  const Window root = DefaultRootWindow(d);
+// The window as drawn, into a PNG file.
+void save_window(Display* d, Window w, const std::string& file) {
   XWindowAttributes a;
-  XGetWindowAttributes(d, root, &a);
-  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  XGetWindowAttributes(d, w, &a);
+  XImage* image = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (!image) return;
   std::vector<guchar> rgb(static_cast<size_t>(a.width) * a.height * 3);
   for (int y = 0; y < a.height; ++y)
@@ -192,8 +202,34 @@ void save_screen(Display* d, const std::string& file) {
   XDestroyImage(image);
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, a.width,
                                                a.height, a.width * 3, nullptr, nullptr);
-  gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+  gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, "compression", "9", nullptr);
   g_object_unref(pixbuf);
+}
+
+// The viewable windows right under the root: the program's window and any menu it pops up.
+std::vector<Window> shown_windows(Display* d) {
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  std::vector<Window> shown;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return shown;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+      shown.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
+// A real right-click at a point of the window.
+void right_click(Display* d, Window w, int x, int y) {
+  int at_x = 0, at_y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &at_x, &at_y, &child);
+  XTestFakeMotionEvent(d, -1, at_x, at_y, CurrentTime);
+  XTestFakeButtonEvent(d, 3, True, CurrentTime);
+  XTestFakeButtonEvent(d, 3, False, CurrentTime);
+  XFlush(d);
 }
 
 void close_window(Display* d, Window w) {
@@ -208,12 +244,16 @@ void close_window(Display* d, Window w) {
   XFlush(d);
 }
 
-std::optional<std::string> probe_line(const std::string& out) {
-  const size_t at = out.find("[probe] ");
-  if (at == std::string::npos) return std::nullopt;
-  const size_t end = out.find('\n', at);
-  if (end == std::string::npos) return std::nullopt;
-  return out.substr(at + 8, end - at - 8);
+// The first whole "[probe] " line whose text starts with `head`, without the "[probe] ".
+std::optional<std::string> probe_line(const std::string& out, const std::string& head = "") {
+  for (size_t at = out.find("[probe] "); at != std::string::npos;
+       at = out.find("[probe] ", at + 1)) {
+    const size_t end = out.find('\n', at);
+    if (end == std::string::npos) return std::nullopt;
+    const std::string text = out.substr(at + 8, end - at - 8);
+    if (head.empty() ? !text.starts_with("layout ") : text.starts_with(head)) return text;
+  }
+  return std::nullopt;
 }
 
 // Writes the cache of the sample game into the data folder, as an import through the page
@@ -355,12 +395,76 @@ int main(int argc, char** argv) {
     check(csv == "\xEF\xBB\xBF名称,简评\r\n\"Alpha, \"\"Mk II\"\"\",\"第一行\n第二行\"\r\n",
           "page: export_csv writes its file", csv);
   }
-  if (const char* shot = std::getenv("HULLSCOPE_SCREENSHOT")) {
-    std::this_thread::sleep_for(1s);  // let the first frames paint
-    save_screen(display, shot);
+
+  // 3. The layout at the default size, at 1024 x 700 and at the least size the window allows:
+  //    in each data tab, with a row selected, no two texts of the header, the title row, the
+  //    table head, the details or the left column are drawn over each other and none wraps one
+  //    character a line; the header keeps one row, the table starts right under the title row
+  //    and reaches the pane's foot, and columns wider than their pane show a horizontal bar
+  //    that takes its own room (an overlay bar shows only under the pointer).
+  XSizeHints hints{};
+  long supplied = 0;
+  const bool hinted =
+      XGetWMNormalHints(display, *window, &hints, &supplied) && (hints.flags & PMinSize);
+  check(hinted && hints.min_width == kLeast.first && hints.min_height == kLeast.second,
+        "the window's least inner size is " + size_text(kLeast),
+        hinted ? size_text({hints.min_width, hints.min_height}) : "no least size");
+  const char* shots = std::getenv("HULLSCOPE_SCREENSHOTS");
+  for (const auto& size : {std::pair{1200, 675}, std::pair{1024, 700}, kLeast}) {
+    const std::string name = size_text(size);
+    if (size != std::pair{attributes.width, attributes.height}) {
+      XResizeWindow(display, *window, size.first, size.second);
+      XFlush(display);
+    }
+    std::optional<std::string> line;
+    const auto until = Clock::now() + 30s;
+    while (Clock::now() < until && !(line = probe_line(c.out_text, "layout " + name + " ")))
+      pump(c, 50ms);
+    check(line.has_value(), "layout " + name + ": the page measures it", c.out_text);
+    if (!line) continue;
+    if (shots) {
+      std::this_thread::sleep_for(300ms);  // the measured frame on the screen
+      save_window(display, *window, std::string(shots) + "/window-" + name + ".png");
+    }
+    const auto tabs = nlohmann::json::parse(line->substr(8 + name.size()), nullptr, false);
+    for (const char* tab : {"weapons", "ships", "fighters"}) {
+      const auto t = tabs.is_object() && tabs.contains(tab) ? tabs[tab] : nlohmann::json::object();
+      auto is = [&](const char* key, const nlohmann::json& want) {
+        return t.contains(key) && t[key] == want;
+      };
+      const auto columns = t.value("columns", std::vector<int>{});
+      const std::pair<bool, const char*> wants[] = {
+          {is("overlaps", nlohmann::json::array()), "a text is drawn over another"},
+          {is("narrow", nlohmann::json::array()), "a text wraps a character or two a line"},
+          {is("key", true), "the long raw key is not drawn"},
+          {is("header", 56), "the header is not one row"},
+          {t.value("tableTop", 999) <= 50, "the table starts far below the title row"},
+          {t.value("tableBottom", -1) >= 0, "the table runs past the pane's foot"},
+          {columns.size() == 3 && columns[0] >= 310 && columns[1] >= 340 && columns[2] >= 278,
+           "a column is too narrow"},
+          {!t.value("wide", true) || t.value("bar", 0) > 0, "wide columns show no scroll bar"},
+      };
+      std::string wrong;
+      for (const auto& [ok, fault] : wants)
+        if (!ok) wrong += std::string(fault) + "; ";
+      check(wrong.empty(), "layout " + name + ", " + tab + ": every text apart and readable",
+            wrong + t.dump());
+    }
   }
 
-  // 3. Closing the window ends the process at once, whatever still runs.
+  // 4. A right-click where the page has no menu of its own (a free spot of the filter box)
+  //    opens no menu of the web view, whose "Reload" would restart the page.
+  {
+    const auto before = shown_windows(display);
+    right_click(display, *window, 280, 160);
+    const auto until = Clock::now() + 1500ms;
+    while (Clock::now() < until) pump(c, 50ms);
+    const auto after = shown_windows(display);
+    check(after == before, "a right-click beside the rows opens no menu of the web view",
+          std::to_string(after.size() - before.size()) + " more window(s) shown");
+  }
+
+  // 5. Closing the window ends the process at once, whatever still runs.
   close_window(display, *window);
   const auto closed_at = Clock::now();
   const auto code = wait_exit(c, 5s);
@@ -371,7 +475,7 @@ int main(int argc, char** argv) {
         code ? "exit " + std::to_string(*code) + " after " + std::to_string(ms) + " ms"
              : "still running");
 
-  // 4. WebKit's own data is not in the program's data folder (its cache folder is deleted
+  // 6. WebKit's own data is not in the program's data folder (its cache folder is deleted
   //    by clear_cache): the folder holds the seeded cache, the lists the page's background
   //    loads cache beside it, the cache's lock file, and nothing else.
   std::vector<std::string> found;

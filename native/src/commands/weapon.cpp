@@ -28,7 +28,7 @@ Reply export_csv(const CommandContext&, const InvokeBody& call) {
     for (const auto& cell : row) csv.cell(cell.get_ref<const std::string&>());
     csv.end_record();
   }
-  if (auto written = common::replace_file(**path, csv.text()); !written)
+  if (auto written = common::replace_chosen_file(**path, csv.text()); !written)
     return failure_reply(written.error());
   return null_reply();
 }

@@ -1,13 +1,8 @@
 #include "common/cache_store.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -22,33 +17,6 @@ Result<fs::path> cache_dir(const AppPaths& paths) {
   auto base = app_data_dir(paths);
   if (!base) return base;
   return *base / "cache";
-}
-
-// One lock for every data folder of the process: cheap, and tests with folders of their
-// own never wait long.
-std::shared_mutex& cache_lock() {
-  static std::shared_mutex lock;
-  return lock;
-}
-
-// Beside the cache folder, not in it: clearing removes the folder, and a lock file removed
-// and made anew while a program waits on the old one would let two programs in at once.
-constexpr std::string_view kLockFileName = "cache.lock";
-
-// The open lock file holding an advisory lock of `mode`; none when it cannot be had.
-FileDescriptor lock_file(const fs::path& cache_dir, cache_detail::CacheLock::Mode mode) {
-  const fs::path path = cache_dir.parent_path() / kLockFileName;
-  // Not blocking and not following a link: whatever stands there cannot hold the call.
-  FileDescriptor fd(
-      ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileDescriptor();
-  const int op = mode == cache_detail::CacheLock::Mode::alone ? LOCK_EX : LOCK_SH;
-  int rc;
-  while ((rc = ::flock(fd.get(), op)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0) return FileDescriptor();
-  return fd;
 }
 
 // Whether the meta file on disk names the same folder and fingerprint as `meta`.
@@ -113,6 +81,7 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
   auto meta = cache_meta_path(paths);
   if (!meta) return fail(meta.error());
   auto lock = cache_detail::lock_for_reading(paths);
+  if (!lock) return fail(lock.error());
   if (!path_exists(*meta)) return JsonDocument{{"exists", false}};
   auto text = read_text_file(*meta, kOwnFileCap);
   if (!text) return fail_wrapping("读取缓存元信息失败: " + path_text(*meta), text.error());
@@ -124,7 +93,8 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
 Result<void> clear_cache_dir(const AppPaths& paths) {
   auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
-  cache_detail::CacheLock lock(*dir, cache_detail::CacheLock::Mode::alone);
+  auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+  if (!lock) return fail(lock.error());
   std::error_code ec;
   fs::remove_all(*dir, ec);  // whatever cannot go stays; the folder is made again below
   ec.clear();
@@ -146,6 +116,11 @@ CacheCheck boot_cache_check() {
       .trying = "",
       .faults = "[cache][boot] ",
       .belongs = [](const CacheMeta& meta) -> Result<bool> {
+        // A stored folder that is gone (moved, deleted, unmounted) is named, so that the player
+        // can choose it again; any other failure to list its mods comes back as it is.
+        std::error_code ec;
+        if (fs::status(fs::path(meta.game_dir), ec).type() == fs::file_type::not_found)
+          return fail("游戏目录不存在：" + meta.game_dir);
         auto fresh = compute_env_hash(meta.game_dir);
         if (!fresh) return fail(fresh.error());
         if (*fresh == meta.env_hash) return true;
@@ -179,14 +154,6 @@ CacheCheck folder_cache_check(std::string game_dir, std::string env_hash) {
 
 namespace cache_detail {
 
-CacheLock::CacheLock(const fs::path& cache_dir, Mode mode) {
-  if (mode == Mode::alone)
-    alone_ = std::unique_lock(cache_lock());
-  else
-    shared_ = std::shared_lock(cache_lock());
-  if (!cache_dir.empty()) file_ = lock_file(cache_dir, mode);
-}
-
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind) {
   auto meta = cache_meta_path(paths);
   if (!meta) return fail(meta.error());
@@ -201,17 +168,18 @@ void back_up_list(const fs::path& list, std::string_view bytes) {
   (void)write_backup_of(list, bytes);
 }
 
-CacheLock lock_for_reading(const AppPaths& paths) {
+Result<CacheLock> lock_for_reading(const AppPaths& paths) {
+  const auto deadline = CacheLock::deadline_from_now();
   auto dir = cache_dir(paths);
-  if (!dir) return CacheLock({}, CacheLock::Mode::shared);
+  if (!dir) return CacheLock::take({}, CacheLock::Mode::shared, deadline);
   {
-    CacheLock shared(*dir, CacheLock::Mode::shared);
-    if (!replace_interrupted(*dir)) return shared;
+    auto shared = CacheLock::take(*dir, CacheLock::Mode::shared, deadline);
+    if (!shared || !replace_interrupted(*dir)) return shared;
   }
   // A replace that a killed run committed but did not finish is carried out before anyone
   // reads the pair; the reading follows under the same lock, before another write can start.
-  CacheLock alone(*dir, CacheLock::Mode::alone);
-  if (replace_interrupted(*dir)) finish_interrupted_replace(*dir);
+  auto alone = CacheLock::take(*dir, CacheLock::Mode::alone, deadline);
+  if (alone && replace_interrupted(*dir)) finish_interrupted_replace(*dir);
   return alone;
 }
 
@@ -264,7 +232,8 @@ Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_v
   const std::string meta_text = cache_meta_pretty_json(meta);
   const fs::path dir = paths.meta.parent_path();
   {
-    CacheLock lock(dir, CacheLock::Mode::alone);
+    auto lock = CacheLock::take(dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+    if (!lock) return fail(lock.error());
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(ec.message());

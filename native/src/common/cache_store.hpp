@@ -7,17 +7,17 @@
 // included (file_set.hpp), so a failed, full or killed write leaves the previous pair. Checks
 // share one lock that writes and clearing take alone, within the process and, through an
 // advisory lock on the data folder's "cache.lock", between programs on the same data folder,
-// so a check never meets a pair half-way through its replacement.
+// so a check never meets a pair half-way through its replacement. A call that does not get
+// the lock in time fails (cache_lock.hpp).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
 #include "common/app_paths.hpp"
+#include "common/cache_lock.hpp"
 #include "common/error.hpp"
 #include "common/fs.hpp"
 #include "common/json_parser.hpp"
@@ -96,28 +96,10 @@ struct StoredList {
   CacheMeta meta;
 };
 
-// The cache's lock: the process-wide lock and, for as long as that is held, an advisory lock
-// of the same mode on the lock file beside the cache folder, which other programs wait for
-// (never fail for). A lock file that cannot be opened or locked leaves the process-wide lock
-// alone. The lock file is never removed, so every program locks the same file.
-class CacheLock {
- public:
-  enum class Mode { shared, alone };
-  // An empty `cache_dir`: the process-wide lock only.
-  CacheLock(const fs::path& cache_dir, Mode mode);
-  CacheLock(CacheLock&&) noexcept = default;
-  CacheLock& operator=(CacheLock&&) = delete;
-
- private:
-  std::shared_lock<std::shared_mutex> shared_;
-  std::unique_lock<std::shared_mutex> alone_;
-  FileDescriptor file_;  // declared last: its lock goes before the process-wide one
-};
-
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind);
 // Held over a whole check; a replace a killed run left half done is completed first (and the
-// check then holds the lock alone).
-CacheLock lock_for_reading(const AppPaths& paths);
+// check then holds the lock alone). Fails when the lock is not had in time.
+Result<CacheLock> lock_for_reading(const AppPaths& paths);
 // Every step of a check before the list is parsed. None: no usable cache, the reason
 // already logged. An error: returned unchanged by the check.
 Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
@@ -138,6 +120,7 @@ template <class List>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
                                              const CacheCheck& check) {
   auto lock = cache_detail::lock_for_reading(paths);
+  if (!lock) return fail(lock.error());
   auto stored = cache_detail::read_stored_list(paths, kind, check);
   if (!stored) return fail(stored.error());
   if (!*stored) return std::optional<List>{};

@@ -1,6 +1,5 @@
 #include "common/file_set.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,8 +129,13 @@ void finish_interrupted_replace(const fs::path& dir) {
   auto text = read_file_bytes(record, kOwnFileCap);
   if (!text) {
     // Not a record of ours (one is a small regular file): it names nothing to finish, and
-    // its temporaries go as stale ones at the next write.
-    remove_quietly(record);
+    // its temporaries go as stale ones at the next write. A folder in its place would refuse
+    // every later commit.
+    std::error_code ec;
+    if (fs::symlink_status(record, ec).type() == fs::file_type::directory)
+      fs::remove_all(record, ec);
+    else
+      remove_quietly(record);
     return;
   }
   const std::vector<Step> steps = parse_record(*text);
@@ -151,7 +155,7 @@ void remove_stale_temporaries(const fs::path& dir) {
     auto owner = temporary_owner(name);
     if (!owner) continue;
     // Another process that still runs may be writing it.
-    if (*owner != ::getpid() && (::kill(*owner, 0) == 0 || errno != ESRCH)) continue;
+    if (*owner != ::getpid() && !temporary_owner_gone(*owner)) continue;
     stale.push_back(it->path());
   }
   for (const auto& p : stale) remove_quietly(p);

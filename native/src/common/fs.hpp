@@ -27,6 +27,11 @@ std::string errno_text(int err);
 // cannot exhaust memory.
 inline constexpr std::uint64_t kGameTableCap = 64ull << 20;  // CSV tables
 inline constexpr std::uint64_t kGameFileCap = 16ull << 20;   // item, JSON and image files
+// Hull, skin and variant files: real ones are under 100 KB. Their content is kept as one map
+// entry per scalar, which for a file made of one large array of short items is some sixty
+// times its size (ninety in a whole load, which keeps every map): at this cap one such file
+// costs under 200 MB, where 16 MiB allowed 1.5 GB.
+inline constexpr std::uint64_t kItemFileCap = 2ull << 20;
 // A cache list file: a large installation's ships list is some 18 MB; this leaves room for
 // many times that.
 inline constexpr std::uint64_t kCacheListCap = 512ull << 20;
@@ -80,6 +85,19 @@ Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes
 // temporary behind. Failure: the OS error text.
 Result<void> replace_file(const fs::path& path, std::string_view bytes);
 
+// Writes `bytes` as the whole content of a file the user chose, in an existing folder. A
+// symbolic link is written through to the file it names; a file that is there is replaced at
+// once (readers see the old bytes or the new ones) and keeps its permission bits; a target that
+// is no plain file is refused and never opened ("Is a directory" for a folder, else
+// "不是普通文件"). Nothing named is left behind on failure, and a killed run at most leaves a
+// short-named temporary, which the next write into that folder removes; so any name the folder
+// takes can be the target. Failure: the OS error text.
+Result<void> replace_chosen_file(const fs::path& path, std::string_view bytes);
+
+// Test seam: false makes replace_chosen_file write its bytes under a temporary name, as on a
+// file system without unnamed files.
+void set_unnamed_files_for_testing(bool allowed);
+
 // Writes `bytes` as path + ".bak" (replacing an older backup) the way write_file_with_parent
 // does: the copy a file's previous content is kept in.
 Result<void> write_backup_of(const fs::path& path, std::string_view bytes);
@@ -92,9 +110,12 @@ Result<void> write_new_file_with_parent(const fs::path& path, std::string_view b
 // flushed to the disk; answers its path. Nothing is left behind on failure.
 Result<fs::path> write_temporary_beside(const fs::path& path, std::string_view bytes);
 
-// The process id in the name of a temporary file of write_temporary_beside; none for any
-// other name.
+// The process id in the name of a temporary file of write_temporary_beside or
+// replace_chosen_file; none for any other name.
 std::optional<pid_t> temporary_owner(std::string_view file_name);
+
+// True when the process that named a temporary no longer runs (its file is then stale).
+bool temporary_owner_gone(pid_t owner);
 
 // Flushes a folder's entries (renames, removals) to the disk.
 Result<void> sync_folder(const fs::path& dir);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/fs.hpp"
 #include "common/json_parser.hpp"
 
 namespace hullscope::common {
@@ -105,7 +106,7 @@ std::vector<fs::path> distinct_folders(std::vector<fs::path> dirs) {
 
 ItemIdReader json_member_id(std::string member) {
   return [member = std::move(member)](const fs::path& path) -> std::optional<std::string> {
-    auto doc = read_json_lenient(path);
+    auto doc = read_json_lenient(path, kItemFileCap);
     if (!doc) return std::nullopt;
     return string_member(*doc, member);
   };

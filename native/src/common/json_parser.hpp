@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fs.hpp"
+
 namespace hullscope::common {
 
 // Generic document: objects keep their members sorted by name, each name once.
@@ -26,8 +28,10 @@ std::optional<JsonDocument> parse_json_strict(std::string_view text);
 // parse_json_strict(strip_trailing_commas(strip_comments(text))), in one text pass.
 std::optional<JsonDocument> parse_json_lenient(std::string_view text);
 
-// Reads a file in the lenient dialect; none for every failure, without a message.
-std::optional<JsonDocument> read_json_lenient(const std::filesystem::path& path);
+// Reads a file in the lenient dialect, through the game-file gate at `cap`; none for every
+// failure, without a message.
+std::optional<JsonDocument> read_json_lenient(const std::filesystem::path& path,
+                                              std::uint64_t cap = kGameFileCap);
 
 // The string value of the document's top-level member `name`; none when the document is no
 // object, or the member is absent or no string.
@@ -50,6 +54,7 @@ struct FlatJsonFile {
 // flattened straight from the parse without building the document.
 std::optional<FlatJsonFile> parse_json_lenient_flat(std::string_view text,
                                                     std::span<const std::string_view> members);
+// Read at the cap of item files: only hull files are read this way.
 std::optional<FlatJsonFile> read_json_lenient_flat(const std::filesystem::path& path,
                                                    std::span<const std::string_view> members);
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace hullscope::common {
@@ -15,25 +16,48 @@ struct Pool {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::function<void()>> queue;
+  const unsigned size = std::max(2u, std::thread::hardware_concurrency());
+  unsigned threads = 0;  // started and not ended
+  unsigned waiting = 0;  // of those, inside a WorkerWait
 
   Pool() {
-    unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) std::thread([this] { work(); }).detach();
+    std::lock_guard lock(mutex);
+    for (unsigned i = 0; i < size; ++i) start_worker();
   }
 
-  void work() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [this] { return !queue.empty(); });
-        task = std::move(queue.front());
-        queue.pop_front();
-      }
-      task();
+  // With `mutex` held. A thread that cannot be started leaves the pool smaller.
+  void start_worker() {
+    try {
+      std::thread([this] { work(); }).detach();
+      ++threads;
+    } catch (const std::system_error&) {
     }
   }
+
+  bool surplus() const { return threads - waiting > size; }
+
+  void work();
 };
+
+thread_local Pool* t_pool = nullptr;
+
+void Pool::work() {
+  t_pool = this;
+  std::unique_lock lock(mutex);
+  for (;;) {
+    ready.wait(lock, [this] { return !queue.empty() || surplus(); });
+    if (surplus()) {
+      --threads;
+      return;
+    }
+    std::function<void()> task = std::move(queue.front());
+    queue.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;  // what it holds goes before the lock is taken again
+    lock.lock();
+  }
+}
 
 // Pools are leaked on purpose: detached workers may still touch theirs while static
 // destructors run, and a forked child must never touch its parent's.
@@ -76,6 +100,29 @@ void post_to_workers(std::function<void()> task) {
     p.queue.push_back(std::move(task));
   }
   p.ready.notify_one();
+}
+
+WorkerWait::WorkerWait() : pool_(nullptr) {
+  // In a forked child the thread that forked may be a worker of the parent's pool, which
+  // stays locked there.
+  std::lock_guard current(g_current_mutex);
+  Pool* p = t_pool;
+  if (!p || p != g_current) return;
+  std::lock_guard lock(p->mutex);
+  ++p->waiting;
+  if (p->threads - p->waiting < p->size) p->start_worker();
+  pool_ = p;
+}
+
+WorkerWait::~WorkerWait() {
+  std::lock_guard current(g_current_mutex);
+  Pool* p = static_cast<Pool*>(pool_);
+  if (!p || p != g_current) return;
+  {
+    std::lock_guard lock(p->mutex);
+    --p->waiting;
+  }
+  p->ready.notify_one();  // an idle worker beyond the pool's size ends
 }
 
 }  // namespace hullscope::common

@@ -9,4 +9,19 @@ namespace hullscope::common {
 
 void post_to_workers(std::function<void()> task);
 
+// Held by a task for as long as it waits on something another program decides (a lock that
+// program holds): the pool starts a worker in its place meanwhile, so the other tasks never
+// wait behind the wait. The extra worker ends once the pool has its size again. Off the pool's
+// workers it does nothing.
+class WorkerWait {
+ public:
+  WorkerWait();
+  ~WorkerWait();
+  WorkerWait(const WorkerWait&) = delete;
+  WorkerWait& operator=(const WorkerWait&) = delete;
+
+ private:
+  void* pool_;  // the pool the calling worker belongs to; null off the pool
+};
+
 }  // namespace hullscope::common

@@ -18,7 +18,7 @@ VariantFiles::VariantFiles()
 const VariantFiles::Read& VariantFiles::read(const fs::path& file) {
   auto [at, fresh] = files_.try_emplace(file.native());
   if (fresh) {
-    if (auto doc = common::read_json_lenient(file)) {
+    if (auto doc = common::read_json_lenient(file, common::kItemFileCap)) {
       at->second.variant_id = common::string_member(*doc, "variantId");
       at->second.hull_id = common::string_member(*doc, "hullId");
     }

@@ -28,7 +28,9 @@ AppContext app_context() {
                          .page = "index.html",
                          .title = std::string(kWindowTitle),
                          .width = 1200,
-                         .height = 675});
+                         .height = 675,
+                         .min_width = 1000,
+                         .min_height = 600});
   return ctx;
 }
 

@@ -46,6 +46,8 @@ struct WindowConfig {
   std::string title;
   int width = 0;  // inner size, logical pixels
   int height = 0;
+  int min_width = 0;  // the least inner size the user can give it; 0: none
+  int min_height = 0;
 };
 
 struct AppContext {

@@ -81,7 +81,7 @@ std::optional<HullMatch> find_hull(common::FolderIndex& folders, const fs::path&
     return std::nullopt;
   };
   auto take_skin = [&](const fs::path& p) -> std::optional<HullMatch> {
-    auto skin = common::read_json_lenient(p);
+    auto skin = common::read_json_lenient(p, common::kItemFileCap);
     if (!skin) return std::nullopt;
     auto base_id = base_hull_id(*skin);
     if (!base_id || !common::names_file_inside(*base_id)) return std::nullopt;

@@ -5,18 +5,23 @@
 //   page_test_host [--port N]     N = 0 (the default) picks a free port
 //
 // The first line on standard output is the URL it listens on; the command log follows.
+// Tests steer it through POST /dialog/next (the next dialog answer) and POST /delay/<command>
+// (hold back the next calls of a command).
 #include <httplib.h>
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "commands/dispatch.hpp"
 #include "common/app_paths.hpp"
@@ -52,6 +57,36 @@ std::string with_bridge(std::string html) {
 struct DialogQueue {
   std::mutex mutex;
   std::deque<std::string> answers;  // JSON texts: a string or null
+};
+
+// Holds back the next calls of a command, as a test asked (POST /delay/<command>), so that a
+// slow load can be played on a small installation.
+struct CallDelays {
+  std::mutex mutex;
+  std::map<std::string, std::deque<std::chrono::milliseconds>, std::less<>> pending;
+
+  void add(const std::string& command, int calls, std::chrono::milliseconds wait) {
+    std::lock_guard lock(mutex);
+    auto& waits = pending[command];
+    waits.insert(waits.end(), static_cast<size_t>(calls), wait);
+  }
+  std::chrono::milliseconds take(const std::string& command) {
+    std::lock_guard lock(mutex);
+    const auto found = pending.find(command);
+    if (found == pending.end() || found->second.empty()) return {};
+    const auto wait = found->second.front();
+    found->second.pop_front();
+    return wait;
+  }
+};
+
+// Each connection is served on a thread of its own, which waits for its call's answer. A pool
+// of a few threads would keep every later call out while that many wait long (for the cache's
+// lock, held by another program), where the window's shell answers them all as they come.
+class ThreadPerConnection : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+  void shutdown() override {}
 };
 
 // Another page in the same browser may post to the loopback port, and a rebinding name may
@@ -125,8 +160,10 @@ int main(int argc, char** argv) {
       }};
   static const std::string bridge = platform::host_bridge_script(page_host::http_transport_script);
   static DialogQueue dialogs;
+  static CallDelays delays;
 
   httplib::Server server;
+  server.new_task_queue = [] { return new ThreadPerConnection; };
 
   server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
     send_as_is(res, bridge, "text/javascript");
@@ -159,6 +196,7 @@ int main(int argc, char** argv) {
 
   server.Post(R"(/invoke/(.+))", [](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
+    if (const auto wait = delays.take(name); wait.count() > 0) std::this_thread::sleep_for(wait);
     commands::InvokeBody body;
     if (req.get_header_value("Content-Type").starts_with("application/octet-stream"))
       body.raw_bytes = true;
@@ -201,6 +239,26 @@ int main(int argc, char** argv) {
     }
     std::lock_guard lock(dialogs.mutex);
     dialogs.answers.push_back(value.dump());
+    res.status = 204;
+  });
+
+  // {"calls": N, "ms": M}: each of the next N calls of the command waits M ms before it runs.
+  server.Post(R"(/delay/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    const auto value = nlohmann::json::parse(req.body, nullptr, false);
+    const auto count = [&](const char* key) -> int {
+      if (!value.is_object() || !value.contains(key) || !value[key].is_number_integer()) return -1;
+      const auto n = value[key].get<int64_t>();
+      return n >= 0 && n <= 600000 ? static_cast<int>(n) : -1;
+    };
+    const int calls = count("calls");
+    const int ms = count("ms");
+    if (calls < 0 || ms < 0) {
+      res.status = 400;
+      res.set_content("the body must be {\"calls\": N, \"ms\": M} with whole numbers from 0",
+                      kText);
+      return;
+    }
+    delays.add(req.matches[1], calls, std::chrono::milliseconds(ms));
     res.status = 204;
   });
 

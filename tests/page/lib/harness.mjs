@@ -58,6 +58,11 @@ export async function startHost() {
       const res = await fetch(new URL('/dialog/next', url), { method: 'POST', body: JSON.stringify(value) });
       if (res.status !== 204) throw new Error(`queueing a dialog answer failed: ${res.status}`);
     },
+    // Each of the next `calls` calls of `command` waits `ms` before it runs.
+    async delayCalls(command, calls, ms) {
+      const res = await fetch(new URL(`/delay/${command}`, url), { method: 'POST', body: JSON.stringify({ calls, ms }) });
+      if (res.status !== 204) throw new Error(`delaying ${command} failed: ${res.status}`);
+    },
     async stop() {
       proc.kill('SIGTERM');
       await exited;
@@ -213,8 +218,8 @@ export async function waitForStatus(page, text, timeout = 5000) {
   return handle.jsonValue();
 }
 
-// Runs `action` (a click, say) and waits until the status line has been given `text` since
-// then and reads it still. waitForStatus alone would pass at once where the line already read
+// Runs `action` (a click, say) and waits until the status line has been given `text` (a
+// string, or a RegExp) since then and reads it still. waitForStatus alone would pass at once where the line already read
 // `text` before the action, and the assertions after it would race the action's own work.
 // A removed text node keeps its text, so the mutation records hold every text set, even
 // several within one task.
@@ -229,8 +234,11 @@ export async function statusAfter(page, action, text, timeout = 5000) {
   });
   await action();
   await page.waitForFunction(
-    (want) => window.__statusSince.includes(want) && document.getElementById('status').textContent === want,
-    text,
+    ([source, flags, plain]) => {
+      const ok = (t) => (plain !== null ? t === plain : new RegExp(source, flags).test(t));
+      return window.__statusSince.some(ok) && ok(document.getElementById('status').textContent);
+    },
+    text instanceof RegExp ? [text.source, text.flags, null] : [null, null, text],
     { timeout },
   );
 }
@@ -388,6 +396,14 @@ export async function countAnswers(page, command) {
   }, command);
   return (count) => page.waitForFunction(([name, n]) => window.__answers[name] === n, [command, count], { timeout: 10000 });
 }
+
+// Shows the tab `tab` by a click, and tells whether that started a load whose loading text is
+// `loading`: the visit's handler runs within the click, and a load sets its loading text first
+// thing, so the status read in the same task tells.
+export const visitStartsLoad = (page, tab, loading) => page.evaluate(([t, text]) => {
+  document.getElementById(`tab-${t}`).click();
+  return document.getElementById('status').textContent === text;
+}, [tab, loading]);
 
 // Polls `check` (a function of the test, e.g. over the host log or the recorded calls) until it
 // holds; fails after `timeout` ms with `what`.

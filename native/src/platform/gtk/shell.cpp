@@ -25,8 +25,10 @@ constexpr const char* kDialogHandler = "hullscopeDialog";
 
 // Used by the window test only: when this names a script file, the shell runs it once the
 // page has loaded (as the body of an async function) and logs its outcome as one "[probe] "
-// line on standard output.
+// line on standard output. While it runs, the script may post texts to the handler below,
+// each logged as a "[probe] " line at once, so that the test can act between its steps.
 constexpr const char* kProbeVariable = "HULLSCOPE_SHELL_PROBE";
+constexpr const char* kProbeHandler = "hullscopeProbe";
 
 // The program's own page, and nothing else: a page of another origin (a link, a dropped
 // file) would otherwise get the bridge and call the commands.
@@ -122,6 +124,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+// The web view's own menu (back, forward, stop, reload) would restart the page and lose what
+// the player set; the page opens its own menus where it has any.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
+  return TRUE;
+}
+
 void on_window_destroyed(GtkWidget*, gpointer) {
   // Command tasks may still run on the worker pool; nothing waits for them.
   common::log_flush();
@@ -143,6 +152,12 @@ void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
   g_object_unref(value);
 }
 
+void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  common::log_line(std::string("[probe] ") + (text ? text : ""));
+  g_free(text);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer script) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), script);
@@ -159,6 +174,12 @@ common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& co
   gtk_window_set_title(window->window, config.title.c_str());
   // With the system's frame the default size is the inner size.
   gtk_window_set_default_size(window->window, config.width, config.height);
+  if (config.min_width > 0 && config.min_height > 0) {
+    GdkGeometry least{};
+    least.min_width = config.min_width;
+    least.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window->window, nullptr, &least, GDK_HINT_MIN_SIZE);
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -170,6 +191,7 @@ common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& co
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(window->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   if (app.probe_script)
     g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &*app.probe_script);
 
@@ -249,6 +271,11 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
                                                                          kInvokeHandler, nullptr);
   g_signal_connect(app->content, "script-message-with-reply-received::hullscopeInvoke",
                    G_CALLBACK(on_invoke_message), app);
+  if (app->probe_script) {
+    webkit_user_content_manager_register_script_message_handler(app->content, kProbeHandler);
+    g_signal_connect(app->content, "script-message-received::hullscopeProbe",
+                     G_CALLBACK(on_probe_message), nullptr);
+  }
   if (app->builder.dialogs) {
     webkit_user_content_manager_register_script_message_handler_with_reply(app->content,
                                                                            kDialogHandler, nullptr);

@@ -1,0 +1,201 @@
+#include "common/cache_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <expected>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "common/worker_pool.hpp"
+
+namespace hullscope::common {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::atomic<long long> g_wait_ms{kCacheLockWait.count()};
+
+// One lock for every data folder of the process: cheap, and tests with folders of their
+// own never wait long.
+std::shared_mutex& process_lock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
+// Beside the cache folder, not in it: clearing removes the folder, and a lock file removed
+// and made anew while a program waits on the old one would let two programs in at once.
+constexpr std::string_view kLockFileName = "cache.lock";
+
+// A wait of the calling task, started at its first pause: a lock had at once costs the pool
+// nothing.
+class Waiting {
+ public:
+  // Sleeps a little, at most until `deadline`; false when it has passed.
+  bool pause(CacheLock::Deadline deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    if (!worker_) worker_.emplace();
+    std::this_thread::sleep_for(std::min<Clock::duration>(step_, deadline - now));
+    step_ = std::min<Clock::duration>(step_ * 2, std::chrono::milliseconds(10));
+    return true;
+  }
+  // For a wait the system does itself.
+  void begin() {
+    if (!worker_) worker_.emplace();
+  }
+
+ private:
+  std::optional<WorkerWait> worker_;
+  Clock::duration step_ = std::chrono::milliseconds(1);
+};
+
+// The advisory lock `op` on `fd`, waited for until `deadline`: true when had, false when the
+// time ran out.
+Result<bool> flock_until(int fd, int op, CacheLock::Deadline deadline, Waiting& waiting) {
+  for (;;) {
+    if (::flock(fd, op | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return fail(errno_text(errno));
+    if (!waiting.pause(deadline)) return false;
+  }
+}
+
+std::string lock_file_text(const fs::path& path, std::string_view cause) {
+  return "无法使用缓存锁文件 " + path_text(path) + ": " + std::string(cause);
+}
+
+// The lock file opened, when it is a plain file this program may open; else the OS text with
+// its errno (0: not a plain file). Not blocking and not following a link: whatever stands
+// there cannot hold the call.
+struct Opened {
+  FileDescriptor fd;
+  int err = 0;
+  std::string why;
+};
+Opened open_lock_file(const fs::path& path) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
+  if (fd.get() < 0) return {FileDescriptor(), errno, errno_text(errno)};
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return {FileDescriptor(), errno, errno_text(errno)};
+  if (!S_ISREG(st.st_mode)) return {FileDescriptor(), 0, "不是普通文件"};
+  return {std::move(fd), 0, ""};
+}
+
+// Whether what stands at `path` is no plain lock file this program can use, so that it may
+// be replaced: a folder, a FIFO, a link, a socket, a device, or a file it may not open. Any
+// other failure (too many open files, a disk error) says nothing against the file itself.
+bool replaceable(const fs::path& path, const Opened& opened) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  return opened.err == EACCES || opened.err == EPERM;
+}
+
+Result<void> remove_entry(const fs::path& path) {
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() == fs::file_type::directory)
+    fs::remove_all(path, ec);
+  else if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    ec = std::error_code(errno, std::generic_category());
+  if (ec) return fail(ec.message());
+  return {};
+}
+
+// Why the lock between programs was not had: not in time, or the lock file cannot serve.
+struct Missed {
+  bool busy = false;
+  std::string text;
+};
+using FileLock = std::expected<FileDescriptor, Missed>;
+
+std::unexpected<Missed> busy() {
+  return std::unexpected(Missed{true, std::string(kCacheBusyText)});
+}
+std::unexpected<Missed> unusable(const fs::path& path, std::string_view cause) {
+  return std::unexpected(Missed{false, lock_file_text(path, cause)});
+}
+
+// The data folder's lock file, opened; something else in its place is replaced by a plain
+// file first. Programs replace it one at a time, under a lock on the data folder, and each
+// looks again once it holds that lock: so none removes a plain file another one has just made
+// and locked.
+FileLock open_or_replace(const fs::path& data_dir, CacheLock::Deadline deadline, Waiting& waiting) {
+  const fs::path path = data_dir / kLockFileName;
+  Opened opened = open_lock_file(path);
+  if (opened.fd.get() >= 0) return std::move(opened.fd);
+  if (!replaceable(path, opened)) return unusable(path, opened.why);
+  FileDescriptor folder(::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return unusable(path, errno_text(errno));
+  auto had = flock_until(folder.get(), LOCK_EX, deadline, waiting);
+  if (!had) return unusable(path, had.error().message);
+  if (!*had) return busy();
+  opened = open_lock_file(path);
+  if (opened.fd.get() >= 0) return std::move(opened.fd);
+  if (!replaceable(path, opened)) return unusable(path, opened.why);
+  if (auto removed = remove_entry(path); !removed) return unusable(path, removed.error().message);
+  opened = open_lock_file(path);
+  if (opened.fd.get() < 0) return unusable(path, opened.why);
+  return std::move(opened.fd);
+}
+
+// The lock file beside `cache_dir`, holding the advisory lock of `mode`.
+FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
+                               CacheLock::Deadline deadline, Waiting& waiting) {
+  auto fd = open_or_replace(cache_dir.parent_path(), deadline, waiting);
+  if (!fd) return fd;
+  auto had =
+      flock_until(fd->get(), mode == CacheLock::Mode::alone ? LOCK_EX : LOCK_SH, deadline, waiting);
+  if (!had) return unusable(cache_dir.parent_path() / kLockFileName, had.error().message);
+  if (!*had) return busy();
+  return fd;
+}
+
+// The process-wide lock of `lock`'s kind. Not bounded: whoever holds it is working, or waits
+// for the lock file within its own bound.
+template <class Lock>
+void take_process_lock(Lock& lock, Waiting& waiting) {
+  lock = Lock(process_lock(), std::try_to_lock);
+  if (lock) return;
+  waiting.begin();
+  lock.lock();
+}
+
+}  // namespace
+
+void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait) { g_wait_ms = wait.count(); }
+
+CacheLock::Deadline CacheLock::deadline_from_now() {
+  return Clock::now() + std::chrono::milliseconds(g_wait_ms.load());
+}
+
+Result<CacheLock> CacheLock::take(const fs::path& cache_dir, Mode mode, Deadline deadline) {
+  CacheLock lock;
+  Waiting waiting;
+  // The process-wide lock first, then the lock file until the deadline: tasks queued behind
+  // one that waits for another program find their deadlines passed when their turn comes, so
+  // they fail with it instead of waiting for as long again, one after the other.
+  if (mode == Mode::alone)
+    take_process_lock(lock.alone_, waiting);
+  else
+    take_process_lock(lock.shared_, waiting);
+  if (cache_dir.empty()) return lock;
+  auto file = lock_between_programs(cache_dir, mode, deadline, waiting);
+  if (file) {
+    lock.file_ = std::move(*file);
+    return lock;
+  }
+  if (file.error().busy || mode == Mode::alone) return fail(std::move(file.error().text));
+  return lock;
+}
+
+}  // namespace hullscope::common

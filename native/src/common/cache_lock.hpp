@@ -1,0 +1,58 @@
+#pragma once
+// The cache's lock: a process-wide lock and, for as long as that is held, an advisory lock of
+// the same mode on the data folder's "cache.lock", which other programs on the same data
+// folder take too. The lock file is not waited for beyond a bound: a program stopped or stuck
+// while it holds the lock fails the cache calls of the others with a text saying so, instead
+// of freezing them. The lock file is never removed, so every program locks the same file; only
+// something that cannot serve as one (a folder, a FIFO, a link, a file that cannot be opened)
+// is replaced by a plain file.
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <shared_mutex>
+
+#include "common/error.hpp"
+#include "common/fs.hpp"
+
+namespace hullscope::common {
+
+// The failure of a call that did not get the lock in time.
+inline constexpr std::string_view kCacheBusyText = "缓存被另一个程序占用，请稍后重试";
+
+// How long one cache operation waits for the lock at most. Far longer than a sound program
+// holds it: its longest holds, parsing or writing and flushing an 18 MB ships list, take some
+// 0.15 s, so a slow disk or a loaded machine still gets through; yet short enough that the
+// page shows why nothing loads while the user still waits for it.
+inline constexpr std::chrono::milliseconds kCacheLockWait{5000};
+
+// Test seam: the bound of every later wait (kCacheLockWait again when given it).
+void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait);
+
+class CacheLock {
+ public:
+  enum class Mode { shared, alone };
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  // The end of a wait that starts now.
+  static Deadline deadline_from_now();
+
+  // The lock of `mode` for the cache folder `cache_dir` (an empty one: the process-wide lock
+  // only); the lock file is waited for until `deadline`, then kCacheBusyText. When the lock
+  // file cannot be used (nor replaced), a shared lock goes on with the process-wide lock
+  // alone, while a lock alone fails with the reason: nothing is written without the lock
+  // between programs.
+  static Result<CacheLock> take(const std::filesystem::path& cache_dir, Mode mode,
+                                Deadline deadline);
+
+  CacheLock(CacheLock&&) noexcept = default;
+  CacheLock& operator=(CacheLock&&) = delete;
+
+ private:
+  CacheLock() = default;
+
+  std::shared_lock<std::shared_mutex> shared_;
+  std::unique_lock<std::shared_mutex> alone_;
+  FileDescriptor file_;  // declared last: its lock goes before the process-wide one
+};
+
+}  // namespace hullscope::common
