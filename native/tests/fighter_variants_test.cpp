@@ -5,6 +5,7 @@
 #include "scratch_dir.hpp"
 
 using namespace hullscope::fighter;
+using hullscope::common::FolderIndex;
 using hullscope::testing_support::ScratchDir;
 namespace fs = std::filesystem;
 
@@ -19,8 +20,9 @@ struct Game {
     dir.write(fs::relative(p, dir.path()), text);
   }
   static std::string variant(const std::string& hull) { return "{\"hullId\": \"" + hull + "\"}"; }
-  VariantHullId find(const fs::path& data, const std::string& id, VariantListings& l) const {
-    return find_variant_hull_id(data / "variants/fighters", data / "hulls", id, l);
+  VariantHullId find(const fs::path& data, const std::string& id, FolderIndex& l,
+                     VariantFiles& files) const {
+    return find_variant_hull_id(l, files, data / "variants/fighters", data / "hulls", id);
   }
 };
 
@@ -78,11 +80,13 @@ TEST(VariantSearch, CandidateFoldersInOrder) {
       {"missing", "", {}},
   };
   // Each search on its own, and all of them on the listings of one load.
-  VariantListings shared;
+  FolderIndex shared;
+  VariantFiles shared_files;
   for (const auto& c : cases) {
-    VariantListings fresh;
-    for (VariantListings* l : {&fresh, &shared}) {
-      VariantHullId got = g.find(d, c.id, *l);
+    FolderIndex fresh;
+    VariantFiles fresh_files;
+    for (auto [l, files] : {std::pair{&fresh, &fresh_files}, std::pair{&shared, &shared_files}}) {
+      VariantHullId got = g.find(d, c.id, *l, *files);
       EXPECT_EQ(got.hull_id, c.hull) << c.id;
       EXPECT_EQ(got.variant_path, c.file.native()) << c.id;
     }
@@ -112,11 +116,12 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
   g.put(g.mod() / "hulls/bare_skin.skin",
         "{baseHullId: base_only, hullName: Bare Skin  , \"textureType\":ROUGH, # c\n}");
 
-  VariantListings listings;
+  FolderIndex listings;
+  VariantFiles files;
   auto resolve = [&](const std::string& id, std::string* out) {
     hullscope::testing_support::start_log_capture();
-    WingHull h =
-        resolve_wing_hull(g.mod() / "hulls", g.mod() / "variants/fighters", g.game(), id, listings);
+    WingHull h = resolve_wing_hull(listings, files, g.mod() / "hulls",
+                                   g.mod() / "variants/fighters", g.game(), id);
     *out = hullscope::testing_support::end_log_capture();
     return h;
   };
@@ -167,5 +172,51 @@ TEST(WingHullResolution, RetryInTheBaseGameAndTheHullName) {
     EXPECT_EQ(none.hull_id, "") << id;
     EXPECT_EQ(none.variant_path, "") << id;
     EXPECT_EQ(out, "") << id;
+  }
+}
+
+// Every candidate folder by name (letter case aside) before any file by its "variantId";
+// the base game's retry looks the same way.
+TEST(VariantSearch, ByNameThenByVariantId) {
+  Game g;
+  const fs::path d = g.mod();
+  auto variant = [](const std::string& id, const std::string& hull) {
+    return "{\"variantId\": \"" + id + "\", \"hullId\": \"" + hull + "\"}";
+  };
+  g.put(d / "variants/fighters/CASED_STD.variant", Game::variant("from_fighters"));
+  g.put(d / "variants/other/cased_std.variant", Game::variant("from_other"));
+  g.put(d / "hulls/apart.variant", variant("named_std", "by_id"));
+  g.put(d / "variants/other/Named_Std.variant", Game::variant("by_name"));
+  g.put(d / "variants/other/b.variant", variant("order_std", "b"));
+  g.put(d / "variants/fighters/z.variant", variant("order_std", "z"));
+  g.put(d / "variants/other/a.variant", variant("order_std", "a"));
+  g.put(d / "variants/fighters/a_unused.variant", variant("no_hull_std", ""));
+  g.put(d / "variants/fighters/spare.variant", variant("no_hull_std", "second"));
+  // A mod's own file found by its id comes before the base game's exact name.
+  g.put(d / "variants/fighters/mine.variant", variant("shared_std", "mod_hull"));
+  g.put(g.base() / "variants/fighters/shared_std.variant", Game::variant("base_hull"));
+  g.put(g.base() / "variants/fighters/base_copy.variant", variant("base_only_std", "base_only"));
+
+  struct Case {
+    const char* id;
+    const char* hull;
+    fs::path file;
+  } cases[] = {
+      {"cased_std", "from_fighters", d / "variants/fighters/CASED_STD.variant"},
+      {"named_std", "by_name", d / "variants/other/Named_Std.variant"},
+      {"order_std", "z", d / "variants/fighters/z.variant"},
+      {"no_hull_std", "second", d / "variants/fighters/spare.variant"},
+      {"shared_std", "mod_hull", d / "variants/fighters/mine.variant"},
+      {"base_only_std", "base_only", g.base() / "variants/fighters/base_copy.variant"},
+  };
+  FolderIndex listings;
+  VariantFiles files;
+  for (const auto& c : cases) {
+    hullscope::testing_support::start_log_capture();  // the hulls are not there
+    WingHull h =
+        resolve_wing_hull(listings, files, d / "hulls", d / "variants/fighters", g.game(), c.id);
+    hullscope::testing_support::end_log_capture();
+    EXPECT_EQ(h.hull_id, c.hull) << c.id;
+    EXPECT_EQ(h.variant_path, c.file.native()) << c.id;
   }
 }

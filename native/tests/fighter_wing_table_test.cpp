@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/game_table.hpp"
 #include "fighter/wing_table.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
@@ -17,12 +18,13 @@ namespace {
 // A source with only a wing table: no variant or hull files, so rows keep empty hulls.
 struct Table {
   ScratchDir dir;
+  hullscope::common::FolderIndex folders;
   fs::path hulls() const { return dir.path() / "data/hulls"; }
   hullscope::common::Result<std::vector<Fighter>> load(const std::string& text,
                                                        const HullNameMap& names = {}) {
     dir.write("data/hulls/wing_data.csv", text);
-    return load_fighter_source(hulls(), dir.path() / "data/variants/fighters", dir.path() / "game",
-                               "vanilla", "原版", names, "");
+    return load_fighter_source(folders, hulls(), dir.path() / "data/variants/fighters",
+                               dir.path() / "game", "vanilla", "原版", names, "");
   }
   std::vector<Fighter> wings(const std::string& text) {
     auto r = load(text);
@@ -130,7 +132,7 @@ TEST(WingTable, NamesFromIds) {
 TEST(WingTable, UnreadableTablesFailTheSource) {
   Table folder;
   fs::create_directories(folder.hulls() / "wing_data.csv");
-  auto f = load_fighter_source(folder.hulls(), "v", "g", "vanilla", "原版", {}, "");
+  auto f = load_fighter_source(folder.folders, folder.hulls(), "v", "g", "vanilla", "原版", {}, "");
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error().message,
             "读取 wing_data.csv 失败: " + (folder.hulls() / "wing_data.csv").native());
@@ -142,7 +144,8 @@ TEST(WingTable, UnreadableTablesFailTheSource) {
   EXPECT_THAT(b.error().message, ::testing::StartsWith("读取 wing_data.csv 失败: "));
 
   ScratchDir none;
-  auto absent = load_fighter_source(none.path(), "v", "g", "vanilla", "原版", {}, "");
+  auto absent =
+      load_fighter_source(folder.folders, none.path(), "v", "g", "vanilla", "原版", {}, "");
   ASSERT_TRUE(absent);
   EXPECT_TRUE(absent->empty());
 }
@@ -180,5 +183,5 @@ TEST(HullNameMap, FirstColumnsLowerCasedAndTheLine) {
   hullscope::testing_support::start_log_capture();
   EXPECT_TRUE(load_hull_name_map(none.path()).empty());
   EXPECT_EQ(hullscope::testing_support::end_log_capture(), "");
-  EXPECT_EQ(trim_lower_headers("\u3000ÄB "), "äb");
+  EXPECT_EQ(hullscope::common::trim_lower_headers({"\u3000ÄB "}), std::vector<std::string>{"äb"});
 }

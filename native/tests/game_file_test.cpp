@@ -197,18 +197,19 @@ TEST(GameFile, ItemFilesHaveACapOfTheirOwn) {
     const std::string variant = std::string("variant_") + s.suffix;
     std::ofstream(variants / (variant + ".variant")) << padded(R"({"hullId": "base"})", s.size);
 
-    auto found_ship = ship::find_hull(hulls, game, ship, "hullSize");
+    common::FolderIndex folders;
+    auto found_ship = ship::find_hull(folders, hulls, game, ship, "hullSize");
     ASSERT_EQ(found_ship.has_value(), s.read);
     if (s.read) {
       EXPECT_EQ(found_ship->data.raw.at("big[2]"), "3");
     }
-    auto found_skin = ship::find_hull(hulls, game, skin, "hullSize");
+    auto found_skin = ship::find_hull(folders, hulls, game, skin, "hullSize");
     ASSERT_EQ(found_skin.has_value(), s.read);
     if (s.read) {
       EXPECT_EQ(found_skin->data.name_value, "CRUISER");
     }
-    fighter::VariantListings listings;
-    auto found_variant = fighter::find_variant_hull_id(variants, hulls, variant, listings);
+    fighter::VariantFiles files;
+    auto found_variant = fighter::find_variant_hull_id(folders, files, variants, hulls, variant);
     EXPECT_EQ(found_variant.hull_id, s.read ? "base" : "");
 
     auto gate = common::read_game_text_file(hulls / (ship + ".ship"), common::kItemFileCap);

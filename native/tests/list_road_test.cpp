@@ -20,7 +20,8 @@ using ::testing::HasSubstr;
 namespace {
 
 // A source with a "names" folder yields its name; one named "bad" fails.
-Result<std::vector<std::string>> scan_names(const Installation&, const Source& s, const fs::path&) {
+Result<std::vector<std::string>> scan_names(const Installation&, const Source& s, const fs::path&,
+                                            FolderIndex&) {
   log_line("[names][scan] " + s.name);
   if (s.name == "bad") return fail("cannot read " + s.name);
   return std::vector<std::string>{s.name};

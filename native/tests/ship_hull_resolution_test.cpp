@@ -26,7 +26,9 @@ struct Game {
   }
   ResolvedHull resolve_mod(const std::string& id, std::string* out = nullptr) const {
     hullscope::testing_support::start_log_capture();
-    ResolvedHull h = resolve_ship_hull(mod_hulls(), root(), id);
+    // A fresh index each time: the tests rewrite files between lookups.
+    common::FolderIndex folders;
+    ResolvedHull h = resolve_ship_hull(folders, mod_hulls(), root(), id);
     std::string printed = hullscope::testing_support::end_log_capture();
     if (out) *out = printed;
     return h;
@@ -176,7 +178,8 @@ TEST(ShipHullResolution, NameMemberIsAParameter) {
   Game g;
   g.base("wasp.ship", R"({"hullName": "Wasp", "hullSize": "FIGHTER", "spriteName": "w.png"})");
   g.mod("wasp_b.skin", R"({"baseHullId": "wasp", "hullName": "Wasp B"})");
-  auto m = find_hull(g.mod_hulls(), g.root(), "wasp_b", "hullName");
+  common::FolderIndex folders;
+  auto m = find_hull(folders, g.mod_hulls(), g.root(), "wasp_b", "hullName");
   ASSERT_TRUE(m);
   EXPECT_EQ(m->data.name_value, "Wasp B");
   EXPECT_EQ(m->data.sprite_name, "w.png");
@@ -185,4 +188,65 @@ TEST(ShipHullResolution, NameMemberIsAParameter) {
   auto f = read_hull_file(g.base_hulls() / "wasp.ship", "hullName");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->name_value, "Wasp");
+}
+
+// Both endings by name in every folder, ".ship" first, and only then by the id inside;
+// "skins" after each hulls folder.
+TEST(ShipHullResolution, NamesBeforeIdsAndSkinsFolders) {
+  const std::string skin = R"({"baseHullId": "lancer", "hullSize": "CRUISER"})";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // "base/…" or "mod/…"
+    std::string found;
+    std::string size;
+  } cases[] = {
+      {"a case variant in the mod before the exact name in the base game",
+       {{"mod/H.ship", R"({"hullSize": "DESTROYER"})"}, {"base/h.ship", kBaseLancer}},
+       "mod/H.ship",
+       "DESTROYER"},
+      {"hull files of both folders before skins",
+       {{"mod/h.skin", skin}, {"base/h.ship", kBaseLancer}},
+       "base/h.ship",
+       "FRIGATE"},
+      {"skins by name before hull files by id",
+       {{"mod/skins/h.skin", skin}, {"mod/other.ship", R"({"hullId": "h"})"}},
+       "mod/skins/h.skin",
+       "CRUISER"},
+      {"the hulls folder before its skins",
+       {{"mod/skins/h.skin", skin}, {"mod/h.skin", skin}},
+       "mod/h.skin",
+       "CRUISER"},
+      {"the base game's skins", {{"base/skins/H.skin", skin}}, "base/skins/H.skin", "CRUISER"},
+      {"hull files by id before skins by id",
+       {{"mod/a.skin", R"({"baseHullId": "lancer", "skinHullId": "h"})"},
+        {"base/b.ship", R"({"hullId": "h", "hullSize": "CAPITAL_SHIP"})"}},
+       "base/b.ship",
+       "CAPITAL_SHIP"},
+      {"a skin by id",
+       {{"mod/skins/a.skin", R"({"baseHullId": "lancer", "skinHullId": "h"})"}},
+       "mod/skins/a.skin",
+       "FRIGATE"},
+      {"a skin over a base hull found by id",
+       {{"mod/h.skin", R"({"baseHullId": "renamed"})"},
+        {"base/old_name.ship", R"({"hullId": "renamed", "hullSize": "DESTROYER"})"}},
+       "mod/h.skin",
+       "DESTROYER"},
+      {"an id that is no string is no id", {{"mod/a.ship", R"({"hullId": ["h"]})"}}, "", ""},
+  };
+  for (const auto& c : cases) {
+    Game g;
+    g.base("lancer.ship", kBaseLancer);
+    for (const auto& [name, text] : c.files) {
+      if (name.starts_with("mod/"))
+        g.mod(name.substr(4), text);
+      else
+        g.base(name.substr(5), text);
+    }
+    ResolvedHull h = g.resolve_mod("h");
+    std::string expect;
+    if (c.found.starts_with("mod/")) expect = (g.mod_hulls() / c.found.substr(4)).string();
+    if (c.found.starts_with("base/")) expect = (g.base_hulls() / c.found.substr(5)).string();
+    EXPECT_EQ(h.file_path, expect) << c.what;
+    EXPECT_EQ(h.hull_size, c.size) << c.what;
+  }
 }

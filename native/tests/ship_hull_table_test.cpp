@@ -31,7 +31,8 @@ struct Table {
   }
   common::Result<std::vector<Ship>> read_existing() const {
     hullscope::testing_support::start_log_capture();
-    auto ships = load_ship_source(hulls(), dir.path(), "vanilla", "原版", "");
+    hullscope::common::FolderIndex folders;
+    auto ships = load_ship_source(folders, hulls(), dir.path(), "vanilla", "原版", "");
     hullscope::testing_support::end_log_capture();
     return ships;
   }
@@ -201,9 +202,12 @@ TEST(ShipHullTable, TablesThatFailOrAreAbsent) {
 TEST(ShipHullTable, SampleGame) {
   const fs::path game = HULLSCOPE_SAMPLE_GAME;
   hullscope::testing_support::start_log_capture();
-  auto base = load_ship_source(game / "voidfarer-core/data/hulls", game, "vanilla", "原版", "");
-  auto mod = load_ship_source(game / "mods/arclight-armory/data/hulls", game, "arclight-armory",
-                              "Arclight Armory", (game / "mods/arclight-armory").string());
+  common::FolderIndex folders;
+  auto base =
+      load_ship_source(folders, game / "voidfarer-core/data/hulls", game, "vanilla", "原版", "");
+  auto mod =
+      load_ship_source(folders, game / "mods/arclight-armory/data/hulls", game, "arclight-armory",
+                       "Arclight Armory", (game / "mods/arclight-armory").string());
   std::string printed = hullscope::testing_support::end_log_capture();
   ASSERT_TRUE(base) << base.error().message;
   ASSERT_TRUE(mod) << mod.error().message;

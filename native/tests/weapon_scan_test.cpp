@@ -62,8 +62,8 @@ TEST(WeaponScan, FixtureFolder) {
                 "[scan][wpn][warn] 解析失败或缺字段: " +
                 d +
                 "/emptytype.wpn (id=emptytype)\n"
-                // missing, nosize, emptytype, ../evil, ..
-                "[scan][skip] 本目录 5 条缺少 .wpn 或缺字段（type/size）\n"
+                "[scan][skip] 本目录 5 条缺少 .wpn 或缺字段（type/size）：missing, nosize, "
+                "emptytype, ../evil, ..\n"
                 "[scan][skip] 本目录 1 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] "
                 "回退后仍缺）\n");
 
@@ -148,15 +148,20 @@ TEST(WeaponScan, TablesAbsentOrUnusable) {
         {"c.wpn", "{}"}},
        "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
        "[scan][wpn][warn] 解析失败或缺字段: @/c.wpn (id=c)\n"
-       "[scan][skip] 本目录 2 条缺少 .wpn 或缺字段（type/size）\n"
+       "[scan][skip] 本目录 2 条缺少 .wpn 或缺字段（type/size）：b, c\n"
        "[scan][skip] 本目录 1 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] "
        "回退后仍缺）\n"},
-      {"an id naming a sub-folder is no item file of this folder",
-       {{"weapon_data.csv", "name,id,type\nA,sub/a,KINETIC\nB,b,KINETIC\n"},
+      {"more than a handful of skipped ids: the first five, then a count",
+       {{"weapon_data.csv", "name,id,type\nA,a,K\nB,b,K\nC,c,K\nD,d,K\nE,e,K\nF,f,K\nG,g,K\n"}},
+       "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
+       "[scan][skip] 本目录 7 条缺少 .wpn 或缺字段（type/size）：a, b, c, d, e …（另 2 条）\n"},
+      {"an id naming a sub-folder is no item file of this folder, nor one with a backslash",
+       {{"weapon_data.csv", "name,id,type\nA,sub/a,KINETIC\nB,b,KINETIC\nC,a\\b,KINETIC\n"},
         {"sub/a.wpn", wpn},
+        {"a\\b.wpn", wpn},
         {"b.wpn", wpn}},
        "[scan] 读取 weapon_data.csv: @/weapon_data.csv\n"
-       "[scan][skip] 本目录 1 条缺少 .wpn 或缺字段（type/size）\n",
+       "[scan][skip] 本目录 2 条缺少 .wpn 或缺字段（type/size）：sub/a, a\\b\n",
        "",
        1},
       {"CRLF line ends and a byte-order mark",

@@ -28,9 +28,10 @@ std::string record_text(const std::vector<Step>& steps) {
   return out;
 }
 
+// A name of the folder's own that a record line can hold (no tab or line feed).
 bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0\t\n", 4)) == std::string_view::npos;
+  return !name.empty() && name != "." && names_file_inside(name) &&
+         name.find_first_of("\t\n") == std::string_view::npos;
 }
 
 // The steps of a record; a line that is not a step between plain names is passed over.

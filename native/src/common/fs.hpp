@@ -127,8 +127,9 @@ void set_write_fault_for_testing(std::function<int(const fs::path& target)> faul
 // True when the metadata of `path` can be read (links followed); any error means absent.
 bool path_exists(const fs::path& path);
 
-// Ids from game tables and game files become file names: they may only name a file right
-// inside the folder they are joined to (no "/", "\\", ".." or NUL in them).
+// Ids from game tables and game files become file names, and so do the names a commit
+// record holds: they may only name a file right inside the folder they are joined to (no
+// "/", "\\", ".." or NUL in them).
 bool names_file_inside(std::string_view id);
 
 // The path as UTF-8 text; bytes that are not UTF-8 become U+FFFD.

@@ -1,6 +1,8 @@
 #include "common/game_table.hpp"
 
 #include "common/fs.hpp"
+#include "common/number.hpp"
+#include "common/text.hpp"
 
 namespace hullscope::common {
 
@@ -29,6 +31,39 @@ Result<std::optional<std::string>> read_game_table_text(const std::filesystem::p
   auto text = read_game_text_file(path, kGameTableCap);
   if (!text) return fail(text.error());
   return std::optional<std::string>(drop_comment_lines(*text));
+}
+
+Result<std::optional<CsvReader>> open_game_table(const std::filesystem::path& path) {
+  auto text = read_game_table_text(path);
+  if (!text) return fail(text.error());
+  if (!*text) return std::optional<CsvReader>{};
+  return std::optional<CsvReader>(CsvReader::from_text(std::move(**text), CsvMode::Ragged));
+}
+
+std::optional<size_t> find_column(const std::vector<std::string>& headers, std::string_view word,
+                                  HeaderMatch match) {
+  for (size_t i = 0; i < headers.size(); ++i)
+    if (match == HeaderMatch::Exact ? headers[i] == word : ascii_iequals(headers[i], word))
+      return i;
+  return std::nullopt;
+}
+
+std::string_view cell(const std::vector<std::string>& record, std::optional<size_t> column) {
+  if (!column || *column >= record.size()) return {};
+  return record[*column];
+}
+
+std::vector<std::string> trim_lower_headers(const std::vector<std::string>& header) {
+  std::vector<std::string> out;
+  out.reserve(header.size());
+  for (const auto& h : header) out.push_back(to_lower(trim_view(h)));
+  return out;
+}
+
+std::optional<float> row_number(const CsvRow& row, std::string_view column) {
+  auto it = row.find(std::string(column));
+  if (it == row.end()) return std::nullopt;
+  return parse_f32_number(trim_view(it->second));
 }
 
 }  // namespace hullscope::common

@@ -50,10 +50,8 @@ std::string env_hash_of(std::string_view game_dir, const std::vector<ModFolder>&
 }
 
 std::string display_name(const ModFolder& m) {
-  if (auto doc = read_json_lenient(m.path / "mod_info.json")) {
-    auto it = doc->is_object() ? doc->find("name") : doc->end();
-    if (it != doc->end() && it->is_string()) return it->get<std::string>();
-  }
+  if (auto doc = read_json_lenient(m.path / "mod_info.json"))
+    if (auto name = string_member(*doc, "name")) return std::move(*name);
   return m.name;
 }
 

@@ -337,17 +337,20 @@ void flatten_json(const JsonDocument& value, const std::string& path, FlatJsonMa
   }
 }
 
+std::optional<std::string> string_member(const JsonDocument& doc, std::string_view name) {
+  if (!doc.is_object()) return std::nullopt;
+  auto it = doc.find(name);
+  if (it == doc.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 namespace {
 
 // The top-level string members of a document, as FlatJsonFile holds them.
 std::vector<std::string> top_string_members(const JsonDocument& doc,
                                             std::span<const std::string_view> names) {
   std::vector<std::string> out(names.size());
-  if (!doc.is_object()) return out;
-  for (size_t i = 0; i < names.size(); ++i) {
-    auto it = doc.find(names[i]);
-    if (it != doc.end() && it->is_string()) out[i] = it->get<std::string>();
-  }
+  for (size_t i = 0; i < names.size(); ++i) out[i] = string_member(doc, names[i]).value_or("");
   return out;
 }
 

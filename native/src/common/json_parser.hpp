@@ -33,6 +33,10 @@ std::optional<JsonDocument> parse_json_lenient(std::string_view text);
 std::optional<JsonDocument> read_json_lenient(const std::filesystem::path& path,
                                               std::uint64_t cap = kGameFileCap);
 
+// The string value of the document's top-level member `name`; none when the document is no
+// object, or the member is absent or no string.
+std::optional<std::string> string_member(const JsonDocument& doc, std::string_view name);
+
 using FlatJsonMap = std::map<std::string, std::string>;
 
 // Adds the scalars of `value`, found under `path`, to `into` (the later value wins).

@@ -22,6 +22,7 @@
 #include "common/error.hpp"
 #include "common/fs.hpp"
 #include "common/installation.hpp"
+#include "common/item_lookup.hpp"
 #include "common/log.hpp"
 #include "common/parallel.hpp"
 
@@ -60,9 +61,11 @@ struct ListKind {
   std::string_view count_noun = {};
   // A missing folder is told with "<source_tag>[warn] …"; otherwise it passes silently.
   bool warn_missing_folder = false;
-  // One source's items from its folder, with the lines of the reading itself.
+  // One source's items from its folder, with the lines of the reading itself. The sources
+  // of one load share `folders`.
   Result<std::vector<Item>> (*scan_source)(const Installation&, const Source&,
-                                           const std::filesystem::path& folder) = nullptr;
+                                           const std::filesystem::path& folder,
+                                           FolderIndex& folders) = nullptr;
   // A failing source fails the load with <scan_failed><game folder> (the cause hidden);
   // empty: with the source's own error.
   std::string_view scan_failed = {};
@@ -83,7 +86,7 @@ inline void log_count(const CountLine& line, size_t n) {
 // One source's items with its lines: the folder check, the folder read, the scan, the count.
 template <class Item, class List>
 Result<std::vector<Item>> scan_source(const ListKind<Item, List>& kind, const Installation& inst,
-                                      const Source& s) {
+                                      const Source& s, FolderIndex& folders) {
   const std::filesystem::path dir = s.dir / kind.folder;
   const std::string tag(kind.source_tag);
   if (!path_exists(dir)) {
@@ -99,7 +102,7 @@ Result<std::vector<Item>> scan_source(const ListKind<Item, List>& kind, const In
   if (!tag.empty())
     log_line(s.is_mod ? tag + " 处理 mod=" + s.name + "(" + s.display + ") 目录: " + path_text(dir)
                       : tag + " 处理 vanilla: " + path_text(dir));
-  auto items = kind.scan_source(inst, s, dir);
+  auto items = kind.scan_source(inst, s, dir, folders);
   if (items && !tag.empty() && !kind.count_noun.empty()) {
     const std::string n = std::to_string(items->size()) + " " + std::string(kind.count_noun);
     log_line(s.is_mod ? tag + "   mod " + s.name + ": " + n : tag + " vanilla: " + n);
@@ -114,8 +117,10 @@ template <class Item, class List>
 Result<std::vector<Item>> scan_sources(const ListKind<Item, List>& kind, const Installation& inst) {
   std::vector<Source> sources = installation_sources(inst);
   std::vector<Result<std::vector<Item>>> scans(sources.size());
-  auto lines = parallel_for_captured(
-      sources.size(), 1, [&](size_t i) { scans[i] = scan_source(kind, inst, sources[i]); });
+  FolderIndex folders;
+  auto lines = parallel_for_captured(sources.size(), 1, [&](size_t i) {
+    scans[i] = scan_source(kind, inst, sources[i], folders);
+  });
   std::vector<Item> all;
   for (size_t i = 0; i < sources.size(); ++i) {
     log_raw(lines[i]);

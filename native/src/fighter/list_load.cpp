@@ -11,11 +11,12 @@ namespace fs = std::filesystem;
 
 common::Result<std::vector<Fighter>> scan_fighter_source(const common::Installation& inst,
                                                          const common::Source& s,
-                                                         const fs::path& hulls) {
+                                                         const fs::path& hulls,
+                                                         common::FolderIndex& folders) {
   const fs::path variants = s.dir / "data" / "variants" / "fighters";
   const HullNameMap names = load_hull_name_map(hulls);
-  return load_fighter_source(hulls, variants, fs::path(inst.game_dir), s.name, s.display, names,
-                             common::source_mod_dir(s));
+  return load_fighter_source(folders, hulls, variants, fs::path(inst.game_dir), s.name, s.display,
+                             names, common::source_mod_dir(s));
 }
 
 FighterList score_fighter_list(const common::AppPaths& paths, std::vector<Fighter> wings) {

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
+#include "common/item_lookup.hpp"
 #include "common/json_parser.hpp"
 
 namespace hullscope::fighter {
@@ -27,35 +26,40 @@ struct VariantHullId {
   std::string variant_path;
 };
 
-// The folders that the variant searches of one load list, each listed at most once, when a
-// search first needs it; the other wings of the load look their candidates up in it.
-class VariantListings {
+// The variant files one source has read, each read once: the lookups by name and the index
+// of "variantId"s read the same files. One source's, used by one thread.
+class VariantFiles {
  public:
-  struct Folder {
-    bool complete = false;  // every entry was read
-    std::unordered_set<std::string> names;
-    std::vector<std::filesystem::path> sub_folders;  // links followed, in listing order
-    std::vector<Folder*> sub_listings;               // theirs, as far as made
-    // False only when the complete listing has no entry named `file`.
-    bool may_hold(const std::string& file) const { return !complete || names.contains(file); }
-  };
-  // The listing of `dir`; an empty, incomplete one when it cannot be listed.
-  Folder& folder(const std::filesystem::path& dir);
-  // The listing of `parent`'s sub-folder number `k`.
-  Folder& sub_folder(Folder& parent, size_t k);
+  VariantFiles();
+  VariantFiles(const VariantFiles&) = delete;
+  VariantFiles& operator=(const VariantFiles&) = delete;
+
+  // The file's top-level "hullId" when it is a non-empty string.
+  std::optional<VariantHullId> hull_id(const std::filesystem::path& file);
+  // The index rule: the file's top-level "variantId".
+  const common::ItemIdReader& variant_ids() const { return variant_ids_; }
 
  private:
-  std::unordered_map<std::string, Folder> folders_;  // by the folder's path
+  struct Read {
+    std::optional<std::string> variant_id;
+    std::optional<std::string> hull_id;
+  };
+  const Read& read(const std::filesystem::path& file);
+  std::unordered_map<std::string, Read> files_;  // by path
+  common::ItemIdReader variant_ids_;
 };
 
 // "<variant id>.variant" in the variants folder, then in the hulls folder, then in each
 // other immediate sub-folder of the variants folder's parent (listing order, links
-// followed), then in that parent itself; the first whose top-level "hullId" is a non-empty
-// string answers. Both empty when the id is empty, could step out of those folders, or no
-// file gives a hull id. Never fails, prints nothing.
-VariantHullId find_variant_hull_id(const std::filesystem::path& variants_dir,
+// followed), then in that parent itself, each by name as the game finds it
+// (common/item_lookup.hpp); only then the files of those folders whose "variantId" is the id.
+// The first whose top-level "hullId" is a non-empty string answers. Both empty when the id
+// is empty, could step out of those folders, or no file gives a hull id. Never fails,
+// prints nothing.
+VariantHullId find_variant_hull_id(common::FolderIndex& folders, VariantFiles& files,
+                                   const std::filesystem::path& variants_dir,
                                    const std::filesystem::path& hulls_dir,
-                                   std::string_view variant_id, VariantListings& listings);
+                                   std::string_view variant_id);
 
 // The base game's fighter variants: game_dir/voidfarer-core/data/variants/fighters.
 std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& game_dir);
@@ -64,9 +68,9 @@ std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& gam
 // base game's fighter variants when that gives no hull id, then the hull with "hullName".
 // Prints "[fighter][resolve_ship] .ship/.skin file not found: hull_id=<id>" when a hull id
 // was found but no hull file resolves it.
-WingHull resolve_wing_hull(const std::filesystem::path& hulls_dir,
+WingHull resolve_wing_hull(common::FolderIndex& folders, VariantFiles& files,
+                           const std::filesystem::path& hulls_dir,
                            const std::filesystem::path& variants_dir,
-                           const std::filesystem::path& game_dir, std::string_view variant_id,
-                           VariantListings& listings);
+                           const std::filesystem::path& game_dir, std::string_view variant_id);
 
 }  // namespace hullscope::fighter

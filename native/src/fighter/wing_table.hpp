@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/item_lookup.hpp"
 #include "fighter/records.hpp"
 
 namespace hullscope::fighter {
 
 // Hull id -> hull name of one source; keys and values never empty.
 using HullNameMap = std::map<std::string, std::string>;
-
-// The header cell trimmed, then lower-cased (full Unicode mapping).
-std::string trim_lower_headers(std::string_view header);
 
 // The first "id" and the first "name" column of "ship_data.csv" in `hulls_dir`; empty, and
 // silent, when the table is absent, unreadable or lacks either column. Otherwise prints
@@ -31,11 +29,12 @@ std::string name_from_wing_id(std::string_view id);
 common::Error with_wing_csv_context(const std::filesystem::path& table, common::Error cause);
 
 // The wings of one source in table order (columns matched exactly after trimming; rows
-// without an id left out). No table: an empty list. A table that exists but cannot be read
-// as UTF-8 fails with with_wing_csv_context.
+// without an id left out), each hull resolved through `folders`. No table: an empty list. A
+// table that exists but cannot be read as UTF-8 fails with with_wing_csv_context.
 common::Result<std::vector<Fighter>> load_fighter_source(
-    const std::filesystem::path& hulls_dir, const std::filesystem::path& variants_dir,
-    const std::filesystem::path& game_dir, std::string_view source, std::string_view source_display,
-    const HullNameMap& names, std::string_view mod_dir);
+    common::FolderIndex& folders, const std::filesystem::path& hulls_dir,
+    const std::filesystem::path& variants_dir, const std::filesystem::path& game_dir,
+    std::string_view source, std::string_view source_display, const HullNameMap& names,
+    std::string_view mod_dir);
 
 }  // namespace hullscope::fighter

@@ -1,13 +1,18 @@
 #pragma once
-// Finding a hull's file for a hull id: "<id>.ship" in the source's hulls folder, then in
-// the base game's, else "<id>.skin" (a base hull with some values overridden) in the same
-// two places. Ships and fighter wings resolve hulls alike; they differ only in which name
-// member they read ("hullSize" for ships, "hullName" for wings) and in what they print.
+// Finding a hull's file for a hull id as the game finds it (common/item_lookup.hpp): a
+// ".ship" hull file in the source's hulls folder, then in the base game's; else a ".skin" (a
+// base hull with some values overridden) in the source's hulls folder and its "skins", then
+// in the base game's two. Both endings are looked up by name first, ".ship" before ".skin",
+// and only then by the id inside ("hullId", "skinHullId"), ".ship" before ".skin" again. A
+// skin's base hull is a ".ship" found the same way. Ships and fighter wings resolve hulls
+// alike; they differ only in which name member they read ("hullSize" for ships, "hullName"
+// for wings) and in what they print.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/item_lookup.hpp"
 #include "common/json_parser.hpp"
 
 namespace hullscope::ship {
@@ -32,7 +37,8 @@ struct HullMatch {
 // The first hull file or usable skin for `hull_id` (see the top of this file); none when
 // nothing resolves. Prints nothing. An id (or a skin's base hull id) that could step out of
 // the hulls folders ("/", "\\", ".." or NUL in it) names no file.
-std::optional<HullMatch> find_hull(const std::filesystem::path& hulls_dir,
+std::optional<HullMatch> find_hull(common::FolderIndex& folders,
+                                   const std::filesystem::path& hulls_dir,
                                    const std::filesystem::path& game_dir, std::string_view hull_id,
                                    std::string_view name_member);
 
@@ -51,7 +57,7 @@ std::optional<HullFileData> read_ship_hull_file(const std::filesystem::path& pat
 
 // As find_hull with "hullSize"; prints
 // "[ship][resolve] .ship/.skin file not found: hull_id=<id>" when nothing resolves.
-ResolvedHull resolve_ship_hull(const std::filesystem::path& hulls_dir,
+ResolvedHull resolve_ship_hull(common::FolderIndex& folders, const std::filesystem::path& hulls_dir,
                                const std::filesystem::path& game_dir, std::string_view hull_id);
 
 // A fighter hull size: the full Unicode upper case equals "FIGHTER" (no trimming).

@@ -3,8 +3,6 @@
 #include "common/csv.hpp"
 #include "common/fs.hpp"
 #include "common/game_table.hpp"
-#include "common/number.hpp"
-#include "common/text.hpp"
 #include "ship/hull_resolution.hpp"
 
 namespace hullscope::ship {
@@ -14,21 +12,13 @@ namespace fs = std::filesystem;
 using common::CsvRow;
 using common::Result;
 
-// The number rule of the hull table: the trimmed cell as a float, none when absent or not
-// a number.
-std::optional<float> number_of(const CsvRow& lookup, std::string_view column) {
-  auto it = lookup.find(std::string(column));
-  if (it == lookup.end()) return std::nullopt;
-  return common::parse_f32_number(common::trim_view(it->second));
-}
-
 float number_or_zero(const CsvRow& lookup, std::string_view column) {
-  return number_of(lookup, column).value_or(0.0f);
+  return common::row_number(lookup, column).value_or(0.0f);
 }
 
 // "8/6/4" when it holds a number that is not zero (NaN is taken), else "flux dissipation".
 float flux_dissipation_of(const CsvRow& lookup) {
-  auto v = number_of(lookup, "8/6/4");
+  auto v = common::row_number(lookup, "8/6/4");
   if (v && *v != 0.0f) return *v;
   return number_or_zero(lookup, "flux dissipation");
 }
@@ -53,45 +43,43 @@ Ship ship_from_row(CsvRow raw, const CsvRow& lookup) {
 
 }  // namespace
 
-Result<std::vector<Ship>> load_ship_source(const fs::path& hulls_dir, const fs::path& game_dir,
-                                           std::string_view source, std::string_view source_display,
+Result<std::vector<Ship>> load_ship_source(common::FolderIndex& folders, const fs::path& hulls_dir,
+                                           const fs::path& game_dir, std::string_view source,
+                                           std::string_view source_display,
                                            std::string_view mod_dir) {
   const fs::path table = hulls_dir / "ship_data.csv";
   const std::string table_text = common::path_text(table);
-  auto text = common::read_game_table_text(table);
-  if (!text) return common::fail_wrapping("读取 ship_data.csv 失败: " + table_text, text.error());
+  auto reader = common::open_game_table(table);
+  if (!reader)
+    return common::fail_wrapping("读取 ship_data.csv 失败: " + table_text, reader.error());
   std::vector<Ship> ships;
-  if (!*text) return ships;
+  if (!*reader) return ships;
 
-  auto reader = common::CsvReader::from_text(std::move(**text), common::CsvMode::Ragged);
-  // The text is valid UTF-8 and in memory, so the reader cannot fail here; should it, the
-  // table simply has no header and no ships.
-  auto header = reader.header();
-  if (!header) return ships;
-  const std::vector<std::string> headers = common::trim_headers(*header);
-  std::vector<std::string> lower;
-  lower.reserve(headers.size());
-  for (const auto& h : headers) lower.push_back(common::to_lower(h));
-
-  for (;;) {
-    auto next = reader.next();
-    if (!next || next->status == common::CsvStatus::End) break;
-    if (next->status == common::CsvStatus::Faulty) continue;
-    CsvRow lookup = common::build_csv_row(lower, next->fields);
-    if (common::row_get(lookup, "id").empty()) continue;
-    Ship s = ship_from_row(common::build_csv_row(headers, next->fields), lookup);
-    ResolvedHull hull = resolve_ship_hull(hulls_dir, game_dir, s.id);
-    if (is_fighter_hull_size(hull.hull_size)) continue;
-    s.source = source;
-    s.source_display = source_display;
-    s.file_path = std::move(hull.file_path);
-    s.csv_path = table_text;
-    s.hull_size = std::move(hull.hull_size);
-    s.sprite_path = std::move(hull.sprite_path);
-    s.mod_dir = mod_dir;
-    s.raw_ship = std::move(hull.raw_ship);
-    ships.push_back(std::move(s));
-  }
+  std::vector<std::string> headers, lower;
+  // The text is valid UTF-8 and in memory, so the walk cannot fail; should it, the table
+  // simply ends there.
+  (void)common::for_each_record(
+      **reader,
+      [&](const std::vector<std::string>& header) {
+        headers = common::trim_headers(header);
+        lower = common::trim_lower_headers(header);
+      },
+      [&](const std::vector<std::string>& fields) {
+        CsvRow lookup = common::build_csv_row(lower, fields);
+        if (common::row_get(lookup, "id").empty()) return;
+        Ship s = ship_from_row(common::build_csv_row(headers, fields), lookup);
+        ResolvedHull hull = resolve_ship_hull(folders, hulls_dir, game_dir, s.id);
+        if (is_fighter_hull_size(hull.hull_size)) return;
+        s.source = source;
+        s.source_display = source_display;
+        s.file_path = std::move(hull.file_path);
+        s.csv_path = table_text;
+        s.hull_size = std::move(hull.hull_size);
+        s.sprite_path = std::move(hull.sprite_path);
+        s.mod_dir = mod_dir;
+        s.raw_ship = std::move(hull.raw_ship);
+        ships.push_back(std::move(s));
+      });
   return ships;
 }
 

@@ -13,8 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 common::Result<std::vector<Ship>> scan_ship_source(const common::Installation& inst,
-                                                   const common::Source& s, const fs::path& hulls) {
-  return load_ship_source(hulls, fs::path(inst.game_dir), s.name, s.display,
+                                                   const common::Source& s, const fs::path& hulls,
+                                                   common::FolderIndex& folders) {
+  return load_ship_source(folders, hulls, fs::path(inst.game_dir), s.name, s.display,
                           common::source_mod_dir(s));
 }
 

@@ -9,9 +9,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A weapons folder belongs to its source alone: the scan lists it on its own.
 common::Result<std::vector<Weapon>> scan_weapon_source(const common::Installation&,
-                                                       const common::Source& s,
-                                                       const fs::path& dir) {
+                                                       const common::Source& s, const fs::path& dir,
+                                                       common::FolderIndex&) {
   return scan_weapon_dir(dir, s.name, s.display);
 }
 

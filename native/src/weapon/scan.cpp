@@ -11,6 +11,8 @@
 
 #include "common/csv.hpp"
 #include "common/fs.hpp"
+#include "common/game_table.hpp"
+#include "common/item_lookup.hpp"
 #include "common/log.hpp"
 #include "common/text.hpp"
 
@@ -71,59 +73,43 @@ void collect_pairs(const pcre2_code* code, std::string_view text, TextMap& into)
   pcre2_match_data_free(md);
 }
 
-// The first header cell equal to `word`, ASCII case ignored, the cell untrimmed.
-std::optional<size_t> find_column(const std::vector<std::string>& header, std::string_view word) {
-  for (size_t i = 0; i < header.size(); ++i)
-    if (common::ascii_iequals(header[i], word)) return i;
-  return std::nullopt;
-}
-
-std::string_view cell(const std::vector<std::string>& record, std::optional<size_t> col) {
-  if (!col || *col >= record.size()) return {};
-  return record[*col];
-}
-
-// Calls `on_header` with the header row, then `on_row` with every well-formed record;
-// faulty ones are passed over. A failure to read the file itself, at the header or
-// mid-table, fails the whole reading.
+// Calls `on_header` with the header row, then `on_row` with every well-formed record of a
+// weapon table; a failure to open or read the file, at the header or mid-table, fails the
+// whole reading.
 template <class H, class F>
-Result<void> for_each_record(const fs::path& path, H&& on_header, F&& on_row) {
+Result<void> read_weapon_table(const fs::path& path, H&& on_header, F&& on_row) {
   auto reader = CsvReader::open(path, common::CsvMode::Strict);
   if (!reader) return common::fail(reader.error());
-  auto header = reader->header();
-  if (!header) return common::fail(header.error());
-  on_header(*header);
-  for (;;) {
-    auto next = reader->next();
-    if (!next) return common::fail(next.error());
-    if (next->status == common::CsvStatus::End) return {};
-    if (next->status == common::CsvStatus::Faulty) continue;
-    on_row(next->fields);
-  }
+  return common::for_each_record(*reader, on_header, on_row);
+}
+
+// Weapon tables find their columns ignoring ASCII case, the header cell untrimmed.
+std::optional<size_t> find_column(const std::vector<std::string>& header, std::string_view word) {
+  return common::find_column(header, word, common::HeaderMatch::AsciiCaseInsensitive);
 }
 
 using DamageTypes = std::unordered_map<std::string, std::string>;
 
-// id -> type from the "id" and "type" columns of a table; a later row wins.
-Result<void> read_damage_types(const fs::path& path, DamageTypes& into) {
+// Keeps the id -> type of the "id" and "type" columns of one table; a later row wins.
+struct DamageTypeColumns {
   std::optional<size_t> id_col, type_col;
-  return for_each_record(
-      path,
-      [&](const std::vector<std::string>& header) {
-        id_col = find_column(header, "id");
-        type_col = find_column(header, "type");
-      },
-      [&](const std::vector<std::string>& record) {
-        std::string id = common::trim(cell(record, id_col));
-        std::string type = common::trim(cell(record, type_col));
-        if (!id.empty() && !type.empty()) into.insert_or_assign(std::move(id), std::move(type));
-      });
-}
 
-// An id names its item file inside the weapons folder only when it cannot step out of it.
-bool safe_file_stem(std::string_view id) {
-  return id != "." && id != ".." && id.find('/') == std::string_view::npos &&
-         id.find('\0') == std::string_view::npos;
+  void find(const std::vector<std::string>& header) {
+    id_col = find_column(header, "id");
+    type_col = find_column(header, "type");
+  }
+  void add(const std::vector<std::string>& record, DamageTypes& into) const {
+    std::string id = common::trim(common::cell(record, id_col));
+    std::string type = common::trim(common::cell(record, type_col));
+    if (!id.empty() && !type.empty()) into.insert_or_assign(std::move(id), std::move(type));
+  }
+};
+
+Result<void> read_damage_types(const fs::path& path, DamageTypes& into) {
+  DamageTypeColumns columns;
+  return read_weapon_table(
+      path, [&](const std::vector<std::string>& header) { columns.find(header); },
+      [&](const std::vector<std::string>& record) { columns.add(record, into); });
 }
 
 // A candidate row waits for the damage types, which need the whole of both tables. It keeps
@@ -174,26 +160,31 @@ TextMap wpn_item_map(std::string_view text) {
 namespace {
 
 // The rows that name a weapon (a name that is not empty and no comment ("#"), and an id)
-// with the table's trimmed headers.
+// with the table's trimmed headers, and the damage types of the table's own "type" column
+// (where every row counts, comment rows too).
 struct CandidateTable {
   std::vector<Candidate> rows;
   std::vector<std::string> headers;
+  DamageTypes own_types;
 };
 
 Result<CandidateTable> read_candidates(const fs::path& table) {
   CandidateTable out;
   std::optional<size_t> name_col, id_col;
-  auto read = for_each_record(
+  DamageTypeColumns types;
+  auto read = read_weapon_table(
       table,
       [&](const std::vector<std::string>& header) {
         name_col = find_column(header, "name");
         id_col = find_column(header, "id");
+        types.find(header);
         out.headers = common::trim_headers(header);
       },
       [&](const std::vector<std::string>& record) {
-        std::string name = common::trim(cell(record, name_col));
+        types.add(record, out.own_types);
+        std::string name = common::trim(common::cell(record, name_col));
         if (name.empty() || name.starts_with('#')) return;  // comment or blank row
-        std::string id = common::trim(cell(record, id_col));
+        std::string id = common::trim(common::cell(record, id_col));
         if (id.empty()) return;
         out.rows.push_back(Candidate::pack(std::move(id), std::move(name), record));
       });
@@ -201,18 +192,15 @@ Result<CandidateTable> read_candidates(const fs::path& table) {
   return out;
 }
 
-// The damage types of "weapons.csv" when present, falling back on the weapon table's own
-// "type" column (where comment rows count too).
-Result<DamageTypes> read_all_damage_types(const fs::path& weapons_dir, const fs::path& table) {
+// The damage types of "weapons.csv" when present, falling back on the weapon table's own.
+Result<DamageTypes> read_all_damage_types(const fs::path& weapons_dir, DamageTypes own_types) {
   DamageTypes damage;
   const fs::path type_table = weapons_dir / "weapons.csv";
   if (common::path_exists(type_table)) {
     common::log_line("[scan] 读取 weapons.csv: " + common::path_text(type_table));
     if (auto r = read_damage_types(type_table, damage); !r) return common::fail(r.error());
   }
-  DamageTypes fallback;
-  if (auto r = read_damage_types(table, fallback); !r) return common::fail(r.error());
-  for (auto& [id, type] : fallback) damage.try_emplace(id, std::move(type));
+  for (auto& [id, type] : own_types) damage.try_emplace(id, std::move(type));
   return damage;
 }
 
@@ -223,31 +211,63 @@ struct Origin {
   const std::vector<std::string>& headers;
 };
 
+// An item file found for a row, with its text.
+struct ItemFile {
+  fs::path path;
+  std::string text;
+};
+
+std::optional<ItemFile> read_item_file(const fs::path& path) {
+  auto text = common::read_game_text_file(path);
+  if (!text) return std::nullopt;
+  return ItemFile{path, std::move(*text)};
+}
+
+// An item file's own id: its "id" pair.
+const common::ItemIdReader& item_ids() {
+  static const common::ItemIdReader read = [](const fs::path& path) -> std::optional<std::string> {
+    auto file = read_item_file(path);
+    if (!file) return std::nullopt;
+    TextMap pairs = wpn_item_map(file->text);
+    auto id = pairs.find("id");
+    if (id == pairs.end()) return std::nullopt;
+    return std::move(id->second);
+  };
+  return read;
+}
+
 enum class Skip { ItemFile, DamageType };
 
+struct Skipped {
+  Skip why;
+  std::string id;
+};
+
 // The weapon of one row with its item file and damage type, or why the row is skipped.
-std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons_dir,
-                                            const DamageTypes& damage, const Origin& origin) {
-  if (!safe_file_stem(c.id)) return std::unexpected(Skip::ItemFile);
-  const fs::path item = weapons_dir / (c.id + ".wpn");
-  auto text = common::read_game_text_file(item);
-  if (!text) return std::unexpected(Skip::ItemFile);
-  TextMap pairs = wpn_item_map(*text);
+std::expected<Weapon, Skipped> weapon_from_row(Candidate c, const fs::path& weapons_dir,
+                                               common::FolderIndex& folders,
+                                               const DamageTypes& damage, const Origin& origin) {
+  auto skip = [&](Skip why) { return std::unexpected(Skipped{why, std::move(c.id)}); };
+  if (!common::names_file_inside(c.id)) return skip(Skip::ItemFile);
+  const fs::path dirs[] = {weapons_dir};
+  auto item = common::find_item_file(folders, dirs, c.id, ".wpn", item_ids(), read_item_file);
+  if (!item) return skip(Skip::ItemFile);
+  TextMap pairs = wpn_item_map(item->text);
   auto type = pairs.find("type");
   auto size = pairs.find("size");
   if (type == pairs.end() || type->second.empty() || size == pairs.end() || size->second.empty()) {
-    common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item) +
+    common::log_line("[scan][wpn][warn] 解析失败或缺字段: " + common::path_text(item->path) +
                      " (id=" + c.id + ")");
-    return std::unexpected(Skip::ItemFile);
+    return skip(Skip::ItemFile);
   }
   auto dmg = damage.find(c.id);
-  if (dmg == damage.end()) return std::unexpected(Skip::DamageType);
+  if (dmg == damage.end()) return skip(Skip::DamageType);
   Weapon w;
   w.id = std::move(c.id);
   w.name = std::move(c.name);
   w.source = origin.source;
   w.source_display = origin.source_display;
-  w.file_path = common::path_text(item);
+  w.file_path = common::path_text(item->path);
   w.csv_path = origin.table_text;
   w.slot_size = size->second;
   w.weapon_type = type->second;
@@ -257,10 +277,21 @@ std::expected<Weapon, Skip> weapon_from_row(Candidate c, const fs::path& weapons
   return w;
 }
 
-void log_skips(size_t item_skips, size_t damage_skips) {
-  if (item_skips > 0)
-    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips) +
-                     " 条缺少 .wpn 或缺字段（type/size）");
+// The item-file line names this many of the ids it counts, and counts the rest.
+constexpr size_t kNamedSkips = 5;
+
+std::string named_ids(const std::vector<std::string>& ids) {
+  std::string out = "：";
+  for (size_t i = 0; i < ids.size() && i < kNamedSkips; ++i) out += (i > 0 ? ", " : "") + ids[i];
+  if (ids.size() > kNamedSkips)
+    out += " …（另 " + std::to_string(ids.size() - kNamedSkips) + " 条）";
+  return out;
+}
+
+void log_skips(const std::vector<std::string>& item_skips, size_t damage_skips) {
+  if (!item_skips.empty())
+    common::log_line("[scan][skip] 本目录 " + std::to_string(item_skips.size()) +
+                     " 条缺少 .wpn 或缺字段（type/size）" + named_ids(item_skips));
   if (damage_skips > 0)
     common::log_line("[scan][skip] 本目录 " + std::to_string(damage_skips) +
                      " 条缺少伤害类型（weapons.csv[type] + weapon_data.csv[type] 回退后仍缺）");
@@ -285,19 +316,23 @@ Result<std::vector<Weapon>> scan_weapon_dir(const fs::path& weapons_dir, std::st
     common::log_line("[scan][warn] 从 " + table_text + " 未获取到任何记录");
     return std::vector<Weapon>{};
   }
-  auto damage = read_all_damage_types(weapons_dir, table);
+  auto damage = read_all_damage_types(weapons_dir, std::move(candidates->own_types));
   if (!damage) return common::fail(damage.error());
 
   const Origin origin{source, source_display, table_text, candidates->headers};
   std::vector<Weapon> weapons;
-  size_t item_skips = 0, damage_skips = 0;
+  std::vector<std::string> item_skips;
+  size_t damage_skips = 0;
+  common::FolderIndex folders;
   for (auto& slot : candidates->rows) {
     // Moved out, so each row's cells are freed as soon as the row is done.
-    auto w = weapon_from_row(std::move(slot), weapons_dir, *damage, origin);
+    auto w = weapon_from_row(std::move(slot), weapons_dir, folders, *damage, origin);
     if (w)
       weapons.push_back(std::move(*w));
+    else if (w.error().why == Skip::ItemFile)
+      item_skips.push_back(std::move(w.error().id));
     else
-      ++(w.error() == Skip::ItemFile ? item_skips : damage_skips);
+      ++damage_skips;
   }
   log_skips(item_skips, damage_skips);
   return weapons;
