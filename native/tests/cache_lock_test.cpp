@@ -2,7 +2,7 @@
 // calls fail in time with a text saying so, and the commands that need no cache answer
 // meanwhile. Whatever stands at "cache.lock" in place of a plain file is replaced, and where
 // it cannot be, nothing is written without the lock.
-#include "common/cache_lock.hpp"
+#include "common/files/cache_lock.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "command_call.hpp"
-#include "common/cache_store.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "log_capture.hpp"
 #include "names_list.hpp"
 #include "weapon/records.hpp"
@@ -107,6 +107,7 @@ class CacheLockCalls : public CommandEnv {
  protected:
   void SetUp() override {
     CommandEnv::SetUp();
+    game_ = root_ / "game";
     fs::copy(HULLSCOPE_SAMPLE_GAME, game_, fs::copy_options::recursive);
     common::set_cache_lock_wait_for_testing(std::chrono::milliseconds(50));
   }
@@ -127,7 +128,7 @@ class CacheLockCalls : public CommandEnv {
   fs::path data() const { return data_home_ / "hullscope"; }
   fs::path lock_file() const { return data() / "cache.lock"; }
 
-  fs::path game_ = root_ / "game";
+  fs::path game_;  // the test's own copy of the sample game, under the test's folder
 };
 
 struct CacheCall {
