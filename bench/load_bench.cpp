@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "common/cache_store.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "quiet_stdout.hpp"
 #include "read_floor.hpp"
 #include "synthetic_install.hpp"

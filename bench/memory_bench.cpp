@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
-#include "common/cache_store.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "ship/hull_resolution.hpp"
 #include "ship/list_load.hpp"
 #include "synthetic_install.hpp"

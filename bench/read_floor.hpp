@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 
 namespace hullscope::bench {
 

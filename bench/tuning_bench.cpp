@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
 #include "quiet_stdout.hpp"
 #include "synthetic_install.hpp"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/csv.hpp"
+#include "common/tables/csv.hpp"
 
 using namespace hullscope::common;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/json_parser.hpp"
-#include "common/text.hpp"
+#include "common/json/json_parser.hpp"
+#include "common/text/text.hpp"
 
 using namespace hullscope::common;
 

@@ -25,9 +25,9 @@
 
 #include "../../bench/synthetic_install.hpp"
 #include "command_call.hpp"
-#include "common/cache_store.hpp"
-#include "common/file_set.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/file_set.hpp"
+#include "common/files/fs.hpp"
 #include "kill_child.hpp"
 #include "log_capture.hpp"
 #include "sanitized.hpp"

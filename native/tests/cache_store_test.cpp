@@ -1,4 +1,4 @@
-#include "common/cache_store.hpp"
+#include "common/files/cache_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/installation.hpp"
-#include "common/json_writer.hpp"
+#include "common/json/json_writer.hpp"
 #include "log_capture.hpp"
 #include "names_list.hpp"
 #include "platform/data_folder.hpp"

@@ -1,4 +1,4 @@
-#include "common/csv.hpp"
+#include "common/tables/csv.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "common/csv_writer.hpp"
+#include "common/tables/csv_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/csv.hpp"
+#include "common/tables/csv.hpp"
 
 using namespace hullscope::common;
 

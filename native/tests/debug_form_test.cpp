@@ -1,4 +1,4 @@
-#include "common/debug_form.hpp"
+#include "common/text/debug_form.hpp"
 
 #include <gtest/gtest.h>
 

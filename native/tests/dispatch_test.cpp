@@ -22,7 +22,7 @@
 
 #include "command_call.hpp"
 #include "commands/weapon.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "kill_child.hpp"
 #include "log_capture.hpp"
 #include "platform/host_bridge.hpp"

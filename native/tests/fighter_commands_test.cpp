@@ -9,8 +9,8 @@
 #include "command_call.hpp"
 #include "commands/fighter.hpp"
 #include "commands/sprite.hpp"
-#include "common/cache_store.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "fighter/list_load.hpp"
 #include "log_capture.hpp"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/fs.hpp"
-#include "common/json_parser.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_parser.hpp"
 #include "fighter/weights.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"

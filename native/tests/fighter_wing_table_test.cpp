@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/game_table.hpp"
+#include "common/tables/game_table.hpp"
 #include "fighter/wing_table.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"

@@ -1,12 +1,12 @@
 // What a run killed half-way through replacing a set of files leaves, and how the next run
 // deals with it.
-#include "common/file_set.hpp"
+#include "common/files/file_set.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "scratch_dir.hpp"
 
 namespace fs = std::filesystem;

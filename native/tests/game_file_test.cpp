@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/csv.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/installation.hpp"
+#include "common/tables/csv.hpp"
 #include "fighter/variants.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"

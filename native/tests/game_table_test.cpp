@@ -1,4 +1,4 @@
-#include "common/game_table.hpp"
+#include "common/tables/game_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "scratch_dir.hpp"
 
 using namespace hullscope::common;

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_call.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "common/json_parser.hpp"
+#include "common/json/json_parser.hpp"
 
 #include <gtest/gtest.h>
 

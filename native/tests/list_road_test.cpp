@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "common/json_writer.hpp"
+#include "common/json/json_writer.hpp"
 #include "log_capture.hpp"
 #include "names_list.hpp"
 #include "scratch_dir.hpp"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_reader.hpp"
-#include "common/json_writer.hpp"
-#include "common/list_codec.hpp"
+#include "common/json/json_reader.hpp"
+#include "common/json/json_writer.hpp"
+#include "common/json/list_codec.hpp"
 
 struct NamesList {
   std::vector<std::string> names;

@@ -1,4 +1,4 @@
-#include "common/number.hpp"
+#include "common/text/number.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/numfmt.hpp"
+#include "common/text/numfmt.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "platform/app_config.hpp"
 #include "platform/host_bridge.hpp"
 

@@ -1,4 +1,4 @@
-#include "common/parallel.hpp"
+#include "common/threads/parallel.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/log.hpp"
-#include "common/worker_pool.hpp"
+#include "common/threads/worker_pool.hpp"
 
 using namespace hullscope::common;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/csv.hpp"
+#include "common/tables/csv.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "ship/hull_table.hpp"

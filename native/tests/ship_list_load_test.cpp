@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "command_call.hpp"
-#include "common/cache_store.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "common/installation.hpp"
 #include "log_capture.hpp"
 #include "ship/list_load.hpp"

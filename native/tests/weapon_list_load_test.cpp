@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/cache_store.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "common/installation.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"

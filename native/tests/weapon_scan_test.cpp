@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "log_capture.hpp"
 #include "weapon/scan.hpp"
 

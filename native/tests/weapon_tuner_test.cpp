@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/scan.hpp"

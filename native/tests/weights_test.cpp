@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "log_capture.hpp"
 #include "scratch_dir.hpp"
 

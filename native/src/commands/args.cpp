@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "common/debug_form.hpp"
-#include "common/json_parser.hpp"
-#include "common/json_value_reader.hpp"
-#include "common/record_json.hpp"
+#include "common/json/json_parser.hpp"
+#include "common/json/json_value_reader.hpp"
+#include "common/json/record_json.hpp"
+#include "common/text/debug_form.hpp"
 
 namespace hullscope::commands {
 

@@ -1,7 +1,7 @@
 #include "commands/cache.hpp"
 
 #include "commands/encoding.hpp"
-#include "common/cache_store.hpp"
+#include "common/files/cache_store.hpp"
 
 namespace hullscope::commands {
 

@@ -1,6 +1,6 @@
 #include "commands/encoding.hpp"
 
-#include "common/json_writer.hpp"
+#include "common/json/json_writer.hpp"
 
 namespace hullscope::commands {
 

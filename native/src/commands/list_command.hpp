@@ -11,9 +11,9 @@
 #include "commands/dispatch.hpp"
 #include "commands/encoding.hpp"
 #include "common/error.hpp"
+#include "common/json/record_json.hpp"
 #include "common/list_road.hpp"
 #include "common/log.hpp"
-#include "common/record_json.hpp"
 
 namespace hullscope::commands {
 

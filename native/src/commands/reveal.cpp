@@ -4,7 +4,7 @@
 
 #include "commands/args.hpp"
 #include "commands/encoding.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "platform/file_manager.hpp"
 
 namespace hullscope::commands {

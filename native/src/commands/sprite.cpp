@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "commands/encoding.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/installation.hpp"
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::commands {
 

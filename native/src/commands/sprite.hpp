@@ -9,7 +9,7 @@
 #include "commands/args.hpp"
 #include "commands/dispatch.hpp"
 #include "common/error.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 
 namespace hullscope::commands {
 

@@ -5,8 +5,8 @@
 #include "commands/args.hpp"
 #include "commands/encoding.hpp"
 #include "commands/sprite.hpp"
-#include "common/csv_writer.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
+#include "common/tables/csv_writer.hpp"
 
 namespace hullscope::commands {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "common/fs.hpp"
-#include "common/json_parser.hpp"
-#include "common/text.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_parser.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "common/fs.hpp"
-#include "common/json_parser.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_parser.hpp"
 
 namespace hullscope::common {
 

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 

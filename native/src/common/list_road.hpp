@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "common/app_paths.hpp"
-#include "common/cache_store.hpp"
 #include "common/error.hpp"
-#include "common/fs.hpp"
+#include "common/files/cache_store.hpp"
+#include "common/files/fs.hpp"
 #include "common/installation.hpp"
 #include "common/item_lookup.hpp"
 #include "common/log.hpp"
-#include "common/parallel.hpp"
+#include "common/threads/parallel.hpp"
 
 namespace hullscope::common {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/record_json.hpp"
+#include "common/json/record_json.hpp"
 
 namespace hullscope::common {
 

@@ -1,6 +1,6 @@
 #include "fighter/list_load.hpp"
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "fighter/scoring/score.hpp"
 #include "fighter/wing_table.hpp"
 

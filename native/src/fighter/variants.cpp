@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
 #include "ship/hull_resolution.hpp"
 

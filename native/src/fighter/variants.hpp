@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "common/item_lookup.hpp"
-#include "common/json_parser.hpp"
+#include "common/json/json_parser.hpp"
 
 namespace hullscope::fighter {
 

@@ -1,6 +1,6 @@
 #include "fighter/weights.hpp"
 
-#include "common/weights_file.hpp"
+#include "common/files/weights_file.hpp"
 
 namespace hullscope::fighter {
 Weights builtin_fighter_weights() { return {0.24f, 0.16f, 0.16f, 0.14f, 0.12f, 0.08f, 0.10f}; }

@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "common/csv.hpp"
-#include "common/float32.hpp"
-#include "common/fs.hpp"
-#include "common/game_table.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
-#include "common/number.hpp"
-#include "common/text.hpp"
+#include "common/tables/csv.hpp"
+#include "common/tables/game_table.hpp"
+#include "common/text/float32.hpp"
+#include "common/text/number.hpp"
+#include "common/text/text.hpp"
 #include "fighter/variants.hpp"
 
 namespace hullscope::fighter {

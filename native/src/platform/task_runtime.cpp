@@ -1,6 +1,6 @@
 #include "platform/task_runtime.hpp"
 
-#include "common/worker_pool.hpp"
+#include "common/threads/worker_pool.hpp"
 
 namespace hullscope::platform {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::ship {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "common/item_lookup.hpp"
-#include "common/json_parser.hpp"
+#include "common/json/json_parser.hpp"
 
 namespace hullscope::ship {
 

@@ -1,8 +1,8 @@
 #include "ship/hull_table.hpp"
 
-#include "common/csv.hpp"
-#include "common/fs.hpp"
-#include "common/game_table.hpp"
+#include "common/files/fs.hpp"
+#include "common/tables/csv.hpp"
+#include "common/tables/game_table.hpp"
 #include "ship/hull_resolution.hpp"
 
 namespace hullscope::ship {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/list_road.hpp"
 #include "common/log.hpp"
 #include "ship/hull_table.hpp"

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/record_json.hpp"
+#include "common/json/record_json.hpp"
 
 namespace hullscope::ship {
 

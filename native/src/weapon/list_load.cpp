@@ -1,6 +1,6 @@
 #include "weapon/list_load.hpp"
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "weapon/scan.hpp"
 #include "weapon/scoring/score.hpp"
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/record_json.hpp"
+#include "common/json/record_json.hpp"
 #include "common/score_dimensions.hpp"
 
 namespace hullscope::weapon {

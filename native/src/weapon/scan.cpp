@@ -9,12 +9,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/csv.hpp"
-#include "common/fs.hpp"
-#include "common/game_table.hpp"
+#include "common/files/fs.hpp"
 #include "common/item_lookup.hpp"
 #include "common/log.hpp"
-#include "common/text.hpp"
+#include "common/tables/csv.hpp"
+#include "common/tables/game_table.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::weapon {
 namespace {

@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
-#include "common/numfmt.hpp"
+#include "common/text/numfmt.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon/weights.hpp"
 

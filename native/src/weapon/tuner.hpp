@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/record_json.hpp"
+#include "common/json/record_json.hpp"
 #include "weapon/records.hpp"
 #include "weapon/scoring/score.hpp"
 #include "weapon/weights.hpp"

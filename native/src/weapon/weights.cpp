@@ -1,8 +1,8 @@
 #include "weapon/weights.hpp"
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
+#include "common/files/weights_file.hpp"
 #include "common/log.hpp"
-#include "common/weights_file.hpp"
 
 namespace hullscope::weapon {
 namespace {

@@ -25,7 +25,7 @@
 
 #include "commands/dispatch.hpp"
 #include "common/app_paths.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/host_bridge.hpp"

@@ -1,4 +1,4 @@
-#include "common/cache_lock.hpp"
+#include "common/files/cache_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "common/worker_pool.hpp"
+#include "common/threads/worker_pool.hpp"
 
 namespace hullscope::common {
 namespace {

@@ -12,7 +12,7 @@
 #include <shared_mutex>
 
 #include "common/error.hpp"
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 
 namespace hullscope::common {
 

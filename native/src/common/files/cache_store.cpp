@@ -1,4 +1,4 @@
-#include "common/cache_store.hpp"
+#include "common/files/cache_store.hpp"
 
 #include <array>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "common/file_set.hpp"
+#include "common/files/file_set.hpp"
 #include "common/installation.hpp"
-#include "common/json_writer.hpp"
+#include "common/json/json_writer.hpp"
 
 namespace hullscope::common {
 namespace {

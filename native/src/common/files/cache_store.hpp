@@ -17,13 +17,13 @@
 #include <string_view>
 
 #include "common/app_paths.hpp"
-#include "common/cache_lock.hpp"
 #include "common/error.hpp"
-#include "common/fs.hpp"
-#include "common/json_parser.hpp"
-#include "common/list_codec.hpp"
+#include "common/files/cache_lock.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_parser.hpp"
+#include "common/json/list_codec.hpp"
+#include "common/json/record_json.hpp"
 #include "common/log.hpp"
-#include "common/record_json.hpp"
 
 namespace hullscope::common {
 

@@ -1,4 +1,4 @@
-#include "common/file_set.hpp"
+#include "common/files/file_set.hpp"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 
 namespace hullscope::common {
 namespace {

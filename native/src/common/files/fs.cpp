@@ -1,4 +1,4 @@
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 

@@ -1,4 +1,4 @@
-#include "common/weights_file.hpp"
+#include "common/files/weights_file.hpp"
 
 namespace hullscope::common {
 

@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "common/error.hpp"
-#include "common/fs.hpp"
-#include "common/json_reader.hpp"
-#include "common/json_writer.hpp"
-#include "common/record_json.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_reader.hpp"
+#include "common/json/json_writer.hpp"
+#include "common/json/record_json.hpp"
 
 namespace hullscope::common {
 

@@ -1,12 +1,12 @@
-#include "common/json_parser.hpp"
+#include "common/json/json_parser.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "common/fs.hpp"
-#include "common/json_writer.hpp"
-#include "common/numfmt.hpp"
-#include "common/text.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_writer.hpp"
+#include "common/text/numfmt.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 namespace {

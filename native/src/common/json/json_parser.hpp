@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 
 namespace hullscope::common {
 

@@ -1,13 +1,13 @@
-#include "common/json_reader.hpp"
+#include "common/json/json_reader.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "common/debug_form.hpp"
-#include "common/json_value_reader.hpp"
-#include "common/text.hpp"
+#include "common/json/json_value_reader.hpp"
+#include "common/text/debug_form.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 namespace {

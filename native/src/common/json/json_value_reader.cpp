@@ -1,6 +1,6 @@
-#include "common/json_value_reader.hpp"
+#include "common/json/json_value_reader.hpp"
 
-#include "common/numfmt.hpp"
+#include "common/text/numfmt.hpp"
 
 namespace hullscope::common {
 

@@ -32,11 +32,11 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "common/json_reader.hpp"
-#include "common/json_value_reader.hpp"
-#include "common/json_writer.hpp"
-#include "common/list_codec.hpp"
-#include "common/parallel.hpp"
+#include "common/json/json_reader.hpp"
+#include "common/json/json_value_reader.hpp"
+#include "common/json/json_writer.hpp"
+#include "common/json/list_codec.hpp"
+#include "common/threads/parallel.hpp"
 
 namespace hullscope::common {
 

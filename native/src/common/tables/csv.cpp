@@ -1,4 +1,4 @@
-#include "common/csv.hpp"
+#include "common/tables/csv.hpp"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "common/fs.hpp"
-#include "common/text.hpp"
+#include "common/files/fs.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/csv_writer.hpp"
+#include "common/tables/csv_writer.hpp"
 
 namespace hullscope::common {
 

@@ -1,8 +1,8 @@
-#include "common/game_table.hpp"
+#include "common/tables/game_table.hpp"
 
-#include "common/fs.hpp"
-#include "common/number.hpp"
-#include "common/text.hpp"
+#include "common/files/fs.hpp"
+#include "common/text/number.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/csv.hpp"
 #include "common/error.hpp"
+#include "common/tables/csv.hpp"
 
 namespace hullscope::common {
 

@@ -1,8 +1,8 @@
-#include "common/debug_form.hpp"
+#include "common/text/debug_form.hpp"
 
 #include <unicode/uchar.h>
 
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 namespace {

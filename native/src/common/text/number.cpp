@@ -1,10 +1,10 @@
-#include "common/number.hpp"
+#include "common/text/number.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>

@@ -1,4 +1,4 @@
-#include "common/parallel.hpp"
+#include "common/threads/parallel.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/log.hpp"
-#include "common/worker_pool.hpp"
+#include "common/threads/worker_pool.hpp"
 
 namespace hullscope::common {
 namespace {

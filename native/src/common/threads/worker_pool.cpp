@@ -1,4 +1,4 @@
-#include "common/worker_pool.hpp"
+#include "common/threads/worker_pool.hpp"
 
 #include <pthread.h>
 

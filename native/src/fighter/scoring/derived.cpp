@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "common/number.hpp"
-#include "common/text.hpp"
+#include "common/text/number.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::fighter {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "common/log.hpp"
-#include "common/parallel.hpp"
 #include "common/score_dimensions.hpp"
-#include "common/text.hpp"
+#include "common/text/text.hpp"
+#include "common/threads/parallel.hpp"
 
 namespace hullscope::fighter {
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "common/fs.hpp"
-#include "common/json_writer.hpp"
+#include "common/files/fs.hpp"
+#include "common/json/json_writer.hpp"
 #include "platform/gtk/shell_internal.hpp"
 
 namespace hullscope::platform::gtk {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/fs.hpp"
+#include "common/files/fs.hpp"
 #include "common/log.hpp"
 #include "platform/gtk/shell_internal.hpp"
 #include "platform/host_bridge.hpp"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <functional>
 
-#include "common/debug_form.hpp"
 #include "common/log.hpp"
-#include "common/numfmt.hpp"
 #include "common/score_dimensions.hpp"
-#include "common/text.hpp"
+#include "common/text/debug_form.hpp"
+#include "common/text/numfmt.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::weapon {
 namespace {

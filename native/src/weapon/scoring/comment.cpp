@@ -1,6 +1,6 @@
 #include "weapon/scoring/comment.hpp"
 
-#include "common/text.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::weapon {
 

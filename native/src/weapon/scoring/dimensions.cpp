@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "common/float32.hpp"
 #include "common/log.hpp"
-#include "common/numfmt.hpp"
-#include "common/text.hpp"
+#include "common/text/float32.hpp"
+#include "common/text/numfmt.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::weapon {
 namespace {

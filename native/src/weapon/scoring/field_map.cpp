@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/number.hpp"
-#include "common/text.hpp"
+#include "common/text/number.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::weapon {
 namespace {

@@ -1,8 +1,8 @@
 #include "weapon/scoring/metrics.hpp"
 
-#include "common/float32.hpp"
-#include "common/number.hpp"
-#include "common/text.hpp"
+#include "common/text/float32.hpp"
+#include "common/text/number.hpp"
+#include "common/text/text.hpp"
 
 namespace hullscope::weapon {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "common/log.hpp"
-#include "common/parallel.hpp"
 #include "common/score_dimensions.hpp"
-#include "common/text.hpp"
+#include "common/text/text.hpp"
+#include "common/threads/parallel.hpp"
 #include "weapon/scoring/comment.hpp"
 
 namespace hullscope::weapon {
