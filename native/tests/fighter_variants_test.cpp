@@ -192,8 +192,11 @@ TEST(VariantSearch, ByNameThenByVariantId) {
   g.put(d / "variants/other/a.variant", variant("order_std", "a"));
   g.put(d / "variants/fighters/a_unused.variant", variant("no_hull_std", ""));
   g.put(d / "variants/fighters/spare.variant", variant("no_hull_std", "second"));
-  // A mod's own file found by its id comes before the base game's exact name.
+  // The base game's exact name comes before a mod's own file found by its id, which is
+  // still found for an id no folder names.
   g.put(d / "variants/fighters/mine.variant", variant("shared_std", "mod_hull"));
+  g.put(d / "variants/fighters/mine_only.variant", variant("mod_only_std", "mod_only"));
+  g.put(g.base() / "variants/fighters/mod_only_copy.variant", variant("mod_only_std", "base"));
   g.put(g.base() / "variants/fighters/shared_std.variant", Game::variant("base_hull"));
   g.put(g.base() / "variants/fighters/base_copy.variant", variant("base_only_std", "base_only"));
 
@@ -206,7 +209,8 @@ TEST(VariantSearch, ByNameThenByVariantId) {
       {"named_std", "by_name", d / "variants/other/Named_Std.variant"},
       {"order_std", "z", d / "variants/fighters/z.variant"},
       {"no_hull_std", "second", d / "variants/fighters/spare.variant"},
-      {"shared_std", "mod_hull", d / "variants/fighters/mine.variant"},
+      {"shared_std", "base_hull", g.base() / "variants/fighters/shared_std.variant"},
+      {"mod_only_std", "mod_only", d / "variants/fighters/mine_only.variant"},
       {"base_only_std", "base_only", g.base() / "variants/fighters/base_copy.variant"},
   };
   FolderIndex listings;

@@ -1,5 +1,6 @@
 #include "fighter/variants.hpp"
 
+#include <span>
 #include <vector>
 
 #include "common/files/fs.hpp"
@@ -36,38 +37,72 @@ fs::path base_fighter_variants_dir(const fs::path& game_dir) {
   return game_dir / "voidfarer-core" / "data" / "variants" / "fighters";
 }
 
+namespace {
+
+// The lookup by name of one variant search; `dirs` gets the folders it looked into, in order,
+// for the lookup by id that follows once every search by name has failed.
+std::optional<VariantHullId> find_variant_by_name(common::FolderIndex& folders, VariantFiles& files,
+                                                  const fs::path& variants_dir,
+                                                  const fs::path& hulls_dir,
+                                                  std::string_view variant_id,
+                                                  std::vector<fs::path>& dirs) {
+  if (variant_id.empty() || !common::names_file_inside(variant_id)) return std::nullopt;
+  const std::string file = std::string(variant_id) + ".variant";
+  auto hull_id = [&](const fs::path& p) { return files.hull_id(p); };
+  std::vector<fs::path> named = common::distinct_folders({variants_dir, hulls_dir});
+  dirs.insert(dirs.end(), named.begin(), named.end());
+  if (auto found = common::find_by_name(folders, named, file, hull_id)) return found;
+  // Then the other sub-folders of the variants folder's parent, and the parent itself. They
+  // are listed anyway, so a folder whose listing lacks the file is not opened.
+  if (const fs::path parent = variants_dir.parent_path(); !parent.empty()) {
+    std::vector<fs::path> all = named;
+    const auto& subs = folders.listing(parent).sub_folders;
+    all.insert(all.end(), subs.begin(), subs.end());
+    all.push_back(parent);
+    all = common::distinct_folders(std::move(all));
+    const std::span<const fs::path> listed(all.begin() + static_cast<ptrdiff_t>(named.size()),
+                                           all.end());
+    dirs.insert(dirs.end(), listed.begin(), listed.end());
+    return common::find_by_name(folders, listed, file, hull_id, common::ExactName::ListFirst);
+  }
+  return std::nullopt;
+}
+
+VariantHullId find_variant_by_id(common::FolderIndex& folders, VariantFiles& files,
+                                 std::vector<fs::path> dirs, std::string_view variant_id) {
+  auto hull_id = [&](const fs::path& p) { return files.hull_id(p); };
+  return common::find_by_id(folders, common::distinct_folders(std::move(dirs)), variant_id,
+                            ".variant", files.variant_ids(), hull_id)
+      .value_or(VariantHullId{});
+}
+
+}  // namespace
+
 VariantHullId find_variant_hull_id(common::FolderIndex& folders, VariantFiles& files,
                                    const fs::path& variants_dir, const fs::path& hulls_dir,
                                    std::string_view variant_id) {
-  if (variant_id.empty() || !common::names_file_inside(variant_id)) return {};
-  const std::string file = std::string(variant_id) + ".variant";
-  auto hull_id = [&](const fs::path& p) { return files.hull_id(p); };
-  std::vector<fs::path> dirs = common::distinct_folders({variants_dir, hulls_dir});
-  if (auto found = common::find_by_name(folders, dirs, file, hull_id)) return std::move(*found);
-  // Then the other sub-folders of the variants folder's parent, and the parent itself. They
-  // are listed anyway, so a folder whose listing lacks the file is not opened.
-  const size_t named = dirs.size();
-  if (const fs::path parent = variants_dir.parent_path(); !parent.empty()) {
-    const auto& subs = folders.listing(parent).sub_folders;
-    dirs.insert(dirs.end(), subs.begin(), subs.end());
-    dirs.push_back(parent);
-    dirs = common::distinct_folders(std::move(dirs));
-  }
-  const std::span<const fs::path> listed(dirs.begin() + static_cast<ptrdiff_t>(named), dirs.end());
-  if (auto found =
-          common::find_by_name(folders, listed, file, hull_id, common::ExactName::ListFirst))
+  std::vector<fs::path> dirs;
+  if (auto found = find_variant_by_name(folders, files, variants_dir, hulls_dir, variant_id, dirs))
     return std::move(*found);
-  return common::find_by_id(folders, dirs, variant_id, ".variant", files.variant_ids(), hull_id)
-      .value_or(VariantHullId{});
+  if (dirs.empty()) return {};
+  return find_variant_by_id(folders, files, std::move(dirs), variant_id);
 }
 
 WingHull resolve_wing_hull(common::FolderIndex& folders, VariantFiles& files,
                            const fs::path& hulls_dir, const fs::path& variants_dir,
                            const fs::path& game_dir, std::string_view variant_id) {
-  VariantHullId found = find_variant_hull_id(folders, files, variants_dir, hulls_dir, variant_id);
-  if (found.hull_id.empty() && !variant_id.empty())
-    found = find_variant_hull_id(folders, files, base_fighter_variants_dir(game_dir), hulls_dir,
-                                 variant_id);
+  // The base game's retry by name comes before any file found by its id, so a mod wing
+  // naming a base-game variant reads no id of the mod's variant files.
+  std::vector<fs::path> dirs;
+  auto by_name = find_variant_by_name(folders, files, variants_dir, hulls_dir, variant_id, dirs);
+  if (!by_name)
+    by_name = find_variant_by_name(folders, files, base_fighter_variants_dir(game_dir), hulls_dir,
+                                   variant_id, dirs);
+  VariantHullId found;
+  if (by_name)
+    found = std::move(*by_name);
+  else if (!dirs.empty())
+    found = find_variant_by_id(folders, files, std::move(dirs), variant_id);
   WingHull hull;
   hull.hull_id = std::move(found.hull_id);
   hull.variant_path = std::move(found.variant_path);

@@ -64,8 +64,10 @@ VariantHullId find_variant_hull_id(common::FolderIndex& folders, VariantFiles& f
 // The base game's fighter variants: game_dir/voidfarer-core/data/variants/fighters.
 std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& game_dir);
 
-// The whole chain for one wing: the variant search in the source's folders, again with the
-// base game's fighter variants when that gives no hull id, then the hull with "hullName".
+// The whole chain for one wing: the variant search by name in the source's folders, again
+// with the base game's fighter variants in place of the source's when that gives no hull id;
+// only then the files of all those folders by "variantId" (the source's folders first); then
+// the hull with "hullName".
 // Prints "[fighter][resolve_ship] .ship/.skin file not found: hull_id=<id>" when a hull id
 // was found but no hull file resolves it.
 WingHull resolve_wing_hull(common::FolderIndex& folders, VariantFiles& files,
