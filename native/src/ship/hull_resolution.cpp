@@ -118,7 +118,7 @@ ResolvedHull resolve_ship_hull(common::FolderIndex& folders, const fs::path& hul
 }
 
 bool is_fighter_hull_size(std::string_view hull_size) {
-  return common::to_upper(hull_size) == "FIGHTER";
+  return common::icu_upper(hull_size) == "FIGHTER";
 }
 
 }  // namespace hullscope::ship

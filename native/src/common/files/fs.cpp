@@ -169,7 +169,7 @@ std::string game_file_too_big_text(std::uint64_t cap) {
   return "文件大小超过 " + std::to_string(cap >> 20) + " MiB 上限";
 }
 
-Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap) {
+Result<FileDescriptor> open_capped_file(const fs::path& path, std::uint64_t cap) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return fail(errno_text(errno));
   struct stat st {};
@@ -181,7 +181,7 @@ Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap) {
 }
 
 Result<std::string> read_file_bytes(const fs::path& path, std::uint64_t cap) {
-  auto fd = open_game_file(path, cap);
+  auto fd = open_capped_file(path, cap);
   if (!fd) return fail(fd.error());
   struct stat st {};
   std::uint64_t size = ::fstat(fd->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;

@@ -14,14 +14,14 @@ std::string trim(std::string_view s);
 std::string_view trim_view(std::string_view s);
 std::string_view trim_end_view(std::string_view s);
 
-// Full Unicode case mapping of the whole text in the root locale (ß -> SS).
-// Invalid UTF-8 is mapped as U+FFFD would be, byte sequences kept where possible.
-std::string to_upper(std::string_view s);
-std::string to_lower(std::string_view s);
+// Full Unicode case mapping of the whole text in the root locale (ß -> SS), always through
+// ICU. Invalid UTF-8 is mapped as U+FFFD would be, byte sequences kept where possible.
+std::string icu_upper(std::string_view s);
+std::string icu_lower(std::string_view s);
 
-// The same mappings, with a short cut for ASCII text, whose full mapping is the plain one.
-std::string upper_text(std::string_view s);
-std::string lower_text(std::string_view s);
+// The same results, but ASCII text skips ICU: its full mapping is the plain one.
+std::string quick_upper(std::string_view s);
+std::string quick_lower(std::string_view s);
 
 // A plain substring test.
 inline bool contains(std::string_view haystack, std::string_view needle) {
