@@ -32,9 +32,14 @@ std::optional<VariantHullId> VariantFiles::hull_id(const fs::path& file) {
   return VariantHullId{*id, common::path_text(file)};
 }
 
+namespace {
+
+// The base game's fighter variants.
 fs::path base_fighter_variants_dir(const fs::path& game_dir) {
   return game_dir / "voidfarer-core" / "data" / "variants" / "fighters";
 }
+
+}  // namespace
 
 VariantHullId find_variant_hull_id(common::FolderIndex& folders, VariantFiles& files,
                                    const fs::path& variants_dir, const fs::path& hulls_dir,

@@ -61,9 +61,6 @@ VariantHullId find_variant_hull_id(common::FolderIndex& folders, VariantFiles& f
                                    const std::filesystem::path& hulls_dir,
                                    std::string_view variant_id);
 
-// The base game's fighter variants: game_dir/voidfarer-core/data/variants/fighters.
-std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& game_dir);
-
 // The whole chain for one wing: the variant search in the source's folders, again with the
 // base game's fighter variants when that gives no hull id, then the hull with "hullName".
 // Prints "[fighter][resolve_ship] .ship/.skin file not found: hull_id=<id>" when a hull id

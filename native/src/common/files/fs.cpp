@@ -192,11 +192,10 @@ Result<std::string> read_text_file(const fs::path& path, std::uint64_t cap) {
   return utf8_only(read_file_bytes(path, cap));
 }
 
-Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
-  if (auto p = ensure_parent(path); !p) return p;
-  return replace_file(path, bytes);
-}
+namespace {
 
+// Through a temporary file beside `path` that is renamed over it, so a failed write leaves
+// no partial file and no temporary behind.
 Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   auto tmp = write_temporary_beside(path, bytes);
   if (!tmp) return fail(tmp.error());
@@ -206,6 +205,13 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
     return fail(errno_text(err));
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
+  if (auto p = ensure_parent(path); !p) return p;
+  return replace_file(path, bytes);
 }
 
 namespace {

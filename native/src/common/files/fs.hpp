@@ -72,11 +72,6 @@ Result<std::string> read_text_file(const fs::path& path, std::uint64_t cap = kCa
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
 
-// Writes `bytes` as the whole content of `path` in an existing folder: through a temporary
-// file beside it that is renamed over it, so a failed write leaves no partial file and no
-// temporary behind. Failure: the OS error text.
-Result<void> replace_file(const fs::path& path, std::string_view bytes);
-
 // Writes `bytes` as the whole content of a file the user chose, in an existing folder. A
 // symbolic link is written through to the file it names; a file that is there is replaced at
 // once (readers see the old bytes or the new ones) and keeps its permission bits; a target that

@@ -7,6 +7,9 @@
 
 namespace hullscope::common {
 
+namespace {
+
+// The Unicode White_Space property.
 bool is_white_space(char32_t c) {
   switch (c) {
     case 0x09:
@@ -28,6 +31,8 @@ bool is_white_space(char32_t c) {
       return c >= 0x2000 && c <= 0x200A;
   }
 }
+
+}  // namespace
 
 char32_t decode_utf8(std::string_view s, size_t& i) {
   // One code point spans at most four bytes: decoding a window keeps ICU's 32-bit offsets

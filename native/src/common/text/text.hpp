@@ -5,11 +5,9 @@
 
 namespace hullscope::common {
 
-// The Unicode White_Space property (U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A,
-// 2028, 2029, 202F, 205F, 3000), not the locale's idea of a blank.
-bool is_white_space(char32_t c);
-
-// Removes White_Space characters at both ends. Invalid UTF-8 bytes are never white space.
+// Removes characters of the Unicode White_Space property (U+0009-000D, 0020, 0085, 00A0,
+// 1680, 2000-200A, 2028, 2029, 202F, 205F, 3000), not the locale's idea of a blank, at both
+// ends. Invalid UTF-8 bytes are never white space.
 std::string trim(std::string_view s);
 std::string_view trim_view(std::string_view s);
 std::string_view trim_end_view(std::string_view s);
