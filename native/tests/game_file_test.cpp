@@ -102,8 +102,8 @@ TEST(GameFile, ReadsOnlyRegularFilesWithinTheCap) {
       {"over_cap.csv", common::kGameTableCap, "文件大小超过 64 MiB 上限"},
   };
   for (const auto& c : cases) {
-    auto bytes = common::read_game_file(dir.path() / c.name, c.cap);
-    auto text = common::read_game_text_file(dir.path() / c.name, c.cap);
+    auto bytes = common::read_file_bytes(dir.path() / c.name, c.cap);
+    auto text = common::read_text_file(dir.path() / c.name, c.cap);
     if (c.error == nullptr) {
       ASSERT_TRUE(bytes) << c.name << ": " << bytes.error().message;
       EXPECT_TRUE(text) << c.name;
@@ -114,7 +114,8 @@ TEST(GameFile, ReadsOnlyRegularFilesWithinTheCap) {
     ASSERT_FALSE(text) << c.name;
     EXPECT_EQ(text.error().message, c.error) << c.name;
   }
-  EXPECT_EQ(*common::read_game_file(dir.path() / "link.wpn"), "{\"type\": \"BALLISTIC\"}");
+  EXPECT_EQ(*common::read_file_bytes(dir.path() / "link.wpn", common::kGameFileCap),
+            "{\"type\": \"BALLISTIC\"}");
 
   // The table reader opens through the same gate, with the table cap.
   for (const char* name : {"fifo.wpn", "zero.wpn", "over_cap.csv"})
@@ -212,7 +213,7 @@ TEST(GameFile, ItemFilesHaveACapOfTheirOwn) {
     auto found_variant = fighter::find_variant_hull_id(folders, files, variants, hulls, variant);
     EXPECT_EQ(found_variant.hull_id, s.read ? "base" : "");
 
-    auto gate = common::read_game_text_file(hulls / (ship + ".ship"), common::kItemFileCap);
+    auto gate = common::read_text_file(hulls / (ship + ".ship"), common::kItemFileCap);
     EXPECT_EQ(gate ? "" : gate.error().message, s.read ? "" : "文件大小超过 2 MiB 上限");
   }
 }

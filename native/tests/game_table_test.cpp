@@ -27,14 +27,20 @@ TEST(GameTable, CommentLinesDropped) {
 
 TEST(GameTable, ReadingTheFile) {
   ScratchDir dir;
-  auto absent = common::read_game_table_text(dir.path() / "none.csv");
+  auto absent = common::open_game_table(dir.path() / "none.csv");
   ASSERT_TRUE(absent);
   EXPECT_FALSE(absent->has_value());
 
-  auto ok = common::read_game_table_text(dir.write("t.csv", "#c\nid\n"));
+  auto ok = common::open_game_table(dir.write("t.csv", "#c\nid\n"));
   ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->value(), "id");
+  ASSERT_TRUE(ok->has_value());
+  auto header = (*ok)->header();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(*header, std::vector<std::string>{"id"});
+  auto end = (*ok)->next();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->status, common::CsvStatus::End);
 
-  EXPECT_FALSE(common::read_game_table_text(dir.write("bad.csv", "id\n\xFF\n")));
-  EXPECT_FALSE(common::read_game_table_text(dir.mkdir("folder.csv")));
+  EXPECT_FALSE(common::open_game_table(dir.write("bad.csv", "id\n\xFF\n")));
+  EXPECT_FALSE(common::open_game_table(dir.mkdir("folder.csv")));
 }

@@ -13,6 +13,7 @@
 #include "commands/ship.hpp"
 #include "commands/weapon.hpp"
 #include "log_capture.hpp"
+#include "weapon_scoring_support.hpp"
 
 using namespace hullscope;
 using namespace hullscope::commands;
@@ -125,20 +126,6 @@ TEST_F(ListLoadCommands, AMissingFolderFailsWithTheSystemsText) {
   }
 }
 
-namespace {
-
-weapon::WeaponWithScore weapon_item(std::string id, float total) {
-  weapon::WeaponWithScore w;
-  w.weapon.id = std::move(id);
-  w.weapon.name = "名 \"q\"";
-  w.weapon.raw_csv = {{"id", w.weapon.id}};
-  w.score.total = total;
-  w.color = "#ffcc00";
-  return w;
-}
-
-}  // namespace
-
 // `{"<items>":[…]}`, compact, the records in their order.
 TEST(ListAnswerBody, OneCompactMemberOfTheRecordsInOrder) {
   EXPECT_EQ(list_answer_body(weapon::WeaponList{}), R"({"weapons":[]})");
@@ -146,8 +133,8 @@ TEST(ListAnswerBody, OneCompactMemberOfTheRecordsInOrder) {
   EXPECT_EQ(list_answer_body(fighter::FighterList{}), R"({"fighters":[]})");
 
   weapon::WeaponList weapons;
-  weapons.weapons.push_back(weapon_item("a", 12.5f));
-  weapons.weapons.push_back(weapon_item("b", 80.0f));
+  weapons.weapons.push_back(listed_weapon("a", 12.5f));
+  weapons.weapons.push_back(listed_weapon("b", 80.0f));
   std::string body = list_answer_body(std::move(weapons));
   ASSERT_TRUE(body.starts_with(R"({"weapons":[{"weapon":{"id":"a",)")) << body;
   EXPECT_TRUE(body.ends_with(R"("color":"#ffcc00"}]})")) << body;

@@ -30,7 +30,11 @@ TEST(NumberFormat, RecordFloatLayouts) {
       {std::numeric_limits<float>::quiet_NaN(), "null"},
       {std::numeric_limits<float>::infinity(), "null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(format_f32_record(c.v), c.text) << c.text;
+  for (const auto& c : cases) {
+    std::string out = "[";  // appends after what is there
+    append_f32_record(out, c.v);
+    EXPECT_EQ(out, std::string("[") + c.text) << c.text;
+  }
 }
 
 TEST(NumberFormat, GenericDoubleLayouts) {

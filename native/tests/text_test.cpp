@@ -48,10 +48,10 @@ TEST(CaseMapping, FullUnicodeMappingOfTheWholeText) {
       {"", "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(to_upper(c.in), c.upper) << c.in;
-    EXPECT_EQ(to_lower(c.in), c.lower) << c.in;
+    EXPECT_EQ(icu_upper(c.in), c.upper) << c.in;
+    EXPECT_EQ(icu_lower(c.in), c.lower) << c.in;
   }
-  EXPECT_EQ(to_upper("a\xff"), "A\uFFFD");
+  EXPECT_EQ(icu_upper("a\xff"), "A\uFFFD");
 }
 
 TEST(CaseMapping, AsciiOnlyHelpers) {

@@ -11,6 +11,7 @@
 #include "commands/tuning.hpp"
 #include "commands/weapon.hpp"
 #include "log_capture.hpp"
+#include "weapon_scoring_support.hpp"
 
 using namespace hullscope::commands;
 using hullscope::testing_support::call_command;
@@ -47,20 +48,11 @@ std::string base64_decode(std::string_view text) {
   return out;
 }
 
-hullscope::weapon::WeaponWithScore item(std::string id, float total) {
-  hullscope::weapon::WeaponWithScore w;
-  w.weapon.id = std::move(id);
-  w.weapon.name = "名 \"q\"";
-  w.weapon.raw_csv = {{"id", w.weapon.id}};
-  w.score.total = total;
-  w.color = "#ffcc00";
-  return w;
-}
-
 }  // namespace
 
 TEST(CollectWeaponRecords, KeepsEveryWeaponInOrder) {
-  std::vector<hullscope::weapon::WeaponWithScore> list{item("x", 1), item("y", 2), item("x", 3)};
+  std::vector<hullscope::weapon::WeaponWithScore> list{listed_weapon("x", 1), listed_weapon("y", 2),
+                                                       listed_weapon("x", 3)};
   auto records = collect_weapon_records(std::move(list));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].id, "x");

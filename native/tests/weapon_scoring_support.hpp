@@ -1,6 +1,6 @@
 #pragma once
-// Small weapon records for the scoring tests: statistics go into raw_csv as the game's
-// tables would hold them.
+// Small weapon records for the tests: statistics go into raw_csv as the game's tables would
+// hold them.
 #include <optional>
 #include <string>
 
@@ -20,5 +20,16 @@ inline hullscope::weapon::Weapon make_weapon(hullscope::weapon::TextMap raw_csv,
   w.weapon_type = std::move(type);
   w.damage_type = std::move(damage);
   w.raw_csv = std::move(raw_csv);
+  return w;
+}
+
+// A scored list element with texts that need escaping, for the answer and export tests.
+inline hullscope::weapon::WeaponWithScore listed_weapon(std::string id, float total) {
+  hullscope::weapon::WeaponWithScore w;
+  w.weapon.id = std::move(id);
+  w.weapon.name = "名 \"q\"";
+  w.weapon.raw_csv = {{"id", w.weapon.id}};
+  w.score.total = total;
+  w.color = "#ffcc00";
   return w;
 }

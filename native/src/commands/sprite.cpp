@@ -44,7 +44,7 @@ std::unexpected<common::Error> read_failure(std::string_view why) {
 
 Result<std::string> read_sprite_bytes(const fs::path& path) {
   if (path.native().find('\0') != std::string::npos) return read_failure(errno_text(ENOENT));
-  auto bytes = common::read_game_file(path, kMaxSpriteBytes);
+  auto bytes = common::read_file_bytes(path, kMaxSpriteBytes);
   if (!bytes) return read_failure(bytes.error().message);
   return bytes;
 }
@@ -74,7 +74,7 @@ std::string_view sprite_media_type(const fs::path& path) {
   if (dot == std::string::npos || dot == 0) return "image/png";
   const std::string_view raw = std::string_view(name).substr(dot + 1);
   if (!common::is_valid_utf8(raw)) return "image/png";
-  const std::string ext = common::to_lower(raw);
+  const std::string ext = common::icu_lower(raw);
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
   if (ext == "webp") return "image/webp";
   if (ext == "gif") return "image/gif";

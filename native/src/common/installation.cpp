@@ -14,6 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Joined the platform's way, as base_game_dir is.
+fs::path mods_dir(std::string_view game_dir) { return fs::path(std::string(game_dir)) / "mods"; }
+
 // The mod folders of game_dir/mods in listing order: real folders only, a link to one
 // does not count. Any listing error fails the whole listing with the OS text.
 Result<std::vector<ModFolder>> list_mod_folders(std::string_view game_dir) {
@@ -60,8 +63,6 @@ std::string display_name(const ModFolder& m) {
 fs::path base_game_dir(std::string_view game_dir) {
   return fs::path(std::string(game_dir)) / "voidfarer-core";
 }
-
-fs::path mods_dir(std::string_view game_dir) { return fs::path(std::string(game_dir)) / "mods"; }
 
 Result<Installation> open_installation(std::string_view game_dir) {
   auto mods = list_mod_folders(game_dir);

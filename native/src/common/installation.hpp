@@ -12,10 +12,9 @@
 
 namespace hullscope::common {
 
-// game_dir/voidfarer-core and game_dir/mods, joined the platform's way (an empty game
-// folder gives relative paths).
+// game_dir/voidfarer-core, joined the platform's way (an empty game folder gives a relative
+// path).
 std::filesystem::path base_game_dir(std::string_view game_dir);
-std::filesystem::path mods_dir(std::string_view game_dir);
 
 struct ModFolder {
   std::filesystem::path path;  // the entry as listed, bytes as the file system gave them

@@ -33,11 +33,12 @@ std::optional<VariantHullId> VariantFiles::hull_id(const fs::path& file) {
   return VariantHullId{*id, common::path_text(file)};
 }
 
+namespace {
+
+// The base game's fighter variants.
 fs::path base_fighter_variants_dir(const fs::path& game_dir) {
   return game_dir / "voidfarer-core" / "data" / "variants" / "fighters";
 }
-
-namespace {
 
 // The lookup by name of one variant search; `dirs` gets the folders it looked into, in order,
 // for the lookup by id that follows once every search by name has failed.

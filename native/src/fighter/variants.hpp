@@ -61,9 +61,6 @@ VariantHullId find_variant_hull_id(common::FolderIndex& folders, VariantFiles& f
                                    const std::filesystem::path& hulls_dir,
                                    std::string_view variant_id);
 
-// The base game's fighter variants: game_dir/voidfarer-core/data/variants/fighters.
-std::filesystem::path base_fighter_variants_dir(const std::filesystem::path& game_dir);
-
 // The whole chain for one wing: the variant search by name in the source's folders, again
 // with the base game's fighter variants in place of the source's when that gives no hull id;
 // only then the files of all those folders by "variantId" (the source's folders first); then

@@ -66,11 +66,15 @@ std::string name_from_wing_id(std::string_view id) {
   return out;
 }
 
+namespace {
+
 common::Error with_wing_csv_context(const fs::path& table, common::Error cause) {
   return common::fail_wrapping("读取 wing_data.csv 失败: " + common::path_text(table),
                                std::move(cause))
       .error();
 }
+
+}  // namespace
 
 common::Result<std::vector<Fighter>> load_fighter_source(
     common::FolderIndex& folders, const fs::path& hulls_dir, const fs::path& variants_dir,

@@ -25,12 +25,10 @@ HullNameMap load_hull_name_map(const std::filesystem::path& hulls_dir);
 // pass, then each "_" a blank.
 std::string name_from_wing_id(std::string_view id);
 
-// "读取 wing_data.csv 失败: <path>", the read error kept as the cause.
-common::Error with_wing_csv_context(const std::filesystem::path& table, common::Error cause);
-
 // The wings of one source in table order (columns matched exactly after trimming; rows
 // without an id left out), each hull resolved through `folders`. No table: an empty list. A
-// table that exists but cannot be read as UTF-8 fails with with_wing_csv_context.
+// table that exists but cannot be read as UTF-8 fails with "读取 wing_data.csv 失败: <path>", the
+// read error kept as the cause.
 common::Result<std::vector<Fighter>> load_fighter_source(
     common::FolderIndex& folders, const std::filesystem::path& hulls_dir,
     const std::filesystem::path& variants_dir, const std::filesystem::path& game_dir,

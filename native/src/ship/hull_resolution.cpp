@@ -27,6 +27,10 @@ struct HullFolders {
   std::vector<fs::path> skins;  // each of those followed by its "skins"
 };
 
+fs::path base_hulls_dir(const fs::path& game_dir) {
+  return game_dir / "voidfarer-core" / "data" / "hulls";
+}
+
 HullFolders hull_folders(const fs::path& hulls_dir, const fs::path& game_dir) {
   const fs::path base = base_hulls_dir(game_dir);
   return {common::distinct_folders({hulls_dir, base}),
@@ -57,10 +61,6 @@ void override_member(const JsonDocument& skin, std::string_view member, std::str
 }
 
 }  // namespace
-
-fs::path base_hulls_dir(const fs::path& game_dir) {
-  return game_dir / "voidfarer-core" / "data" / "hulls";
-}
 
 std::optional<HullFileData> read_hull_file(const fs::path& path, std::string_view name_member) {
   const std::string_view members[] = {name_member, "spriteName"};
@@ -118,7 +118,7 @@ ResolvedHull resolve_ship_hull(common::FolderIndex& folders, const fs::path& hul
 }
 
 bool is_fighter_hull_size(std::string_view hull_size) {
-  return common::to_upper(hull_size) == "FIGHTER";
+  return common::icu_upper(hull_size) == "FIGHTER";
 }
 
 }  // namespace hullscope::ship

@@ -42,9 +42,6 @@ std::optional<HullMatch> find_hull(common::FolderIndex& folders,
                                    const std::filesystem::path& game_dir, std::string_view hull_id,
                                    std::string_view name_member);
 
-// The base game's hulls folder: game_dir/voidfarer-core/data/hulls.
-std::filesystem::path base_hulls_dir(const std::filesystem::path& game_dir);
-
 // A ship's resolution: everything empty when no file resolved.
 struct ResolvedHull {
   std::string hull_size;

@@ -218,7 +218,7 @@ struct ItemFile {
 };
 
 std::optional<ItemFile> read_item_file(const fs::path& path) {
-  auto text = common::read_game_text_file(path);
+  auto text = common::read_text_file(path, common::kGameFileCap);
   if (!text) return std::nullopt;
   return ItemFile{path, std::move(*text)};
 }

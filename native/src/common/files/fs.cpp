@@ -169,7 +169,7 @@ std::string game_file_too_big_text(std::uint64_t cap) {
   return "文件大小超过 " + std::to_string(cap >> 20) + " MiB 上限";
 }
 
-Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap) {
+Result<FileDescriptor> open_capped_file(const fs::path& path, std::uint64_t cap) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return fail(errno_text(errno));
   struct stat st {};
@@ -181,7 +181,7 @@ Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap) {
 }
 
 Result<std::string> read_file_bytes(const fs::path& path, std::uint64_t cap) {
-  auto fd = open_game_file(path, cap);
+  auto fd = open_capped_file(path, cap);
   if (!fd) return fail(fd.error());
   struct stat st {};
   std::uint64_t size = ::fstat(fd->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -192,11 +192,10 @@ Result<std::string> read_text_file(const fs::path& path, std::uint64_t cap) {
   return utf8_only(read_file_bytes(path, cap));
 }
 
-Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
-  if (auto p = ensure_parent(path); !p) return p;
-  return replace_file(path, bytes);
-}
+namespace {
 
+// Through a temporary file beside `path` that is renamed over it, so a failed write leaves
+// no partial file and no temporary behind.
 Result<void> replace_file(const fs::path& path, std::string_view bytes) {
   auto tmp = write_temporary_beside(path, bytes);
   if (!tmp) return fail(tmp.error());
@@ -206,6 +205,13 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes) {
     return fail(errno_text(err));
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes) {
+  if (auto p = ensure_parent(path); !p) return p;
+  return replace_file(path, bytes);
 }
 
 namespace {

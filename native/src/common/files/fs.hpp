@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // The OS text of an errno value, as error_code::message() gives it.
 std::string errno_text(int err);
 
-// Every file the program reads goes through open_game_file: the game's files, which come
+// Every file the program reads goes through open_capped_file: the game's files, which come
 // from folders the user does not control, and its own cache and configuration files, in
 // whose place anything may stand too. A file is opened without blocking (a FIFO cannot hold
 // a task), read only when it is a regular file once links are followed (so no device such as
@@ -52,38 +52,25 @@ class FileDescriptor {
   int fd_;
 };
 
-// Opens a game file for reading. Failure: the OS error text ("Is a directory" for a folder),
-// "不是普通文件", or "文件大小超过 <cap> MiB 上限".
-Result<FileDescriptor> open_game_file(const fs::path& path, std::uint64_t cap);
+// Opens any file the program reads, the game's or its own, for reading up to `cap`. Failure:
+// the OS error text ("Is a directory" for a folder), "不是普通文件", or "文件大小超过 <cap> MiB
+// 上限".
+Result<FileDescriptor> open_capped_file(const fs::path& path, std::uint64_t cap);
 
 // The text of the cap failure, also for a file that grows past the cap while it is read.
 std::string game_file_too_big_text(std::uint64_t cap);
 
-// The whole file as bytes, with the failures of open_game_file.
+// The whole file as bytes, through open_capped_file and with its failures.
 Result<std::string> read_file_bytes(const fs::path& path, std::uint64_t cap = kCacheListCap);
 
 // The whole file, which must be strictly valid UTF-8 (NUL allowed); the failures of
 // read_file_bytes, or "stream did not contain valid UTF-8".
 Result<std::string> read_text_file(const fs::path& path, std::uint64_t cap = kCacheListCap);
 
-// The same for a game file, at the cap of most game files by default.
-inline Result<std::string> read_game_file(const fs::path& path, std::uint64_t cap = kGameFileCap) {
-  return read_file_bytes(path, cap);
-}
-inline Result<std::string> read_game_text_file(const fs::path& path,
-                                               std::uint64_t cap = kGameFileCap) {
-  return read_text_file(path, cap);
-}
-
 // Writes `bytes` as the whole content of `path`, creating missing parent folders first.
 // The bytes go to a temporary file in the same folder which is then renamed over `path`,
 // so readers and concurrent writers never see a torn file. Failure: the OS error text.
 Result<void> write_file_with_parent(const fs::path& path, std::string_view bytes);
-
-// Writes `bytes` as the whole content of `path` in an existing folder: through a temporary
-// file beside it that is renamed over it, so a failed write leaves no partial file and no
-// temporary behind. Failure: the OS error text.
-Result<void> replace_file(const fs::path& path, std::string_view bytes);
 
 // Writes `bytes` as the whole content of a file the user chose, in an existing folder. A
 // symbolic link is written through to the file it names; a file that is there is replaced at

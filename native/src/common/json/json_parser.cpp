@@ -293,7 +293,7 @@ std::optional<JsonDocument> parse_json_lenient(std::string_view text) {
 
 std::optional<JsonDocument> read_json_lenient(const std::filesystem::path& path,
                                               std::uint64_t cap) {
-  auto text = read_game_text_file(path, cap);
+  auto text = read_text_file(path, cap);
   if (!text) return std::nullopt;
   return parse_json_lenient(*text);
 }
@@ -492,7 +492,7 @@ std::optional<FlatJsonFile> parse_json_lenient_flat(std::string_view text,
 
 std::optional<FlatJsonFile> read_json_lenient_flat(const std::filesystem::path& path,
                                                    std::span<const std::string_view> members) {
-  auto text = read_game_text_file(path, kItemFileCap);
+  auto text = read_text_file(path, kItemFileCap);
   if (!text) return std::nullopt;
   return parse_json_lenient_flat(*text, members);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The game's lenient JSON dialect ("#" and "//" comments, trailing commas), the strict
-// parse behind it, and the flattening of a document into a map of texts.
+// The game's lenient JSON dialect ("#" and "//" comments, trailing commas, bare words),
+// the strict parse behind it, and the flattening of a document into a map of texts.
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -25,7 +25,10 @@ std::string strip_trailing_commas(std::string_view text);
 // lone surrogates and numbers beyond the double range fail. None on any failure.
 std::optional<JsonDocument> parse_json_strict(std::string_view text);
 
-// parse_json_strict(strip_trailing_commas(strip_comments(text))), in one text pass.
+// parse_json_strict(strip_trailing_commas(strip_comments(text))), in one text pass that
+// also reads bare words: where a value or member name is expected, an unquoted run from an
+// ASCII letter, "_" or "$" up to the next ",", ":", bracket, quote or comment (its trailing
+// White_Space dropped) is the string it spells, except "true", "false" and "null".
 std::optional<JsonDocument> parse_json_lenient(std::string_view text);
 
 // Reads a file in the lenient dialect, through the game-file gate at `cap`; none for every

@@ -165,7 +165,7 @@ CsvReader& CsvReader::operator=(CsvReader&&) noexcept = default;
 CsvReader::~CsvReader() = default;
 
 Result<CsvReader> CsvReader::open(const std::filesystem::path& path, CsvMode mode) {
-  auto fd = open_game_file(path, kGameTableCap);
+  auto fd = open_capped_file(path, kGameTableCap);
   if (!fd) return fail(fd.error());
   return CsvReader(std::make_unique<Impl>(mode, fd->release(), kGameTableCap));
 }

@@ -34,7 +34,7 @@ struct CsvNext {
 // Reads a table record by record from a file (or from a text held in memory).
 class CsvReader {
  public:
-  // Opens the file as a game table (open_game_file, kGameTableCap); failure: its texts.
+  // Opens the file as a game table (open_capped_file, kGameTableCap); failure: its texts.
   static Result<CsvReader> open(const std::filesystem::path& path, CsvMode mode);
   static CsvReader from_text(std::string text, CsvMode mode);
 

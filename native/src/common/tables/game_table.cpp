@@ -26,12 +26,16 @@ std::string drop_comment_lines(std::string_view text) {
   return out;
 }
 
+namespace {
+
 Result<std::optional<std::string>> read_game_table_text(const std::filesystem::path& path) {
   if (!path_exists(path)) return std::optional<std::string>{};
-  auto text = read_game_text_file(path, kGameTableCap);
+  auto text = read_text_file(path, kGameTableCap);
   if (!text) return fail(text.error());
   return std::optional<std::string>(drop_comment_lines(*text));
 }
+
+}  // namespace
 
 Result<std::optional<CsvReader>> open_game_table(const std::filesystem::path& path) {
   auto text = read_game_table_text(path);
@@ -56,7 +60,7 @@ std::string_view cell(const std::vector<std::string>& record, std::optional<size
 std::vector<std::string> trim_lower_headers(const std::vector<std::string>& header) {
   std::vector<std::string> out;
   out.reserve(header.size());
-  for (const auto& h : header) out.push_back(to_lower(trim_view(h)));
+  for (const auto& h : header) out.push_back(icu_lower(trim_view(h)));
   return out;
 }
 

@@ -18,13 +18,9 @@ namespace hullscope::common {
 // is removed; the kept lines are joined with LF and no final line end.
 std::string drop_comment_lines(std::string_view text);
 
-// The table's text with its comment lines dropped; none when the file's metadata cannot be
-// read (absent). An error (the OS text, or the UTF-8 fault) when it exists but cannot be
-// read as UTF-8; callers wrap it in their own message.
-Result<std::optional<std::string>> read_game_table_text(const std::filesystem::path& path);
-
-// A hull or wing table from read_game_table_text, as a reader of records of any length;
-// none when the table is absent.
+// A hull or wing table, its comment lines dropped, as a reader of records of any length;
+// none when the file's metadata cannot be read (absent). An error (the OS text, or the UTF-8
+// fault) when it exists but cannot be read as UTF-8; callers wrap it in their own message.
 Result<std::optional<CsvReader>> open_game_table(const std::filesystem::path& path);
 
 // Calls `on_header` with the header row, then `on_row` with the cells of every well-formed

@@ -61,12 +61,6 @@ void append_shortest(std::string& out, F v, int pos_max, int pos_min) {
 
 void append_f32_record(std::string& out, float v) { append_shortest(out, v, 13, -5); }
 
-std::string format_f32_record(float v) {
-  std::string s;
-  append_f32_record(s, v);
-  return s;
-}
-
 void append_f64_generic(std::string& out, double v) { append_shortest(out, v, 16, -4); }
 
 std::string format_f64_generic(double v) {

@@ -7,7 +7,6 @@ namespace hullscope::common {
 // Records and weights files: shortest binary32 round-trip digits; positional for decimal
 // exponents 1..13 (".0" when whole) and -5..0, exponent form ("1e-7", "1.5e20") otherwise;
 // non-finite as "null".
-std::string format_f32_record(float v);
 void append_f32_record(std::string& out, float v);
 
 // Generic JSON documents: shortest binary64 digits; positional for decimal exponents 1..16

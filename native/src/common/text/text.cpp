@@ -7,6 +7,9 @@
 
 namespace hullscope::common {
 
+namespace {
+
+// The Unicode White_Space property.
 bool is_white_space(char32_t c) {
   switch (c) {
     case 0x09:
@@ -28,6 +31,8 @@ bool is_white_space(char32_t c) {
       return c >= 0x2000 && c <= 0x200A;
   }
 }
+
+}  // namespace
 
 char32_t decode_utf8(std::string_view s, size_t& i) {
   // One code point spans at most four bytes: decoding a window keeps ICU's 32-bit offsets
@@ -120,8 +125,8 @@ std::string map_case(std::string_view in, F fn) {
 }
 }  // namespace
 
-std::string to_upper(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper); }
-std::string to_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
+std::string icu_upper(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper); }
+std::string icu_lower(std::string_view s) { return map_case(s, ucasemap_utf8ToLower); }
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -180,14 +185,14 @@ bool is_ascii(std::string_view s) {
 
 }  // namespace
 
-std::string upper_text(std::string_view s) {
-  if (!is_ascii(s)) return to_upper(s);
+std::string quick_upper(std::string_view s) {
+  if (!is_ascii(s)) return icu_upper(s);
   std::string out(s);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
-std::string lower_text(std::string_view s) { return is_ascii(s) ? ascii_lower(s) : to_lower(s); }
+std::string quick_lower(std::string_view s) { return is_ascii(s) ? ascii_lower(s) : icu_lower(s); }
 
 }  // namespace hullscope::common

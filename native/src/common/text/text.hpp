@@ -5,23 +5,21 @@
 
 namespace hullscope::common {
 
-// The Unicode White_Space property (U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A,
-// 2028, 2029, 202F, 205F, 3000), not the locale's idea of a blank.
-bool is_white_space(char32_t c);
-
-// Removes White_Space characters at both ends. Invalid UTF-8 bytes are never white space.
+// Removes characters of the Unicode White_Space property (U+0009-000D, 0020, 0085, 00A0,
+// 1680, 2000-200A, 2028, 2029, 202F, 205F, 3000), not the locale's idea of a blank, at both
+// ends. Invalid UTF-8 bytes are never white space.
 std::string trim(std::string_view s);
 std::string_view trim_view(std::string_view s);
 std::string_view trim_end_view(std::string_view s);
 
-// Full Unicode case mapping of the whole text in the root locale (ß -> SS).
-// Invalid UTF-8 is mapped as U+FFFD would be, byte sequences kept where possible.
-std::string to_upper(std::string_view s);
-std::string to_lower(std::string_view s);
+// Full Unicode case mapping of the whole text in the root locale (ß -> SS), always through
+// ICU. Invalid UTF-8 is mapped as U+FFFD would be, byte sequences kept where possible.
+std::string icu_upper(std::string_view s);
+std::string icu_lower(std::string_view s);
 
-// The same mappings, with a short cut for ASCII text, whose full mapping is the plain one.
-std::string upper_text(std::string_view s);
-std::string lower_text(std::string_view s);
+// The same results, but ASCII text skips ICU: its full mapping is the plain one.
+std::string quick_upper(std::string_view s);
+std::string quick_lower(std::string_view s);
 
 // A plain substring test.
 inline bool contains(std::string_view haystack, std::string_view needle) {

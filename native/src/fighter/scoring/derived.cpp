@@ -88,7 +88,7 @@ std::string normalize_key(std::string_view text) {
 }
 
 std::string normalize_category(std::string_view text) {
-  std::string key = common::to_upper(common::trim_view(text));
+  std::string key = common::icu_upper(common::trim_view(text));
   return key.empty() ? "DEFAULT" : key;
 }
 
@@ -114,7 +114,7 @@ DerivedFighterStats derive_fighter_stats(const Fighter& f) {
   d.flux_capacity = stat(ship, {"fluxCapacity", "flux capacity"});
   d.flux_dissipation = stat(ship, {"fluxDissipation", "flux dissipation"});
   const std::string shield = text_by_alias(ship, {"shieldType", "shield type"});
-  d.has_shield = !shield.empty() && common::to_upper(shield) != "NONE";
+  d.has_shield = !shield.empty() && common::icu_upper(shield) != "NONE";
   d.shield_efficiency = stat(ship, {"shieldEfficiency", "shield efficiency", "shield upkeep"});
   d.shield_arc = stat(ship, {"shieldArc", "shield arc"});
   return d;

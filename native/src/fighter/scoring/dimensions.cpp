@@ -87,12 +87,12 @@ float uptime_value(const DerivedFighterStats& d, const RoleFactors& r) {
 
 float utility_value(const DerivedFighterStats& d, const RoleFactors& r) {
   float value = r.utility_base;
-  const std::string desc = common::to_upper(d.role_desc);
+  const std::string desc = common::icu_upper(d.role_desc);
   if (contains(desc, "ESCORT") || contains(desc, "INTERCEPT")) value = value + 0.12f;
   if (contains(desc, "STRIKE") || contains(desc, "TORPEDO")) value = value + 0.08f;
   if (contains(desc, "SUPPORT") || contains(desc, "EW") || contains(desc, "ECM"))
     value = value + 0.15f;
-  const std::string formation = common::to_upper(d.formation);
+  const std::string formation = common::icu_upper(d.formation);
   if (contains(formation, "CLAW") || contains(formation, "BOX")) value = value + 0.05f;
   return value;
 }

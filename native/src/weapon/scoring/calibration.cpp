@@ -14,7 +14,7 @@ namespace hullscope::weapon {
 namespace {
 
 using common::contains;
-using common::upper_text;
+using common::quick_upper;
 
 struct SlotMissileKey {
   std::string slot;
@@ -92,7 +92,7 @@ bool is_excluded_weapon(const TextMap& raw_csv, std::string_view hints_text) {
     auto maker = common::trim_view(it->second);
     if (maker == "Unknown" || maker == "Threat") return true;
   }
-  return contains(upper_text(hints_text), "SYSTEM");
+  return contains(quick_upper(hints_text), "SYSTEM");
 }
 
 CalibMap calibrate(const std::vector<CalibSample>& samples) {

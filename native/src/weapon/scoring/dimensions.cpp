@@ -15,8 +15,8 @@ namespace {
 using common::contains;
 using common::fmax32;
 using common::fmin32;
+using common::quick_upper;
 using common::saturating_i32;
-using common::upper_text;
 
 // NaN-dropping clamp: the 3-second simulation relies on it to never meet a NaN interval
 // or gap.
@@ -118,7 +118,7 @@ float hit_efficiency_raw(const WeaponMetrics& m, bool is_missile, bool is_beam) 
             0.3f * fmin32(fmax32(m.weapon_range / 1200.0f, 0.0f), 1.0f)) /
            3.0f;
   }
-  const std::string hints = upper_text(m.hints_text);
+  const std::string hints = quick_upper(m.hints_text);
   const bool tracking = contains(hints, "HOMING") || contains(hints, "SEEK") ||
                         contains(hints, "GUID") || m.turn_rate >= 15.0f;
   float a = clamp32(m.accuracy / 100.0f, 0.0f, 1.0f);

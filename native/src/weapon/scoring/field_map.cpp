@@ -8,7 +8,7 @@
 namespace hullscope::weapon {
 namespace {
 
-using common::lower_text;
+using common::quick_lower;
 
 std::string remove_slashes(std::string s) {
   std::erase(s, '/');
@@ -53,7 +53,7 @@ AliasList make_aliases(std::span<const std::string_view> names) {
 }  // namespace
 
 Alias make_alias(std::string_view name) {
-  Alias a{lower_text(name), {}};
+  Alias a{quick_lower(name), {}};
   a.lower_slashes = remove_slashes(a.lower);
   return a;
 }
@@ -92,7 +92,7 @@ WeaponFieldMap build_field_map(const Weapon& weapon) {
   WeaponFieldMap map;
   map.entries.reserve(weapon.raw_csv.size() + weapon.raw_wpn.size());
   auto add = [&](const std::string& k, const std::string& v) {
-    map.entries.push_back({k, v, lower_text(k)});
+    map.entries.push_back({k, v, quick_lower(k)});
   };
   auto c = weapon.raw_csv.begin();
   auto w = weapon.raw_wpn.begin();

@@ -10,8 +10,8 @@ namespace {
 using common::contains;
 using common::fmax32;
 using common::fmin32;
-using common::lower_text;
-using common::upper_text;
+using common::quick_lower;
+using common::quick_upper;
 
 // The alias lists of the statistics, lower-cased once per process.
 struct StatAliases {
@@ -59,9 +59,9 @@ const StatAliases& stat_aliases() {
 void read_texts(const Weapon& weapon, const WeaponFieldMap& map, WeaponMetrics& m) {
   const StatAliases& a = stat_aliases();
   if (weapon.damage_type && !common::trim_view(*weapon.damage_type).empty()) {
-    m.damage_type_text = upper_text(*weapon.damage_type);
+    m.damage_type_text = quick_upper(*weapon.damage_type);
   } else if (auto t = text_of(map, a.damage_type)) {
-    m.damage_type_text = upper_text(*t);
+    m.damage_type_text = quick_upper(*t);
   }
   if (auto h = text_of(map, a.hints)) m.hints_text = std::move(*h);
 }
@@ -135,7 +135,7 @@ float accuracy_of(const WeaponFieldMap& map, const WeaponMetrics& m) {
   const StatAliases& a = stat_aliases();
   float acc = 0.0f;
   if (auto t = text_of(map, a.accuracy)) {
-    const std::string word = upper_text(common::trim_view(*t));
+    const std::string word = quick_upper(common::trim_view(*t));
     if (word == "LOW")
       acc = 55.0f;
     else if (word == "HIGH")
@@ -171,20 +171,20 @@ WeaponFlags build_weapon_flags(const Weapon& weapon, const WeaponFieldMap& map,
                                const WeaponMetrics& metrics) {
   const StatAliases& a = stat_aliases();
   WeaponFlags f;
-  if (weapon.slot_size) f.slot_text = upper_text(*weapon.slot_size);
+  if (weapon.slot_size) f.slot_text = quick_upper(*weapon.slot_size);
   f.slot_class = f.slot_text == "SMALL"   ? SlotClass::Small
                  : f.slot_text == "LARGE" ? SlotClass::Large
                                           : SlotClass::Other;
   auto spec_class = text_of(map, a.spec_class);
-  if (spec_class && lower_text(*spec_class) == "beam") {
+  if (spec_class && quick_lower(*spec_class) == "beam") {
     f.is_beam = true;
   } else if (auto hints = text_of(map, a.render_hints)) {
-    f.is_beam = contains(upper_text(*hints), "BEAM");
+    f.is_beam = contains(quick_upper(*hints), "BEAM");
   }
-  const std::string hints = upper_text(metrics.hints_text);
+  const std::string hints = quick_upper(metrics.hints_text);
   f.is_pd = contains(hints, "PD") || contains(hints, "POINT_DEFENSE");
-  f.is_missile = weapon.weapon_type && contains(upper_text(*weapon.weapon_type), "MISSILE");
-  f.is_vanilla = lower_text(weapon.source) == "vanilla";
+  f.is_missile = weapon.weapon_type && contains(quick_upper(*weapon.weapon_type), "MISSILE");
+  f.is_vanilla = quick_lower(weapon.source) == "vanilla";
   for (const Alias& label : a.labels) {
     auto t = text_of(map, label);
     if (t && !common::trim_view(*t).empty()) {

@@ -12,8 +12,8 @@
 namespace hullscope::weapon {
 namespace {
 
+using common::quick_upper;
 using common::round_score;
-using common::upper_text;
 
 struct ScoringEntry {
   Weapon weapon;
@@ -127,7 +127,7 @@ Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config) {
     hints = it->second;
   else if (auto it2 = weapon.raw_csv.find("Hints"); it2 != weapon.raw_csv.end())
     hints = it2->second;
-  const std::string upper = upper_text(hints);
+  const std::string upper = quick_upper(hints);
   const bool pd_row =
       upper.find("PD") != std::string::npos || upper.find("POINT_DEFENSE") != std::string::npos;
   if (pd_row) {
@@ -135,7 +135,7 @@ Weights weights_row_for(const Weapon& weapon, const WeightsConfig& config) {
     return builtin_pd_weights();
   }
   if (config.empty()) return builtin_default_weights();
-  if (auto it = config.find(upper_text(weapon.weapon_type.value_or(""))); it != config.end())
+  if (auto it = config.find(quick_upper(weapon.weapon_type.value_or(""))); it != config.end())
     return it->second;
   if (auto it = config.find("DEFAULT"); it != config.end()) return it->second;
   return builtin_default_weights();
