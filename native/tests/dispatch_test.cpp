@@ -414,8 +414,10 @@ TEST_F(CommandDispatch, AKilledExportLeavesNothingBehind) {
         if (name == "weapons.csv") continue;
         EXPECT_EQ(temporary_owner(name), child) << name;
       }
-      // The next export of the folder (a small one, to another file) clears the rest.
-      ASSERT_TRUE(call("export_csv", export_args(kTwoRows, work_ / "other.csv")).reply.ok);
+      // The next export of the folder (a small one, to another file) clears the rest. It runs
+      // on this thread: a pool thread still freeing its call's memory at the next fork could
+      // leave the child blocked on the sanitizer allocator's lock.
+      ASSERT_TRUE(export_csv(ctx_, InvokeBody{export_args(kTwoRows, work_ / "other.csv")}).ok);
       EXPECT_EQ(names_in(work_), (std::vector<std::string>{"other.csv", "weapons.csv"}))
           << "kill " << k;
       fs::remove(work_ / "other.csv");
