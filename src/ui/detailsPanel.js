@@ -32,10 +32,10 @@ export function createDetailsPanel(config) {
     return box;
   }
 
-  function panel(spec) {
-    const node = el(config.panelTag, spec.kind ? `panel ${spec.kind}` : 'panel');
-    node.append(head(spec), el('div', 'panel-body'));
-    node.lastChild.appendChild(content(spec));
+  function panel(section) {
+    const node = el(config.panelTag, section.kind ? `panel ${section.kind}` : 'panel');
+    node.append(head(section), el('div', 'panel-body'));
+    node.lastChild.appendChild(content(section));
     return node;
   }
 
