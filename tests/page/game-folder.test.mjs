@@ -146,9 +146,10 @@ describe('the game folder', () => {
   });
 
   // The ships and fighters loads of the old folder, started in the background by a start from
-  // the cache, answer (and write the cache) only after an import of another folder.
+  // the cache, answer only after an import of another folder: they write nothing then.
   it('an import while the old folder\'s loads are slow: every tab, the meta record and the next start follow it', async () => {
     const writes = (from) => host.log.slice(from).filter((l) => l.startsWith('[cache] 写入完成')).length;
+    const skips = (from) => host.log.slice(from).filter((l) => l.startsWith('[cache] 跳过写入：')).length;
     await show('weapons');
     const first = host.log.length;
     await statusAfter(page, () => importDir(gameA), /^导入完成/);
@@ -160,25 +161,45 @@ describe('the game folder', () => {
     const mark = host.log.length;
     await page.reload();
     await weaponsShown();
+    // Both loads of the old folder have begun before the import.
+    await waitUntil(() => loadsSince(mark, gameA).length === 2, 'the old folder\'s loads');
     await importDir(gameB);
     await waitForStatus(page, /^导入完成/, 15000);
-    // The import, the two slow loads and both reloads have each written the cache.
-    await waitUntil(() => writes(mark) >= 5, 'five cache writes', 20000);
+    // Until every load has answered, the meta record names the old folder only before the new one.
+    const named = [];
+    for (const end = Date.now() + 20000; Date.now() < end;) {
+      named.push((await invokeOnHost(host, 'get_cached_meta')).game_dir);
+      if (writes(mark) >= 3 && skips(mark) >= 2) break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const firstNew = named.indexOf(gameB);
+    assert.ok(firstNew >= 0, named.join('\n'));
+    assert.ok(named.slice(firstNew).every((d) => d === gameB), named.join('\n'));
     await page.waitForFunction(() => ['#ship-table-root', '#fighter-table-root']
       .every((t) => document.querySelectorAll(`${t} tbody tr:not(.empty)`).length > 0), null, { timeout: 15000 });
     // Every answer is in: no reload is left to write after the checks.
     await new Promise((r) => setTimeout(r, 300));
-    assert.equal(writes(mark), 5);
+    // The import and both reloads wrote; the two late loads of the old folder did not.
+    assert.equal(writes(mark), 3);
+    assert.equal(skips(mark), 2);
     assert.deepEqual(await sources('table-root'), ['原版']);
     assert.deepEqual(await sources('ship-table-root'), ['原版']);
     assert.deepEqual(await sources('fighter-table-root'), ['原版']);
     assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, gameB);
+    // All three lists of the new folder are cached.
+    for (const [command, member, kind] of [['load_data', 'weapons', 'weapon'], ['load_ships', 'ships', 'ship'],
+      ['load_fighters', 'fighters', 'fighter']]) {
+      const items = (await invokeOnHost(host, command))[member];
+      assert.ok(items.length > 0, command);
+      assert.ok(items.every((item) => item[kind].csv_path.startsWith(`${gameB}/`)), command);
+    }
 
-    // The next start opens the chosen folder, from the cache or scanned again.
+    // The next start opens the chosen folder from the cache.
     const next = host.log.length;
     await page.reload();
     await weaponsShown();
     assert.deepEqual(await sources('table-root'), ['原版']);
+    assert.ok(host.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons')), host.log.slice(next).join('\n'));
     assert.equal(loadsSince(next, gameA).length, 0);
     assert.ok(!host.log.slice(next).some((l) => l.includes(JSON.stringify(gameA))), host.log.slice(next).join('\n'));
   });

@@ -151,6 +151,7 @@ template <class Item, class List>
 Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List>& kind,
                                 const std::string& game_dir,
                                 FolderCache cache = FolderCache::Reuse) {
+  const LoadStart started = note_load_start(paths, kind.name, game_dir);
   if (!kind.start_log_prefix.empty()) log_line(std::string(kind.start_log_prefix) + game_dir);
   auto inst = open_installation(game_dir);
   if (!inst) return fail(inst.error());
@@ -166,8 +167,9 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
   const size_t count = items->size();
   List list = kind.score(paths, std::move(*items));
   CacheMeta meta{game_dir, std::move(inst->env_hash), unix_now()};
-  if (auto w = write_list_cache(paths, kind.name, meta, list); !w) return fail(w.error());
-  road_detail::log_count(kind.written, count);
+  auto w = write_list_cache(paths, kind.name, meta, list, started);
+  if (!w) return fail(w.error());
+  if (*w == CacheWrite::written) road_detail::log_count(kind.written, count);
   return list;
 }
 

@@ -6,7 +6,8 @@
 //
 // The first line on standard output is the URL it listens on; the command log follows.
 // Tests steer it through POST /dialog/next (the next dialog answer) and POST /delay/<command>
-// (hold back the next calls of a command).
+// (hold back the next calls of a command; a list load from a folder is held once it has begun,
+// as on a slow installation).
 #include <httplib.h>
 
 #include <cctype>
@@ -25,6 +26,7 @@
 
 #include "commands/dispatch.hpp"
 #include "common/app_paths.hpp"
+#include "common/files/cache_store.hpp"
 #include "common/files/fs.hpp"
 #include "common/log.hpp"
 #include "platform/data_folder.hpp"
@@ -79,6 +81,22 @@ struct CallDelays {
     return wait;
   }
 };
+
+// The command of each kind's load from a folder: such a call is held only once it has begun,
+// after it noted what the cache held, as a slow scan would hold it; any other call before it
+// runs.
+std::string_view folder_load_command(std::string_view kind) {
+  if (kind == "weapons") return "load_from_dir";
+  if (kind == "ships") return "load_ships_from_dir";
+  if (kind == "fighters") return "load_fighters_from_dir";
+  return {};
+}
+
+bool is_folder_load(std::string_view command) {
+  for (std::string_view kind : {"weapons", "ships", "fighters"})
+    if (folder_load_command(kind) == command) return true;
+  return false;
+}
 
 // Each connection is served on a thread of its own, which waits for its call's answer. A pool
 // of a few threads would keep every later call out while that many wait long (for the cache's
@@ -161,6 +179,10 @@ int main(int argc, char** argv) {
   static const std::string bridge = platform::host_bridge_script(page_host::http_transport_script);
   static DialogQueue dialogs;
   static CallDelays delays;
+  common::set_load_start_hook_for_testing([](std::string_view kind, const std::string&) {
+    const std::string command(folder_load_command(kind));
+    if (const auto wait = delays.take(command); wait.count() > 0) std::this_thread::sleep_for(wait);
+  });
 
   httplib::Server server;
   server.new_task_queue = [] { return new ThreadPerConnection; };
@@ -196,7 +218,8 @@ int main(int argc, char** argv) {
 
   server.Post(R"(/invoke/(.+))", [](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
-    if (const auto wait = delays.take(name); wait.count() > 0) std::this_thread::sleep_for(wait);
+    if (!is_folder_load(name))
+      if (const auto wait = delays.take(name); wait.count() > 0) std::this_thread::sleep_for(wait);
     commands::InvokeBody body;
     if (req.get_header_value("Content-Type").starts_with("application/octet-stream"))
       body.raw_bytes = true;

@@ -1,5 +1,7 @@
 #include "common/files/cache_store.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +27,47 @@ bool holds_installation_of(const fs::path& meta_file, const CacheMeta& meta) {
   if (!text) return false;
   auto stored = parse_cache_meta(*text);
   return stored && stored->game_dir == meta.game_dir && stored->env_hash == meta.env_hash;
+}
+
+using FolderId = std::pair<uint64_t, uint64_t>;
+
+std::optional<FolderId> folder_id(const fs::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+int64_t modified_ns(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// How a folder load's write stands to what the cache went through since the load began.
+struct WriteTurn {
+  std::optional<std::string> skip;  // why it gives way
+  int64_t stamp = 0;                // else the modification time of the meta file it writes
+};
+
+// Run under the lock alone, before the write touches the folder.
+WriteTurn turn_of(const cache_detail::Paths& paths, const std::string& game_dir,
+                  const LoadStart& since) {
+  struct stat st {};
+  const bool has_meta = ::stat(paths.meta.c_str(), &st) == 0;
+  std::optional<CacheMeta> stored;
+  if (has_meta)
+    if (auto text = read_text_file(paths.meta, kOwnFileCap))
+      if (auto m = parse_cache_meta(*text)) stored = std::move(*m);
+  // The same folder writes as it always did; a newer load of it keeps its place in the order.
+  if (stored && stored->game_dir == game_dir)
+    return {std::nullopt, std::max(since.at_ns, modified_ns(st))};
+  const auto dir_now = folder_id(paths.meta.parent_path());
+  const bool cleared = (since.had_meta && !has_meta) ||
+                       (since.cache_dir ? dir_now != since.cache_dir : dir_now && !has_meta);
+  if (cleared) return {"缓存已在本次加载开始后清除（本次：" + game_dir + "）", 0};
+  if (stored && modified_ns(st) > since.at_ns)
+    return {"缓存已属于之后开始加载的游戏目录（缓存：" + stored->game_dir + "，本次：" + game_dir +
+                "）",
+            0};
+  return {std::nullopt, since.at_ns};
 }
 
 // Every list file of the cache folder but the one being written.
@@ -108,6 +151,32 @@ int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+namespace {
+std::function<void(std::string_view, const std::string&)>& load_start_hook() {
+  static std::function<void(std::string_view, const std::string&)> hook;
+  return hook;
+}
+}  // namespace
+
+void set_load_start_hook_for_testing(
+    std::function<void(std::string_view kind, const std::string& game_dir)> hook) {
+  load_start_hook() = std::move(hook);
+}
+
+LoadStart note_load_start(const AppPaths& paths, std::string_view kind,
+                          const std::string& game_dir) {
+  LoadStart start;
+  start.at_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  if (auto meta = cache_meta_path(paths)) {
+    start.cache_dir = folder_id(meta->parent_path());
+    start.had_meta = path_exists(*meta);
+  }
+  if (const auto& hook = load_start_hook()) hook(kind, game_dir);
+  return start;
 }
 
 CacheCheck boot_cache_check() {
@@ -228,12 +297,22 @@ void list_unreadable(std::string_view kind, const CacheCheck& check, const Store
   back_up_list(stored.paths.data, stored.text);
 }
 
-Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text) {
+Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
+                              const LoadStart* since) {
   const std::string meta_text = cache_meta_pretty_json(meta);
   const fs::path dir = paths.meta.parent_path();
   {
     auto lock = CacheLock::take(dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
     if (!lock) return fail(lock.error());
+    std::optional<int64_t> stamp;
+    if (since) {
+      WriteTurn turn = turn_of(paths, meta.game_dir, *since);
+      if (turn.skip) {
+        log_line("[cache] 跳过写入：" + *turn.skip);
+        return CacheWrite::skipped;
+      }
+      stamp = turn.stamp;
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(ec.message());
@@ -244,11 +323,11 @@ Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_v
     // the same commit, to be scanned again when next asked for.
     std::vector<fs::path> others;
     if (!holds_installation_of(paths.meta, meta)) others = other_lists(dir, paths);
-    const FileWrite pair[] = {{paths.meta, meta_text}, {paths.data, list_text}};
-    if (auto w = replace_files_together(dir, pair, others); !w) return w;
+    const FileWrite pair[] = {{paths.meta, meta_text, stamp}, {paths.data, list_text}};
+    if (auto w = replace_files_together(dir, pair, others); !w) return fail(w.error());
   }
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));
-  return {};
+  return CacheWrite::written;
 }
 
 }  // namespace cache_detail

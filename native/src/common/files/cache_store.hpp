@@ -9,12 +9,19 @@
 // advisory lock on the data folder's "cache.lock", between programs on the same data folder,
 // so a check never meets a pair half-way through its replacement. A call that does not get
 // the lock in time fails (cache_lock.hpp).
+//
+// A folder load's write gives way to what happened after the load began: a meta record of
+// another folder whose load began later, or a clearing. So the chosen folder's lists are never
+// replaced by a late answer of a load of the folder chosen before. The meta file's modification
+// time is the start of the load that wrote it; the disk decides, so this holds between programs
+// on one data folder as within one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
@@ -64,6 +71,23 @@ Result<void> clear_cache_dir(const AppPaths& paths);
 // Whole seconds since 1970-01-01 UTC, the meta record's `updated_at`.
 int64_t unix_now();
 
+// What the cache held when a folder load began, for its write at the end. Taken without the
+// lock: a clearing or a write under way at that moment counts as before or as after the start.
+struct LoadStart {
+  int64_t at_ns = 0;                                       // nanoseconds since 1970-01-01 UTC
+  std::optional<std::pair<uint64_t, uint64_t>> cache_dir;  // device and inode, when there was one
+  bool had_meta = false;
+};
+// Noted by a folder load of `kind` for `game_dir` before anything else.
+LoadStart note_load_start(const AppPaths& paths, std::string_view kind,
+                          const std::string& game_dir);
+// Test seam: called by note_load_start once it has noted the start, so that a test can hold a
+// load that has begun, as a slow installation would. Set before any load runs.
+void set_load_start_hook_for_testing(
+    std::function<void(std::string_view kind, const std::string& game_dir)> hook);
+
+enum class CacheWrite { written, skipped };
+
 // How one check of a kind's cache speaks and decides. The start-up check and the folder
 // road's check walk the same steps (files present, meta read and parsed, meta belongs,
 // list read and parsed, backup on a bad list) with lines of their own.
@@ -109,8 +133,11 @@ void list_unreadable(std::string_view kind, const CacheCheck& check, const Store
                      const Error& e);
 // The meta file and the list file replaced together (written in that order), then the
 // "[cache]" line. When the meta file on disk does not name the same folder and fingerprint,
-// the other list files go in the same commit.
-Result<void> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text);
+// the other list files go in the same commit. With `since`, nothing is written, and one
+// "[cache] 跳过写入：" line says why, when the meta file names another folder whose load began
+// after `since`, or the cache was cleared after it.
+Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
+                              const LoadStart* since = nullptr);
 
 }  // namespace cache_detail
 
@@ -148,7 +175,20 @@ Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, cons
                               const List& list) {
   auto files = cache_detail::paths_for(paths, kind);
   if (!files) return fail(files.error());
-  return cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list));
+  auto w = cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list));
+  if (!w) return fail(w.error());
+  return {};
+}
+
+// The write at the end of a folder load that began at `since`: as above, or skipped when the
+// cache has moved on meanwhile.
+template <class List>
+Result<CacheWrite> write_list_cache(const AppPaths& paths, std::string_view kind,
+                                    const CacheMeta& meta, const List& list,
+                                    const LoadStart& since) {
+  auto files = cache_detail::paths_for(paths, kind);
+  if (!files) return fail(files.error());
+  return cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list), &since);
 }
 
 }  // namespace hullscope::common
