@@ -176,7 +176,7 @@ TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
          cleared(s);
          b_loaded(s);
        },
-       "缓存已在本次加载开始后清除（本次：{a}）"},
+       "缓存已属于之后开始加载的游戏目录（缓存：{b}，本次：{a}）"},
       {"cleared, then a loaded meanwhile", b_loaded,
        [&](Setup& s) {
          cleared(s);

@@ -21,20 +21,13 @@ Result<fs::path> cache_dir(const AppPaths& paths) {
   return *base / "cache";
 }
 
-// Whether the meta file on disk names the same folder and fingerprint as `meta`.
-bool holds_installation_of(const fs::path& meta_file, const CacheMeta& meta) {
+// The meta record on disk; none when it is absent or cannot be read as one.
+std::optional<CacheMeta> stored_meta(const fs::path& meta_file) {
   auto text = read_text_file(meta_file, kOwnFileCap);
-  if (!text) return false;
+  if (!text) return std::nullopt;
   auto stored = parse_cache_meta(*text);
-  return stored && stored->game_dir == meta.game_dir && stored->env_hash == meta.env_hash;
-}
-
-using FolderId = std::pair<uint64_t, uint64_t>;
-
-std::optional<FolderId> folder_id(const fs::path& dir) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
+  if (!stored) return std::nullopt;
+  return std::move(*stored);
 }
 
 int64_t modified_ns(const struct stat& st) {
@@ -48,25 +41,22 @@ struct WriteTurn {
 };
 
 // Run under the lock alone, before the write touches the folder.
-WriteTurn turn_of(const cache_detail::Paths& paths, const std::string& game_dir,
-                  const LoadStart& since) {
+WriteTurn turn_of(const cache_detail::Paths& paths, const std::optional<CacheMeta>& stored,
+                  const std::string& game_dir, const LoadStart& since) {
   struct stat st {};
   const bool has_meta = ::stat(paths.meta.c_str(), &st) == 0;
-  std::optional<CacheMeta> stored;
-  if (has_meta)
-    if (auto text = read_text_file(paths.meta, kOwnFileCap))
-      if (auto m = parse_cache_meta(*text)) stored = std::move(*m);
   // The same folder writes as it always did; a newer load of it keeps its place in the order.
   if (stored && stored->game_dir == game_dir)
     return {std::nullopt, std::max(since.at_ns, modified_ns(st))};
-  const auto dir_now = folder_id(paths.meta.parent_path());
-  const bool cleared = (since.had_meta && !has_meta) ||
-                       (since.cache_dir ? dir_now != since.cache_dir : dir_now && !has_meta);
-  if (cleared) return {"缓存已在本次加载开始后清除（本次：" + game_dir + "）", 0};
   if (stored && modified_ns(st) > since.at_ns)
     return {"缓存已属于之后开始加载的游戏目录（缓存：" + stored->game_dir + "，本次：" + game_dir +
                 "）",
             0};
+  // Only a clearing removes the meta file, or makes the cache folder without one.
+  const bool cleared =
+      !has_meta &&
+      (since.had_meta || (!since.had_cache_dir && path_exists(paths.meta.parent_path())));
+  if (cleared) return {"缓存已在本次加载开始后清除（本次：" + game_dir + "）", 0};
   return {std::nullopt, since.at_ns};
 }
 
@@ -172,7 +162,7 @@ LoadStart note_load_start(const AppPaths& paths, std::string_view kind,
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();
   if (auto meta = cache_meta_path(paths)) {
-    start.cache_dir = folder_id(meta->parent_path());
+    start.had_cache_dir = path_exists(meta->parent_path());
     start.had_meta = path_exists(*meta);
   }
   if (const auto& hook = load_start_hook()) hook(kind, game_dir);
@@ -304,9 +294,12 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
   {
     auto lock = CacheLock::take(dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
     if (!lock) return fail(lock.error());
+    // First what a killed run committed: its replace completed, so the meta file is the last one.
+    if (replace_interrupted(dir)) finish_interrupted_replace(dir);
+    const std::optional<CacheMeta> stored = stored_meta(paths.meta);
     std::optional<int64_t> stamp;
     if (since) {
-      WriteTurn turn = turn_of(paths, meta.game_dir, *since);
+      WriteTurn turn = turn_of(paths, stored, meta.game_dir, *since);
       if (turn.skip) {
         log_line("[cache] 跳过写入：" + *turn.skip);
         return CacheWrite::skipped;
@@ -316,13 +309,12 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(ec.message());
-    // First what a killed run left: its committed replace completed, its temporaries gone.
-    if (replace_interrupted(dir)) finish_interrupted_replace(dir);
     remove_stale_temporaries(dir);
     // Lists of another installation would be answered beside this meta record; they go with
     // the same commit, to be scanned again when next asked for.
     std::vector<fs::path> others;
-    if (!holds_installation_of(paths.meta, meta)) others = other_lists(dir, paths);
+    if (!stored || stored->game_dir != meta.game_dir || stored->env_hash != meta.env_hash)
+      others = other_lists(dir, paths);
     const FileWrite pair[] = {{paths.meta, meta_text, stamp}, {paths.data, list_text}};
     if (auto w = replace_files_together(dir, pair, others); !w) return fail(w.error());
   }

@@ -21,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
@@ -74,8 +73,8 @@ int64_t unix_now();
 // What the cache held when a folder load began, for its write at the end. Taken without the
 // lock: a clearing or a write under way at that moment counts as before or as after the start.
 struct LoadStart {
-  int64_t at_ns = 0;                                       // nanoseconds since 1970-01-01 UTC
-  std::optional<std::pair<uint64_t, uint64_t>> cache_dir;  // device and inode, when there was one
+  int64_t at_ns = 0;  // nanoseconds since 1970-01-01 UTC
+  bool had_cache_dir = false;
   bool had_meta = false;
 };
 // Noted by a folder load of `kind` for `game_dir` before anything else.
