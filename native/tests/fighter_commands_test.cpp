@@ -114,8 +114,8 @@ TEST_F(FighterCommands, ReadFighterSprite) {
   const std::string mod_dir = kGame + "/mods/arclight-armory";
   EXPECT_TRUE(sprite("graphics/arclight/arc_lance.png", mod_dir).ok);
   Reply no_mod = sprite("graphics/arclight/arc_lance.png");
-  EXPECT_EQ(no_mod.body,
-            "贴图文件不存在: " + kGame + "/voidfarer-core/graphics/arclight/arc_lance.png");
+  EXPECT_EQ(no_mod.body, "贴图文件不存在: graphics/arclight/arc_lance.png（查找于 " + kGame +
+                             "/voidfarer-core、" + kGame + "）");
   EXPECT_EQ(sprite("").body, "贴图路径为空");
   // Two values are enough; one is not, nor a null mod folder.
   EXPECT_TRUE(

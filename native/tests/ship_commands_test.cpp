@@ -73,9 +73,11 @@ TEST_F(ShipCommands, ReadShipSprite) {
   } failures[] = {
       {"", "", "/no/such/game", "贴图路径为空"},
       {"graphics/arclight/arc_skiff.png", "", kGame,
-       "贴图文件不存在: " + kGame + "/voidfarer-core/graphics/arclight/arc_skiff.png"},
+       "贴图文件不存在: graphics/arclight/arc_skiff.png（查找于 " + kGame + "/voidfarer-core、" +
+           kGame + "）"},
       {"graphics/ships/none.png", mod_dir, kGame,
-       "贴图文件不存在: " + kGame + "/voidfarer-core/graphics/ships/none.png"},
+       "贴图文件不存在: graphics/ships/none.png（查找于 " + kGame + "/voidfarer-core、" + kGame +
+           "、" + mod_dir + "）"},
       {"graphics/ships", "", kGame, "读取贴图失败: Is a directory"},
   };
   for (const auto& f : failures) {

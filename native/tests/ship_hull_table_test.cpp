@@ -181,6 +181,46 @@ TEST(ShipHullTable, HullsAndFighters) {
   EXPECT_TRUE((*ships)[2].raw_ship.empty());
 }
 
+// Modules and stations have no name in the table: their hull file's "hullName" names them,
+// else their id; a name in the table is kept.
+TEST(ShipHullTable, BlankNamesFromTheHull) {
+  Table t;
+  t.write("module.ship", R"({"hullName": "Armor Module", "hullSize": "FRIGATE"})");
+  t.write("nexus.ship", R"({"hullName": " Volantian Converted Nexus "})");
+  t.write("blank.ship", R"({"hullName": "  "})");
+  t.write("number.ship", R"({"hullName": 5})");
+  t.write("plain.ship", R"({"hullSize": "CRUISER"})");
+  t.write("named.ship", R"({"hullName": "Hull Name"})");
+  t.write("renamed.skin", R"({"baseHullId": "module", "hullName": "Refit Module"})");
+  t.write("kept.skin", R"({"baseHullId": "module", "hullName": " "})");
+  auto ships = t.read(
+      "id,name\nmodule,\nnexus,  \nblank,\nnumber,\nplain,\nghost,\nnamed,Table Name\n"
+      "renamed,\nkept,\n");
+  ASSERT_TRUE(ships) << ships.error().message;
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const auto& s : *ships) names.emplace_back(s.id, s.name);
+  EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{
+                       {"module", "Armor Module"},
+                       {"nexus", " Volantian Converted Nexus "},  // as the file holds it
+                       {"blank", "blank"},
+                       {"number", "number"},
+                       {"plain", "plain"},
+                       {"ghost", "ghost"},  // no hull file
+                       {"named", "Table Name"},
+                       {"renamed", "Refit Module"},
+                       {"kept", "Armor Module"},  // a blank skin name keeps the base hull's
+                   }));
+  // The table's row stays as read.
+  EXPECT_EQ((*ships)[0].raw_csv, (TextMap{{"id", "module"}, {"name", ""}}));
+  EXPECT_EQ((*ships)[1].raw_csv.at("name"), "");
+  // A table without a name column names every ship so.
+  auto unnamed = t.read("id\nmodule\nghost\n");
+  ASSERT_TRUE(unnamed) << unnamed.error().message;
+  ASSERT_EQ(unnamed->size(), 2u);
+  EXPECT_EQ((*unnamed)[0].name, "Armor Module");
+  EXPECT_EQ((*unnamed)[1].name, "ghost");
+}
+
 TEST(ShipHullTable, TablesThatFailOrAreAbsent) {
   Table t;
   auto none = t.read_existing();

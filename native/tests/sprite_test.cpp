@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace hullscope::commands;
 namespace fs = std::filesystem;
@@ -35,8 +36,12 @@ class SpriteLookup : public ::testing::Test {
     auto r = find_sprite_file(game_.native(), sprite, mod);
     return r ? r->native() : "error: " + r.error().message;
   }
-  std::string missing(std::string_view sprite) const {
-    return "error: 贴图文件不存在: " + (game_ / "voidfarer-core" / sprite).native();
+  // The failure of a lookup in the core and game roots, and in the mod root when given.
+  std::string missing(std::string_view sprite, std::string_view mod = "") const {
+    std::string text = "error: 贴图文件不存在: " + std::string(sprite) + "（查找于 " +
+                       (game_ / "voidfarer-core").native() + "、" + game_.native();
+    if (!mod.empty()) text += "、" + std::string(mod);
+    return text + "）";
   }
 
   fs::path root_, game_, mod_;
@@ -55,9 +60,9 @@ TEST_F(SpriteLookup, CandidatesInOrder) {
             (game_ / "voidfarer-core/graphics/both.png").native());
   EXPECT_EQ(found("graphics/game.png", mod_.native()), (game_ / "graphics/game.png").native());
   EXPECT_EQ(found("graphics/mod.png", mod_.native()), (mod_ / "graphics/mod.png").native());
-  // Without a mod folder the mod's sprite is not found, and the error names the core path.
+  // Without a mod folder the mod's sprite is not found, and the error names the roots tried.
   EXPECT_EQ(found("graphics/mod.png"), missing("graphics/mod.png"));
-  EXPECT_EQ(found("graphics/none.png", mod_.native()), missing("graphics/none.png"));
+  EXPECT_EQ(found("graphics/none.png", mod_.native()), missing("graphics/none.png", mod_.native()));
   // Only the empty text is empty; a blank is looked up.
   EXPECT_EQ(found(""), "error: 贴图路径为空");
   EXPECT_EQ(found(" "), missing(" "));
@@ -70,15 +75,95 @@ TEST_F(SpriteLookup, CandidatesInOrder) {
   EXPECT_EQ(found("graphics/broken.png"), missing("graphics/broken.png"));
 }
 
-TEST_F(SpriteLookup, FailureNamesTheCoreCandidateAsJoined) {
+TEST_F(SpriteLookup, FailureNamesThePathAndTheRootsAsJoined) {
   auto r = find_sprite_file(R"(D:\Games\Voidfarer)", "graphics/weapons/x.png", "m");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message,
-            "贴图文件不存在: D:\\Games\\Voidfarer/voidfarer-core/graphics/weapons/x.png");
+            "贴图文件不存在: graphics/weapons/x.png（查找于 "
+            "D:\\Games\\Voidfarer/voidfarer-core、D:\\Games\\Voidfarer、m）");
   // The left part already ending in a separator gets none added.
   r = find_sprite_file("/no/such/", "a.png", "");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "贴图文件不存在: /no/such/voidfarer-core/a.png");
+  EXPECT_EQ(r.error().message,
+            "贴图文件不存在: a.png（查找于 /no/such/voidfarer-core、/no/such/）");
+}
+
+// Only when no root has the exact path: the roots again in order, each part under its exact
+// name or else the byte-wise first existing entry equal to it ignoring ASCII case.
+TEST_F(SpriteLookup, PartsMatchIgnoringCaseWhenNoRootHasTheExactPath) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // under "core/", "game/" or "mod/"
+    const char* sprite;
+    const char* found;  // "" for none
+  } cases[] = {
+      {"a folder in another case",
+       {"core/graphics/ARC/ships/chokmah/chokmah.png"},
+       "graphics/arc/ships/chokmah/chokmah.png",
+       "core/graphics/ARC/ships/chokmah/chokmah.png"},
+      {"a file in another case",
+       {"core/graphics/ships/Caelum.png"},
+       "graphics/ships/caelum.png",
+       "core/graphics/ships/Caelum.png"},
+      {"the exact file beside a case variant",
+       {"core/graphics/ships/Caelum.png", "core/graphics/ships/caelum.png"},
+       "graphics/ships/caelum.png",
+       "core/graphics/ships/caelum.png"},
+      {"an exact path in a later root before a case variant in an earlier one",
+       {"core/graphics/X.png", "mod/graphics/x.png"},
+       "graphics/x.png",
+       "mod/graphics/x.png"},
+      {"case variants in root order",
+       {"game/graphics/X.png", "mod/graphics/X.png"},
+       "graphics/x.png",
+       "game/graphics/X.png"},
+      {"an exact part kept while a later one differs",
+       {"core/graphics/Ships/a.png", "core/Graphics/ships/b.png", "core/graphics/ships/B.png"},
+       "graphics/ships/b.png",
+       "core/graphics/ships/B.png"},
+      {"of several variants the byte-wise first",
+       {"core/g/a.PNG", "core/g/A.png", "core/g/A.PNG"},
+       "g/a.png",
+       "core/g/A.PNG"},
+      {"dot parts walked as written",
+       {"core/graphics/ARC/x.png"},
+       "graphics/arc/../arc/./X.png",
+       "core/graphics/ARC/../ARC/./x.png"},
+      {"no match in any case", {"core/graphics/ships/caelum.png"}, "graphics/ship/caelum.png", ""},
+      {"letters outside ASCII are not folded", {"core/graphics/Ä.png"}, "graphics/ä.png", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path base = root_ / ("case" + std::to_string(n++));
+    const fs::path game = base / "game", mod = base / "mod";
+    auto under = [&](const std::string& tagged) {
+      const size_t slash = tagged.find('/');
+      const std::string tag = tagged.substr(0, slash), rest = tagged.substr(slash + 1);
+      return (tag == "core" ? game / "voidfarer-core" : tag == "game" ? game : mod) / rest;
+    };
+    fs::create_directories(game / "voidfarer-core");
+    fs::create_directories(mod);
+    for (const auto& f : c.files) write(under(f), f);
+    auto r = find_sprite_file(game.native(), c.sprite, mod.native());
+    if (*c.found)
+      EXPECT_EQ(r ? r->native() : r.error().message, under(c.found).native()) << c.what;
+    else
+      EXPECT_FALSE(r) << c.what << ": " << r->native();
+  }
+
+  // A link is followed, and a variant whose link is broken gives way to the next one.
+  write(game_ / "voidfarer-core/real/a.png", "a");
+  fs::create_directories(game_ / "voidfarer-core/graphics");
+  fs::create_symlink(game_ / "voidfarer-core/real", game_ / "voidfarer-core/graphics/Linked");
+  fs::create_symlink(game_ / "nowhere.png", game_ / "voidfarer-core/graphics/B.png");
+  write(game_ / "voidfarer-core/graphics/b.PNG", "b");
+  EXPECT_EQ(found("graphics/linked/A.png"),
+            (game_ / "voidfarer-core/graphics/Linked/a.png").native());
+  EXPECT_EQ(found("graphics/b.png"), (game_ / "voidfarer-core/graphics/b.PNG").native());
+  // The mod root is looked into only when given.
+  write(mod_ / "graphics/Mod.png", "mod");
+  EXPECT_EQ(found("graphics/mod.png"), missing("graphics/mod.png"));
+  EXPECT_EQ(found("graphics/mod.png", mod_.native()), (mod_ / "graphics/Mod.png").native());
 }
 
 TEST_F(SpriteLookup, NothingOutsideTheRootsIsRead) {
@@ -86,13 +171,14 @@ TEST_F(SpriteLookup, NothingOutsideTheRootsIsRead) {
   write(game_ / "outside.png", "game");
   write(game_ / "graphics/inner.png", "game");
   const std::string abs = (root_ / "outside.png").native();
-  // An absolute path would replace the root: refused like a missing file, naming the
-  // candidate as built (which is the absolute path itself).
-  EXPECT_EQ(found(abs), "error: 贴图文件不存在: " + abs);
-  // From the core root "../outside.png" lands in the game folder, still above its root.
+  // An absolute path would replace the root: refused like a missing file.
+  EXPECT_EQ(found(abs), missing(abs));
+  // From the core root "../outside.png" lands in the game folder, still above its root; in
+  // no letter case is it looked up.
   EXPECT_EQ(found("../outside.png"), missing("../outside.png"));
+  EXPECT_EQ(found("../OUTSIDE.png"), missing("../OUTSIDE.png"));
   EXPECT_EQ(found("graphics/../../outside.png", mod_.native()),
-            missing("graphics/../../outside.png"));
+            missing("graphics/../../outside.png", mod_.native()));
   EXPECT_EQ(found(std::string("graphics/inner.png\0/../../../outside.png", 39)),
             missing(std::string("graphics/inner.png\0/../../../outside.png", 39)));
   // Climbing inside the root is fine.

@@ -130,17 +130,18 @@ TEST_F(WeaponCommands, ReadWeaponSprite) {
                               .substr(prefix.size())),
             file_bytes(fs::path(game) / "mods/arclight-armory" / mod_sprite));
 
+  const std::string roots = "（查找于 " + game + "/voidfarer-core、" + game + "）";
   struct Failure {
     std::string path, mod, text;
   } failures[] = {
       {"", "", "贴图路径为空"},
-      {mod_sprite, "", "贴图文件不存在: " + game + "/voidfarer-core/" + mod_sprite},
+      {mod_sprite, "", "贴图文件不存在: " + mod_sprite + roots},
       {"graphics/weapons/none.png", game + "/mods/arclight-armory",
-       "贴图文件不存在: " + game + "/voidfarer-core/graphics/weapons/none.png"},
+       "贴图文件不存在: graphics/weapons/none.png（查找于 " + game + "/voidfarer-core、" + game +
+           "、" + game + "/mods/arclight-armory）"},
       {"graphics/weapons", "", "读取贴图失败: Is a directory"},
       {"../voidfarer-core/graphics/weapons/pulse_laser_turret.png", "",
-       "贴图文件不存在: " + game +
-           "/voidfarer-core/../voidfarer-core/graphics/weapons/pulse_laser_turret.png"},
+       "贴图文件不存在: ../voidfarer-core/graphics/weapons/pulse_laser_turret.png" + roots},
   };
   for (const auto& f : failures) {
     Reply r = sprite(f.path, f.mod);

@@ -3,11 +3,15 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
+#include <optional>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "commands/encoding.hpp"
 #include "common/files/fs.hpp"
 #include "common/installation.hpp"
+#include "common/item_lookup.hpp"
 #include "common/text/text.hpp"
 
 namespace hullscope::commands {
@@ -38,6 +42,24 @@ bool exists_exactly(const fs::path& p) {
   return p.native().find('\0') == std::string::npos && common::path_exists(p);
 }
 
+// The game reads its sprites on file systems that match names without regard to ASCII
+// case: walks `sprite` below `root` part by part, each part under its exact name or else
+// under the byte-wise first existing entry equal to it ignoring ASCII case.
+std::optional<fs::path> find_ignoring_case(common::FolderIndex& folders, const fs::path& root,
+                                           const fs::path& sprite) {
+  fs::path at = root;
+  auto exists = [](const fs::path& p) -> std::optional<fs::path> {
+    if (exists_exactly(p)) return p;
+    return std::nullopt;
+  };
+  for (const auto& part : sprite) {
+    auto next = common::find_by_name(folders, std::span(&at, 1), part.native(), exists);
+    if (!next) return std::nullopt;
+    at = std::move(*next);
+  }
+  return at;
+}
+
 std::unexpected<common::Error> read_failure(std::string_view why) {
   return fail("读取贴图失败: " + std::string(why));
 }
@@ -55,17 +77,21 @@ Result<fs::path> find_sprite_file(std::string_view game_dir, std::string_view sp
                                   std::string_view mod_dir) {
   if (sprite_path.empty()) return fail("贴图路径为空");
   const fs::path sprite(sprite_path);
-  const fs::path core = common::base_game_dir(game_dir) / sprite;
+  std::vector<fs::path> roots{common::base_game_dir(game_dir), fs::path(game_dir)};
+  if (!mod_dir.empty()) roots.emplace_back(mod_dir);
   if (stays_inside_root(sprite) && sprite.native().find('\0') == std::string::npos) {
-    if (exists_exactly(core)) return core;
-    fs::path game = fs::path(game_dir) / sprite;
-    if (exists_exactly(game)) return game;
-    if (!mod_dir.empty()) {
-      fs::path mod = fs::path(mod_dir) / sprite;
-      if (exists_exactly(mod)) return mod;
-    }
+    for (const auto& root : roots)
+      if (fs::path exact = root / sprite; exists_exactly(exact)) return exact;
+    common::FolderIndex folders;
+    for (const auto& root : roots)
+      if (auto found = find_ignoring_case(folders, root, sprite)) return *found;
   }
-  return fail("贴图文件不存在: " + common::path_text(core));
+  std::string text = "贴图文件不存在: " + std::string(sprite_path) + "（查找于 ";
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (i > 0) text += "、";
+    text += common::path_text(roots[i]);
+  }
+  return fail(text + "）");
 }
 
 std::string_view sprite_media_type(const fs::path& path) {

@@ -16,11 +16,14 @@ namespace hullscope::commands {
 // Sprites larger than this are refused rather than held in memory twice over.
 inline constexpr size_t kMaxSpriteBytes = common::kGameFileCap;
 
-// The first existing candidate of game_dir/voidfarer-core/sprite_path,
-// game_dir/sprite_path and (when mod_dir is not empty) mod_dir/sprite_path; links are
-// followed and a folder counts. Failures: "贴图路径为空" for an empty sprite path, else
-// "贴图文件不存在: " + the core candidate, also for a sprite path that is absolute or
-// climbs out of its root with "..", which is never looked up.
+// The first existing candidate of the roots game_dir/voidfarer-core, game_dir and (when
+// mod_dir is not empty) mod_dir, each joined with sprite_path; links are followed and a
+// folder counts. When no root has that exact path, the roots again in the same order with
+// each part of sprite_path matched ignoring ASCII case (the exact name first, else the
+// byte-wise first existing entry). A sprite path that is absolute, climbs out of its root
+// with ".." or holds a NUL is never looked up. Failures: "贴图路径为空" for an empty sprite
+// path, else "贴图文件不存在: <sprite_path>（查找于 <root>、<root>…）", naming the sprite
+// path as given and the roots in lookup order.
 common::Result<std::filesystem::path> find_sprite_file(std::string_view game_dir,
                                                        std::string_view sprite_path,
                                                        std::string_view mod_dir);

@@ -63,11 +63,11 @@ void override_member(const JsonDocument& skin, std::string_view member, std::str
 }  // namespace
 
 std::optional<HullFileData> read_hull_file(const fs::path& path, std::string_view name_member) {
-  const std::string_view members[] = {name_member, "spriteName"};
+  const std::string_view members[] = {name_member, "hullName", "spriteName"};
   auto file = common::read_json_lenient_flat(path, members);
   if (!file) return std::nullopt;
   return HullFileData{std::move(file->members[0]), std::move(file->members[1]),
-                      std::move(file->flat)};
+                      std::move(file->members[2]), std::move(file->flat)};
 }
 
 std::optional<HullMatch> find_hull(common::FolderIndex& folders, const fs::path& hulls_dir,
@@ -90,6 +90,7 @@ std::optional<HullMatch> find_hull(common::FolderIndex& folders, const fs::path&
     if (!base) return std::nullopt;
     HullFileData merged = std::move(base->data);
     override_member(*skin, name_member, merged.name_value, merged.raw);
+    override_member(*skin, "hullName", merged.hull_name, merged.raw);
     override_member(*skin, "spriteName", merged.sprite_name, merged.raw);
     common::flatten_json(*skin, "", merged.raw);
     return HullMatch{std::move(merged), p};
@@ -113,8 +114,9 @@ ResolvedHull resolve_ship_hull(common::FolderIndex& folders, const fs::path& hul
     common::log_line("[ship][resolve] .ship/.skin file not found: hull_id=" + std::string(hull_id));
     return {};
   }
-  return ResolvedHull{std::move(match->data.name_value), std::move(match->data.sprite_name),
-                      std::move(match->data.raw), common::path_text(match->file)};
+  return ResolvedHull{std::move(match->data.name_value), std::move(match->data.hull_name),
+                      std::move(match->data.sprite_name), std::move(match->data.raw),
+                      common::path_text(match->file)};
 }
 
 bool is_fighter_hull_size(std::string_view hull_size) {

@@ -6,7 +6,7 @@
 // and only then by the id inside ("hullId", "skinHullId"), ".ship" before ".skin" again. A
 // skin's base hull is a ".ship" found the same way. Ships and fighter wings resolve hulls
 // alike; they differ only in which name member they read ("hullSize" for ships, "hullName"
-// for wings) and in what they print.
+// for wings) and in what they print; both also get the hull's "hullName".
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,10 +17,11 @@
 
 namespace hullscope::ship {
 
-// What one hull file gives: the string value of its name member and of "spriteName" as
-// stored ("" when absent or not a string), and the whole document flattened.
+// What one hull file gives: the string values of its name member, of "hullName" and of
+// "spriteName" as stored ("" when absent or not a string), and the whole document flattened.
 struct HullFileData {
   std::string name_value;
+  std::string hull_name;
   std::string sprite_name;
   common::FlatJsonMap raw;
 };
@@ -45,6 +46,7 @@ std::optional<HullMatch> find_hull(common::FolderIndex& folders,
 // A ship's resolution: everything empty when no file resolved.
 struct ResolvedHull {
   std::string hull_size;
+  std::string hull_name;
   std::string sprite_path;
   common::FlatJsonMap raw_ship;
   std::string file_path;

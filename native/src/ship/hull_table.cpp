@@ -3,6 +3,7 @@
 #include "common/files/fs.hpp"
 #include "common/tables/csv.hpp"
 #include "common/tables/game_table.hpp"
+#include "common/text/text.hpp"
 #include "ship/hull_resolution.hpp"
 
 namespace hullscope::ship {
@@ -70,6 +71,9 @@ Result<std::vector<Ship>> load_ship_source(common::FolderIndex& folders, const f
         Ship s = ship_from_row(common::build_csv_row(headers, fields), lookup);
         ResolvedHull hull = resolve_ship_hull(folders, hulls_dir, game_dir, s.id);
         if (is_fighter_hull_size(hull.hull_size)) return;
+        // Modules and stations leave the name cell empty; their hull file names them.
+        if (s.name.empty())
+          s.name = !common::trim_view(hull.hull_name).empty() ? std::move(hull.hull_name) : s.id;
         s.source = source;
         s.source_display = source_display;
         s.file_path = std::move(hull.file_path);

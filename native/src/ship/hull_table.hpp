@@ -12,7 +12,8 @@ namespace hullscope::ship {
 
 // The ships of one source in table order: rows without an id and fighter hulls left out,
 // each hull resolved (source folder, then the base game) through `folders`. No table: an
-// empty list. A table that exists but cannot be read as UTF-8 fails with
+// empty list. A ship whose name cell is blank is named by its hull's non-blank "hullName",
+// else by its id. A table that exists but cannot be read as UTF-8 fails with
 // "读取 ship_data.csv 失败: <path>".
 common::Result<std::vector<Ship>> load_ship_source(common::FolderIndex& folders,
                                                    const std::filesystem::path& hulls_dir,
