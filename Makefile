@@ -14,8 +14,10 @@ FUZZ_CXX ?= clang++-16
 CXX_FILES = $(shell git ls-files --cached --others --exclude-standard -- \
               'native/*.cpp' 'native/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'bench/*.hpp')
 
+# What runs the browser (the tests, the page benchmark) sets up with --tests, which also
+# checks the Node.js version; building and running the program does not need it.
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh $(SETUP_FLAGS)
 
 configure: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -31,6 +33,9 @@ run: configure
 	  exec xvfb-run -a -s "-screen 0 1600x900x24" $(BUILD)/hullscope; \
 	else exec $(BUILD)/hullscope; fi
 
+# The setup that `build` runs inherits the flag, so a too-old Node.js stops before anything
+# builds.
+test: SETUP_FLAGS = --tests
 test: build
 	@$(MAKE) --no-print-directory format-check test-native test-asan test-fuzz test-page
 
@@ -58,10 +63,12 @@ test-asan:
 test-fuzz:
 	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_CXX) $(FUZZ_SECONDS)
 
-test-page:
+test-page: SETUP_FLAGS = --tests
+test-page: setup
 	@if [ -d tests/page ] && ls tests/page/*.test.mjs >/dev/null 2>&1; then \
 	  HULLSCOPE_BUILD=$(abspath $(BUILD)) node --test --test-timeout=600000 tests/page/; fi
 
+bench: SETUP_FLAGS = --tests
 bench: setup
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DHULLSCOPE_GUI=OFF \
 	  -DHULLSCOPE_TESTS=OFF -DHULLSCOPE_PAGE_HOST=ON >/dev/null

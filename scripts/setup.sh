@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Installs every Debian and npm package the build and the tests need.
 # Idempotent: when everything is present it only checks and returns.
+#   setup.sh           for building and running the program: any Node.js with its npm will do,
+#                      Debian 12's own 18 included (the build needs npm for the chart library)
+#   setup.sh --tests   also stops unless the Node.js found can run the browser tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+for_tests=0
+case "${1-}" in
+  "") ;;
+  --tests) for_tests=1 ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 APT_PACKAGES=(
   g++ cmake make pkg-config git
@@ -31,18 +41,21 @@ fi
 
 # The browser tests need Node.js 20.11 or newer: the test runner's --test-timeout came with
 # 20.11, and playwright-core needs 20.
-NODE_MIN=20.11.0
-node_found=$(node --version 2>/dev/null || true)
-node_found=${node_found#v}
-if [ -z "$node_found" ] || ! printf '%s\n%s\n' "$NODE_MIN" "$node_found" | sort -C -V; then
-  found="no Node.js found"
-  [ -z "$node_found" ] || found="Node.js $node_found is too old"
-  echo "[setup] $found: the browser tests need Node.js $NODE_MIN or newer." >&2
-  echo "[setup] Install Node.js $NODE_MIN or newer with its npm (Debian 12's own nodejs is 18), then run setup again." >&2
-  exit 1
+if [ "$for_tests" = 1 ]; then
+  NODE_MIN=20.11.0
+  node_found=$(node --version 2>/dev/null || true)
+  node_found=${node_found#v}
+  if [ -z "$node_found" ] || ! printf '%s\n%s\n' "$NODE_MIN" "$node_found" | sort -C -V; then
+    found="no Node.js found"
+    [ -z "$node_found" ] || found="Node.js $node_found is too old"
+    echo "[setup] $found: the browser tests need Node.js $NODE_MIN or newer." >&2
+    echo "[setup] Install Node.js $NODE_MIN or newer with its npm (Debian 12's own nodejs is 18), then run setup again." >&2
+    exit 1
+  fi
 fi
 
-# npm packages pinned in package-lock.json (the chart library and the browser driver).
+# npm packages pinned in package-lock.json (the chart library and the browser driver). The
+# driver asks for Node.js 20, which npm only warns about on an older one.
 if [ ! -f node_modules/echarts/dist/echarts.min.js ] || [ ! -d node_modules/playwright-core ] \
    || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   echo "[setup] npm ci"

@@ -66,6 +66,7 @@ class CacheStore : public ::testing::Test {
     cache_ = data_ / "cache";
     meta_ = cache_ / "meta.json";
     game_ = root_ / "game";
+    fs::create_directories(game_ / "voidfarer-core");
     fs::create_directories(game_ / "mods" / "modA");
   }
   void TearDown() override {
@@ -303,14 +304,17 @@ TEST_F(CacheStore, BootCheckReasons) {
   EXPECT_FALSE(**r);
   fs::remove(game_ / "mods" / "modB");
 
-  // The stored folder's mods folder is gone: its error comes back unchanged, no line. The
-  // stored folder itself gone: the error names it.
-  fresh();
-  fs::rename(game_ / "mods", root_ / "moved");
-  EXPECT_EQ(check(r), "");
-  ASSERT_FALSE(*r);
-  EXPECT_EQ(r->error().message, "No such file or directory");
-  fs::rename(root_ / "moved", game_ / "mods");
+  // The stored folder's mods folder or base game gone: the error names the folder and what it
+  // lacks, no line. The stored folder itself gone: the error names it.
+  for (const char* part : {"mods", "voidfarer-core"}) {
+    fresh();
+    fs::rename(game_ / part, root_ / "moved");
+    EXPECT_EQ(check(r), "");
+    ASSERT_FALSE(*r);
+    EXPECT_EQ(r->error().message,
+              "不是游戏目录（缺少 " + std::string(part) + "）：" + game_.string());
+    fs::rename(root_ / "moved", game_ / part);
+  }
   fresh();
   fs::rename(game_, root_ / "moved");
   EXPECT_EQ(check(r), "");

@@ -136,7 +136,7 @@ TEST_F(FighterListLoad, SourcesLinesAndTheCache) {
   write("voidfarer-core/data/hulls/wing_data.csv", "id\na_wing\n");
   auto no_mods = load(game().native(), &out);
   ASSERT_FALSE(no_mods);
-  EXPECT_EQ(no_mods.error().message, "No such file or directory");
+  EXPECT_EQ(no_mods.error().message, "不是游戏目录（缺少 mods）：" + game().native());
   EXPECT_EQ(out, "");
   EXPECT_FALSE(fs::exists(cache_dir()));
 

@@ -132,6 +132,7 @@ TEST(InstallationSources, FoldersWhoseNamesAreNotUtf8AreEachReadThroughTheirOwnP
               std::string("{\"name\": \"") + (raw[3] == '\xff' ? "FF" : "FE") + "\"}");
     dir.write(fs::path("G/mods") / raw / "data/marker", raw);
   }
+  dir.mkdir("G/voidfarer-core");
   auto inst = open_installation((dir.path() / "G").string());
   ASSERT_TRUE(inst.has_value()) << inst.error().message;
   std::vector<Source> sources = installation_sources(*inst);
@@ -157,4 +158,52 @@ TEST(ScanModNames, SampleGame) {
   auto hash = compute_env_hash(HULLSCOPE_SAMPLE_GAME);
   ASSERT_TRUE(hash.has_value());
   EXPECT_EQ(*hash, sha256_hex(std::string(HULLSCOPE_SAMPLE_GAME) + "|arclight-armory|quiet-hulls"));
+}
+
+// A folder one level off (the mods folder, the base game's own folder) or any other folder is
+// named with what it lacks; the text keeps the folder as given.
+TEST(CheckGameFolder, NamesTheFolderAndWhatItLacks) {
+  ScratchDir dir;
+  dir.mkdir("both/voidfarer-core");
+  dir.mkdir("both/mods");
+  dir.mkdir("base-only/voidfarer-core");
+  dir.write("base-only/mods", "a file is no mods folder");
+  dir.mkdir("mods-only/mods/some-mod");
+  dir.mkdir("neither/data");
+  dir.write("plain-file", "x");
+  dir.mkdir("elsewhere/core");
+  dir.mkdir("linked/mods");
+  fs::create_directory_symlink(dir.path() / "elsewhere/core", dir.path() / "linked/voidfarer-core");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+  const std::string root = dir.path().string();
+  const struct {
+    std::string game;
+    const char* message;  // nullptr: a game folder
+  } cases[] = {
+      {root + "/both", nullptr},
+      {root + "/both/", nullptr},
+      {root + "/linked", nullptr},  // links are followed
+      {root + "/base-only", "不是游戏目录（缺少 mods）："},
+      {root + "/both/voidfarer-core", "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {root + "/mods-only", "不是游戏目录（缺少 voidfarer-core）："},
+      {root + "/mods-only/mods", "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {root + "/neither/", "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {root + "/plain-file", "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {root + "/no-such", "游戏目录不存在："},
+      {root + "/dangling", "游戏目录不存在："},
+  };
+  for (const auto& c : cases) {
+    auto shape = check_game_folder(c.game);
+    auto inst = open_installation(c.game);
+    if (!c.message) {
+      EXPECT_TRUE(shape.has_value()) << c.game << ": " << shape.error().message;
+      ASSERT_TRUE(inst.has_value()) << c.game << ": " << inst.error().message;
+      EXPECT_EQ(inst->game_dir, c.game);
+      continue;
+    }
+    ASSERT_FALSE(shape.has_value()) << c.game;
+    EXPECT_EQ(shape.error().message, c.message + c.game);
+    ASSERT_FALSE(inst.has_value()) << c.game;
+    EXPECT_EQ(inst.error().message, c.message + c.game);
+  }
 }

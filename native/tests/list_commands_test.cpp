@@ -113,17 +113,47 @@ TEST_F(ListLoadCommands, RefusedArgumentsAnswerTheirTextAndPrintNothing) {
   }
 }
 
-// The folder is printed escaped and handed on untouched; its load fails with the OS text.
-TEST_F(ListLoadCommands, AMissingFolderFailsWithTheSystemsText) {
+// The folder is printed escaped and handed on untouched; its load fails naming it.
+TEST_F(ListLoadCommands, AMissingFolderIsNamed) {
   const std::string odd = (root_ / "no\\such \"dir\"").native();
   const std::string escaped = (root_ / "no\\\\such \\\"dir\\\"").native();
   for (const auto& k : kKinds) {
     auto [reply, out] = run(k.from_dir, nlohmann::json{{"args", {{"game_dir", odd}}}}.dump());
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.body, "No such file or directory") << k.from_dir;
+    EXPECT_EQ(reply.body, "游戏目录不存在：" + odd) << k.from_dir;
     EXPECT_EQ(out, "[" + k.from_dir + "] args = " + k.record + " { game_dir: \"" + escaped +
                        "\" }\n" + k.failed_load_lines(odd));
   }
+}
+
+// A folder one level off, or without one of the two, fails every load before anything is read
+// or written, naming the folder as given and what it lacks.
+TEST_F(ListLoadCommands, AFolderThatIsNotAGameFolderIsNamedWithWhatItLacks) {
+  namespace fs = std::filesystem;
+  const fs::path game = root_ / "game";
+  fs::create_directories(game / "voidfarer-core/data/weapons");
+  fs::create_directories(game / "mods/a-mod/data/weapons");
+  fs::create_directories(root_ / "core-only/voidfarer-core");
+  fs::create_directories(root_ / "mods-only/mods");
+  const struct {
+    std::string dir, text;
+  } cases[] = {
+      {(game / "mods").native(), "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {(game / "mods/a-mod").native(), "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {(game / "voidfarer-core/").native(), "不是游戏目录（缺少 voidfarer-core 和 mods）："},
+      {(root_ / "core-only").native(), "不是游戏目录（缺少 mods）："},
+      {(root_ / "mods-only").native(), "不是游戏目录（缺少 voidfarer-core）："},
+  };
+  for (const auto& k : kKinds) {
+    for (const auto& c : cases) {
+      auto [reply, out] = run(k.from_dir, nlohmann::json{{"args", {{"game_dir", c.dir}}}}.dump());
+      EXPECT_FALSE(reply.ok);
+      EXPECT_EQ(reply.body, c.text + c.dir) << k.from_dir;
+      EXPECT_EQ(out, "[" + k.from_dir + "] args = " + k.record + " { game_dir: \"" + c.dir +
+                         "\" }\n" + k.failed_load_lines(c.dir));
+    }
+  }
+  EXPECT_FALSE(fs::exists(cache_dir() / "meta.json"));
 }
 
 // `{"<items>":[…]}`, compact, the records in their order.

@@ -104,11 +104,12 @@ TEST_F(ListRoad, FailuresEndTheLoadAndCacheNothing) {
   EXPECT_THAT(out, ::testing::StartsWith("[cache] 启动校验：缓存文件不存在 meta:"));
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
 
-  // A folder whose mods cannot be listed fails before any source is read.
+  // A folder that is not a game folder fails before any source is read, named with what it
+  // lacks.
   fs::remove_all(game / "mods");
   out = printed([&] { r = load_list(paths, kNames, game.string()); });
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "No such file or directory");
+  EXPECT_EQ(r.error().message, "不是游戏目录（缺少 mods）：" + game.string());
   EXPECT_EQ(out, "");
 }
 

@@ -157,7 +157,7 @@ TEST_F(ShipListLoad, Failures) {
   write("voidfarer-core/data/hulls/ship_data.csv", "id\nlancer\n");
   auto no_mods = load(game().native(), &out);
   ASSERT_FALSE(no_mods);
-  EXPECT_EQ(no_mods.error().message, "No such file or directory");
+  EXPECT_EQ(no_mods.error().message, "不是游戏目录（缺少 mods）：" + game().native());
   EXPECT_EQ(out, "");
   EXPECT_FALSE(fs::exists(cache_dir() / "ships.json"));
 

@@ -172,11 +172,11 @@ TEST_F(WeaponLoad, BootRoadFollowsTheSetOfModFolders) {
                      "\n  curr.env_hash=" + common::compute_env_hash(game.string()).value() +
                      "\n[load] 启动时缓存不可用 → 需要选择目录\n");
 
-  // Without a "mods" folder there is no fingerprint: the OS error, not NEED_GAME_DIR.
+  // Without a "mods" folder the stored folder is no game folder: named, not NEED_GAME_DIR.
   fs::remove_all(game / "mods");
   out = printed([&] { r = weapon::load_weapon_list(paths, std::nullopt); });
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "No such file or directory");
+  EXPECT_EQ(r.error().message, "不是游戏目录（缺少 mods）：" + game.string());
   EXPECT_EQ(out, "");
 }
 
@@ -267,12 +267,12 @@ TEST_F(WeaponLoad, AFailingSourceEndsTheOutputWhereAOneByOneScanWould) {
   EXPECT_FALSE(fs::exists(list_file()));
 }
 
-TEST_F(WeaponLoad, AGameFolderWithoutModsFailsWithTheSystemText) {
+TEST_F(WeaponLoad, AGameFolderWithoutModsIsNamedWithWhatItLacks) {
   fs::remove_all(game / "mods");
   common::Result<weapon::WeaponList> r;
   printed([&] { r = weapon::load_weapon_list(paths, game.string()); });
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "No such file or directory");
+  EXPECT_EQ(r.error().message, "不是游戏目录（缺少 mods）：" + game.string());
 }
 
 }  // namespace

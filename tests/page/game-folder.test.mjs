@@ -2,7 +2,8 @@
 // sample game: every tab follows a second import; "刷新数据" reads the folder's files again;
 // a start whose cache no longer fits its mods imports the known folder without a dialog; the
 // details panels go back to their start with their lists; a slow load of the old folder never
-// brings it back; a stored folder that is gone is named and asked for again.
+// brings it back; a stored folder that is gone is named and asked for again; an import of a
+// folder that is not a game folder names what it lacks.
 import assert from 'node:assert/strict';
 import { cp, mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -218,7 +219,18 @@ describe('the game folder', () => {
     assert.deepEqual(dialogOpens(host).slice(opens).map((o) => JSON.parse(o)), [{ ...DIALOG, defaultPath: gameC }]);
     assert.deepEqual(await column('table-root', 0), []);
     // Only the start asks by itself.
-    await statusAfter(page, () => page.click('#btn-refresh'), /^加载失败：/);
+    await statusAfter(page, () => page.click('#btn-refresh'), `加载失败：游戏目录不存在：${gameC}`);
     assert.equal(dialogOpens(host).length, opens + 1);
+  });
+
+  it('an import of a folder without voidfarer-core names the folder and what it lacks', async () => {
+    const modsOnly = path.join(path.dirname(host.dataHome), 'mods-only');
+    await cp(path.join(sampleGame, 'mods'), path.join(modsOnly, 'mods'), { recursive: true });
+    const opens = dialogOpens(host).length;
+    await statusAfter(page, () => importDir(modsOnly), `导入失败：不是游戏目录（缺少 voidfarer-core）：${modsOnly}`);
+    // The failed import asks no more.
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(dialogOpens(host).length, opens + 1);
+    assert.deepEqual(await column('table-root', 0), []);
   });
 });

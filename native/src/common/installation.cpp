@@ -64,7 +64,22 @@ fs::path base_game_dir(std::string_view game_dir) {
   return fs::path(std::string(game_dir)) / "voidfarer-core";
 }
 
+Result<void> check_game_folder(std::string_view game_dir) {
+  const fs::path dir(std::string{game_dir});
+  std::error_code ec;
+  if (fs::status(dir, ec).type() == fs::file_type::not_found)
+    return fail("游戏目录不存在：" + std::string(game_dir));
+  const bool has_base = fs::is_directory(base_game_dir(game_dir), ec);
+  const bool has_mods = fs::is_directory(mods_dir(game_dir), ec);
+  if (has_base && has_mods) return {};
+  // The player chose a folder one level off (the mods folder, the base game's own folder):
+  // what it lacks tells them where the game folder is.
+  const char* missing = has_mods ? "voidfarer-core" : has_base ? "mods" : "voidfarer-core 和 mods";
+  return fail("不是游戏目录（缺少 " + std::string(missing) + "）：" + std::string(game_dir));
+}
+
 Result<Installation> open_installation(std::string_view game_dir) {
+  if (auto shape = check_game_folder(game_dir); !shape) return fail(shape.error());
   auto mods = list_mod_folders(game_dir);
   if (!mods) return fail(mods.error());
   std::string env_hash = env_hash_of(game_dir, *mods);
@@ -123,9 +138,9 @@ Result<std::string> compute_env_hash(std::string_view game_dir) {
 }
 
 Result<ModNameMap> scan_mod_names(std::string_view game_dir) {
-  auto inst = open_installation(game_dir);
-  if (!inst) return fail(inst.error());
-  return mod_names(*inst);
+  auto mods = list_mod_folders(game_dir);
+  if (!mods) return fail(mods.error());
+  return mod_names(Installation{std::string(game_dir), std::move(*mods), {}});
 }
 
 }  // namespace hullscope::common

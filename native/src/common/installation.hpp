@@ -35,8 +35,14 @@ struct Source {
   bool is_mod = false;
 };
 
-// Lists "mods" once. Failure: the OS error text when it cannot be listed or an entry
-// cannot be read.
+// Whether game_dir has the shape of a game folder: it exists, and holds the folders
+// "voidfarer-core" and "mods" (links followed). Failure names game_dir exactly as given:
+// "游戏目录不存在：<game_dir>", or "不是游戏目录（缺少 voidfarer-core）：<game_dir>", with
+// "mods", or with "voidfarer-core 和 mods".
+Result<void> check_game_folder(std::string_view game_dir);
+
+// Checks the folder's shape, then lists "mods" once. Failure: check_game_folder's text, or the
+// OS error text when "mods" cannot be listed or an entry cannot be read.
 Result<Installation> open_installation(std::string_view game_dir);
 
 // The base game, then every mod folder in the order of scan_mod_names with the "name" of
@@ -55,10 +61,10 @@ using ModNameMap = std::unordered_map<std::string, std::string>;
 std::string sha256_hex(std::string_view text);
 
 // SHA-256 of game_dir + "|" + the mod folder names sorted byte-wise joined with "|".
-// Failure: as open_installation.
+// Failure: the OS error text when "mods" cannot be listed or an entry cannot be read.
 Result<std::string> compute_env_hash(std::string_view game_dir);
 
-// Every mod folder with its display name. Failure: as open_installation.
+// Every mod folder with its display name. Failure: as compute_env_hash.
 Result<ModNameMap> scan_mod_names(std::string_view game_dir);
 
 }  // namespace hullscope::common

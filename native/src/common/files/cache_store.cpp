@@ -175,11 +175,10 @@ CacheCheck boot_cache_check() {
       .trying = "",
       .faults = "[cache][boot] ",
       .belongs = [](const CacheMeta& meta) -> Result<bool> {
-        // A stored folder that is gone (moved, deleted, unmounted) is named, so that the player
-        // can choose it again; any other failure to list its mods comes back as it is.
-        std::error_code ec;
-        if (fs::status(fs::path(meta.game_dir), ec).type() == fs::file_type::not_found)
-          return fail("游戏目录不存在：" + meta.game_dir);
+        // A stored folder that is gone (moved, deleted, unmounted) or no longer a game folder
+        // is named, so that the player can choose it again; any other failure to list its mods
+        // comes back as it is.
+        if (auto shape = check_game_folder(meta.game_dir); !shape) return fail(shape.error());
         auto fresh = compute_env_hash(meta.game_dir);
         if (!fresh) return fail(fresh.error());
         if (*fresh == meta.env_hash) return true;
