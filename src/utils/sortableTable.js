@@ -16,9 +16,10 @@ const cellText = (value) => escapeHtml(value).replace(/\r/g, '&#13;');
 
 // columns: [{ key, label, min (px, default 80), text(item) (what the cell shows),
 //             sortValue(item) -> number | text, compare(a, b) of two sort values (default:
-//             numbers by difference, texts by compareText), cell(markup, item) -> the `<td>`
-//             around the shown text's markup (default: a plain `<td>`); a cell's text goes into
-//             the `<td>`'s first element when it has one }]
+//             numbers by difference, texts by compareText), rank(item) -> number (sorts by rank
+//             first, then by sort value), cell(markup, item) -> the `<td>` around the shown
+//             text's markup (default: a plain `<td>`); a cell's text goes into the `<td>`'s
+//             first element when it has one }]
 // options: { rootId, style: { name, value, css } (the style element, added once),
 //            compareText(a, b), initialWidths(root, scroll) -> px per column,
 //            refit(scroll, widths) (after each render and on window resizes, until the first
@@ -47,10 +48,14 @@ export function createTable({
     const column = columns.find((c) => c.key === sortKey);
     if (!column) return list.slice();
     const sign = sortDir === 'desc' ? -1 : 1;
-    const compare = column.compare
+    const byValue = column.compare
       ?? ((a, b) => (typeof a === 'number' && typeof b === 'number' ? a - b : compareText(a, b)));
+    const keyOf = column.rank
+      ? (item) => ({ rank: column.rank(item), value: column.sortValue(item) })
+      : column.sortValue;
+    const compare = column.rank ? (a, b) => a.rank - b.rank || byValue(a.value, b.value) : byValue;
     return list
-      .map((item) => ({ item, key: column.sortValue(item) }))
+      .map((item) => ({ item, key: keyOf(item) }))
       .sort((a, b) => sign * compare(a.key, b.key))
       .map((k) => k.item);
   }
@@ -214,16 +219,11 @@ function compareCodeUnits(a, b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// A text column may rank its values (`rank(item)`, a number): by rank first, then by text.
 function listColumn({ key, label, kind, value, rank }, index) {
-  const column = { key, label, min: index === 0 ? MIN_FIRST_W : MIN_COL_W };
+  const column = { key, label, rank, min: index === 0 ? MIN_FIRST_W : MIN_COL_W };
   if (kind === 'text') {
     column.text = (item) => text(value(item));
     column.sortValue = column.text;
-    if (rank) {
-      column.sortValue = (item) => ({ rank: rank(item), text: column.text(item) });
-      column.compare = (a, b) => a.rank - b.rank || compareCodeUnits(a.text, b.text);
-    }
   } else {
     const shown = kind === 'score' ? (n) => formatScore(n) : (n) => String(n);
     column.sortValue = (item) => statNumber(value(item));

@@ -81,6 +81,26 @@ describe('weapons table', () => {
     assert.equal((await header(page))[0], '名称 ▲');
   });
 
+  it('sorts the slot sizes from the small up, in any letter case, other values after them by label', async () => {
+    const sizes = ['LARGE', 'small', 'HUGE', 'Medium', '', 'SMALL', 'large', 'Extra', null];
+    await startWith(app, sizes.map((slot_size, i) => weaponItem({ weapon: { id: `w${i}`, name: `w${i}`, slot_size } })));
+    const click = () => page.click('th[data-key="slot_size"] .th-content');
+    // Equal sizes keep the list's order in both directions.
+    const cases = [
+      ['槽位 ▲', ['w1', 'w5', 'w3', 'w0', 'w6', 'w4', 'w8', 'w7', 'w2'],
+       ['小型', '小型', '中型', '大型', '大型', '', '', 'Extra', 'HUGE']],
+      ['槽位 ▼', ['w2', 'w7', 'w4', 'w8', 'w0', 'w6', 'w3', 'w1', 'w5'],
+       ['HUGE', 'Extra', '', '', '大型', '大型', '中型', '小型', '小型']],
+    ];
+    for (const [arrow, names, slots] of cases) {
+      await click();
+      assert.equal((await header(page))[3], arrow);
+      const rows = await cells(page);
+      assert.deepEqual([rows.map((r) => r[0]), rows.map((r) => r[3])], [names, slots], arrow);
+    }
+    await click();
+  });
+
   it('maps rows to their own items, also for one id from two sources, and marks none selected', async () => {
     await startWith(app, items);
     await page.click('th[data-key="name"] .th-content');
