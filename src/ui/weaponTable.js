@@ -34,7 +34,7 @@ function nameCell(markup, item) {
 const textColumn = (key, label, value, min) => ({ key, label, min, text: value, sortValue: value });
 
 const COLUMNS = [
-  { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell },
+  { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell, sticky: true },
   textColumn('source', '来源', (item) => sourceText(item?.weapon), MIN_SOURCE_W),
   {
     key: 'score_total',
