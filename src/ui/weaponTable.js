@@ -3,7 +3,7 @@
 // weapon's files.
 import { escapeHtml } from '../utils/escape.js';
 import { formatScore, text } from '../utils/formatters.js';
-import { damageTypeLabel, slotSizeLabel, weaponTypeLabel } from '../utils/labels.js';
+import { damageTypeLabel, slotSizeLabel, slotSizeRank, weaponTypeLabel } from '../utils/labels.js';
 import { createTable } from '../utils/sortableTable.js';
 import { sourceText } from '../utils/source.js';
 import { showFileMenu } from './contextMenu.js';
@@ -34,7 +34,7 @@ function nameCell(markup, item) {
 const textColumn = (key, label, value, min) => ({ key, label, min, text: value, sortValue: value });
 
 const COLUMNS = [
-  { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell },
+  { ...textColumn('name', '名称', nameOf, MIN_NAME_W), cell: nameCell, sticky: true },
   textColumn('source', '来源', (item) => sourceText(item?.weapon), MIN_SOURCE_W),
   {
     key: 'score_total',
@@ -43,7 +43,9 @@ const COLUMNS = [
     sortValue: (item) => (Number.isNaN(totalOf(item)) ? 0 : totalOf(item)),
     cell: (markup) => `<td class="col-total">${markup}</td>`,
   },
-  textColumn('slot_size', '槽位', (item) => slotSizeLabel(item?.weapon?.slot_size)),
+  // In size order, from the small up; any other size after the three.
+  { ...textColumn('slot_size', '槽位', (item) => slotSizeLabel(item?.weapon?.slot_size)),
+    rank: (item) => slotSizeRank(item?.weapon?.slot_size) },
   textColumn('weapon_type', '武器类型', (item) => weaponTypeLabel(item?.weapon?.weapon_type)),
   textColumn('damage_type', '伤害类型', (item) => damageTypeLabel(item?.weapon?.damage_type)),
 ];

@@ -18,6 +18,15 @@ function labelFrom(table, value) {
   return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : text(value);
 }
 
+// A keyword's place in `keys` (upper-case, in order), in any letter case; any other value
+// comes after all of them.
+export function rankIn(keys, value) {
+  const rank = keys.indexOf(upper(value));
+  return rank === -1 ? keys.length : rank;
+}
+
 export const slotSizeLabel = (value) => labelFrom(SLOT_SIZE_LABELS, value);
+// From the smallest, as the labels table lists them.
+export const slotSizeRank = (value) => rankIn(Object.keys(SLOT_SIZE_LABELS), value);
 export const weaponTypeLabel = (value) => labelFrom(WEAPON_TYPE_LABELS, value);
 export const damageTypeLabel = (value) => labelFrom(DAMAGE_TYPE_LABELS, value);

@@ -1,7 +1,7 @@
 // The page's table engine, one per table root, for the weapons, ships and fighters tables:
 // one markup string per render (every data text escaped), events delegated from the root, a
-// sticky header, a three-state sort, draggable column borders and a height that follows the
-// centre pane. Sort, widths and observers live for the page's life.
+// sticky header and name column, a three-state sort, draggable column borders and a height that
+// follows the centre pane. Sort, widths and observers live for the page's life.
 import { styleOnce } from './dom.js';
 import { escapeHtml } from './escape.js';
 import { text, formatScore } from './formatters.js';
@@ -14,11 +14,27 @@ const MIN_COL_W = 80;
 const NUL = '\0';
 const cellText = (value) => escapeHtml(value).replace(/\r/g, '&#13;');
 
+// The sticky column (the `nth` cell of each row) keeps to the scroll area's left edge, so every
+// column can be read beside it: its body cells take their row's background, opaque in every
+// state, and pass under the header; its header cell lies above every other cell.
+function stickyColumnStyle(rootId, nth) {
+  const t = `#${rootId} table.weapon-table.sticky-header`;
+  const th = `${t} thead th:nth-child(${nth})`;
+  return `
+${th}, ${t} tbody tr:not(.empty) > td:nth-child(${nth}) {
+  position: sticky; left: 0; z-index: 1; background-color: inherit;
+}
+${th} { z-index: 3; background-color: var(--panel-bg, #fff); }
+`;
+}
+
 // columns: [{ key, label, min (px, default 80), text(item) (what the cell shows),
 //             sortValue(item) -> number | text, compare(a, b) of two sort values (default:
-//             numbers by difference, texts by compareText), cell(markup, item) -> the `<td>`
-//             around the shown text's markup (default: a plain `<td>`); a cell's text goes into
-//             the `<td>`'s first element when it has one }]
+//             numbers by difference, texts by compareText), rank(item) -> number (sorts by rank
+//             first, then by sort value), cell(markup, item) -> the `<td>` around the shown
+//             text's markup (default: a plain `<td>`); a cell's text goes into the `<td>`'s
+//             first element when it has one; sticky (the one column that stays in view while
+//             the table scrolls sideways) }]
 // options: { rootId, style: { name, value, css } (the style element, added once),
 //            compareText(a, b), initialWidths(root, scroll) -> px per column,
 //            refit(scroll, widths) (after each render and on window resizes, until the first
@@ -40,17 +56,23 @@ export function createTable({
   let nulSeen = false;
   const keepHeight = createHeightKeeper();
   const minWidth = (i) => columns[i].min ?? MIN_COL_W;
-  const addStyle = styleOnce(style.name, style.value, style.css);
+  const sticky = columns.findIndex((c) => c.sticky);
+  const addStyle = styleOnce(style.name, style.value,
+                             style.css + (sticky === -1 ? '' : stickyColumnStyle(rootId, sticky + 1)));
 
   // Stable: equal values keep the list's order; descending reverses the comparison.
   function sortedRows(list) {
     const column = columns.find((c) => c.key === sortKey);
     if (!column) return list.slice();
     const sign = sortDir === 'desc' ? -1 : 1;
-    const compare = column.compare
+    const byValue = column.compare
       ?? ((a, b) => (typeof a === 'number' && typeof b === 'number' ? a - b : compareText(a, b)));
+    const keyOf = column.rank
+      ? (item) => ({ rank: column.rank(item), value: column.sortValue(item) })
+      : column.sortValue;
+    const compare = column.rank ? (a, b) => a.rank - b.rank || byValue(a.value, b.value) : byValue;
     return list
-      .map((item) => ({ item, key: column.sortValue(item) }))
+      .map((item) => ({ item, key: keyOf(item) }))
       .sort((a, b) => sign * compare(a.key, b.key))
       .map((k) => k.item);
   }
@@ -214,16 +236,12 @@ function compareCodeUnits(a, b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// A text column may rank its values (`rank(item)`, a number): by rank first, then by text.
+// The first column is the name.
 function listColumn({ key, label, kind, value, rank }, index) {
-  const column = { key, label, min: index === 0 ? MIN_FIRST_W : MIN_COL_W };
+  const column = { key, label, rank, min: index === 0 ? MIN_FIRST_W : MIN_COL_W, sticky: index === 0 };
   if (kind === 'text') {
     column.text = (item) => text(value(item));
     column.sortValue = column.text;
-    if (rank) {
-      column.sortValue = (item) => ({ rank: rank(item), text: column.text(item) });
-      column.compare = (a, b) => a.rank - b.rank || compareCodeUnits(a.text, b.text);
-    }
   } else {
     const shown = kind === 'score' ? (n) => formatScore(n) : (n) => String(n);
     column.sortValue = (item) => statNumber(value(item));

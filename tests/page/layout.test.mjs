@@ -1,7 +1,8 @@
-// The page's fixed markup and its geometry in a 1200 × 675 window.
+// The page's fixed markup and its geometry in a 1200 × 675 window, and the list tables at the
+// three supported window sizes.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openApp } from './lib/harness.mjs';
+import { openApp, openHostAndBrowser, sampleGame, waitForStatus } from './lib/harness.mjs';
 
 const PANES = [
   {
@@ -218,5 +219,107 @@ describe('page layout', () => {
       search: ['240px', 'rgb(255, 246, 229)'],
       prompt: ['rgb(136, 136, 136)', '12px'],
     });
+  });
+});
+
+// Columns wider than the centre pane scroll sideways under the name column, which stays in view
+// with its row's background in every state.
+describe('the list tables on the sample game at every supported size', () => {
+  let host;
+  let browser;
+  let page;
+  before(async () => {
+    ({ host, browser, page } = await openHostAndBrowser());
+    await host.queueDialog(sampleGame);
+    await page.goto(host.url);
+    await waitForStatus(page, /^导入完成/);
+    for (const [tab, count] of [['ships', /^共 \d+ 条舰船/], ['fighters', /^共 \d+ 条战机/]]) {
+      await page.click(`#tab-${tab}`);
+      await waitForStatus(page, count, 15000);
+    }
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+
+  const TABLES = [['weapons', 'table-root'], ['ships', 'ship-table-root'], ['fighters', 'fighter-table-root']];
+  const SIZES = [[1000, 600], [1024, 700], [1200, 675]];
+
+  // Scrolled to the far right: the name and the last column of the header and the first row,
+  // against the scroll area's client box; each cell hit at its centre or not.
+  const farRight = (root) => page.evaluate(async (id) => {
+    const scroll = document.querySelector(`#${id} .table-scroll`);
+    scroll.scrollLeft = scroll.scrollWidth;
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const box = scroll.getBoundingClientRect();
+    const head = scroll.querySelector('thead tr');
+    const row = scroll.querySelector('tbody tr:not(.empty)');
+    const column = (i) => [head.cells[i], row.cells[i]].map((cell) => {
+      const r = cell.getBoundingClientRect();
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      return { left: r.left, right: r.right, onTop: cell.contains(hit) };
+    });
+    const left = box.left + scroll.clientLeft;
+    const result = {
+      wide: scroll.scrollWidth > scroll.clientWidth,
+      scrolled: scroll.scrollLeft,
+      area: [left, left + scroll.clientWidth],
+      name: column([...head.cells].findIndex((th) => th.dataset.key === 'name')),
+      last: column(head.cells.length - 1),
+    };
+    scroll.scrollLeft = 0;
+    return result;
+  }, root);
+
+  it('shows the name column beside the last one, scrolled to the far right, in each tab', async () => {
+    try {
+      for (const [width, height] of SIZES) {
+        await page.setViewportSize({ width, height });
+        for (const [tab, root] of TABLES) {
+          await page.click(`#tab-${tab}`);
+          const at = `${width} x ${height}, ${tab}`;
+          const got = await farRight(root);
+          // The narrowest pane is narrower than every table.
+          if (width === 1000) assert.ok(got.wide && got.scrolled > 0, `${at}: ${JSON.stringify(got)}`);
+          const [left, right] = got.area;
+          for (const cell of [...got.name, ...got.last]) {
+            assert.ok(cell.onTop && cell.left >= left - 0.5 && cell.right <= right + 0.5, `${at}: ${JSON.stringify(got)}`);
+          }
+          for (const name of got.name) {
+            assert.ok(got.last.every((last) => name.right <= last.left + 0.5), `${at}: ${JSON.stringify(got)}`);
+          }
+        }
+      }
+    } finally {
+      await page.setViewportSize({ width: 1200, height: 675 });
+      await page.click('#tab-weapons');
+    }
+  });
+
+  it('gives the name cell its row\'s background, opaque, plain, hovered and selected', async () => {
+    try {
+      for (const [tab, root] of TABLES) {
+        await page.click(`#tab-${tab}`);
+        const backgrounds = () => page.$eval(`#${root} tbody tr:first-child`, (tr) =>
+          [getComputedStyle(tr.cells[0]).backgroundColor, getComputedStyle(tr).backgroundColor]);
+        const states = [];
+        await page.mouse.move(0, 0);
+        states.push(await backgrounds());
+        await page.hover(`#${root} tbody tr:first-child td:last-child`);
+        states.push(await backgrounds());
+        // Only the ships and fighters tables mark a clicked row.
+        await page.click(`#${root} tbody tr:first-child td:last-child`);
+        await page.mouse.move(0, 0);
+        states.push(await backgrounds());
+        for (const [cell, row] of states) {
+          assert.equal(cell, row, tab);
+          assert.doesNotMatch(cell, /^rgba\(.*, 0\)$|^transparent$/, tab);
+        }
+        assert.equal(new Set(states.map(([cell]) => cell)).size, tab === 'weapons' ? 2 : 3, `${tab}: ${states}`);
+      }
+    } finally {
+      await page.click('#tab-weapons');
+    }
   });
 });

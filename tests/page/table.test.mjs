@@ -81,6 +81,69 @@ describe('weapons table', () => {
     assert.equal((await header(page))[0], '名称 ▲');
   });
 
+  it('sorts the slot sizes from the small up, in any letter case, other values after them by label', async () => {
+    const sizes = ['LARGE', 'small', 'HUGE', 'Medium', '', 'SMALL', 'large', 'Extra', null];
+    await startWith(app, sizes.map((slot_size, i) => weaponItem({ weapon: { id: `w${i}`, name: `w${i}`, slot_size } })));
+    const click = () => page.click('th[data-key="slot_size"] .th-content');
+    // Equal sizes keep the list's order in both directions.
+    const cases = [
+      ['槽位 ▲', ['w1', 'w5', 'w3', 'w0', 'w6', 'w4', 'w8', 'w7', 'w2'],
+       ['小型', '小型', '中型', '大型', '大型', '', '', 'Extra', 'HUGE']],
+      ['槽位 ▼', ['w2', 'w7', 'w4', 'w8', 'w0', 'w6', 'w3', 'w1', 'w5'],
+       ['HUGE', 'Extra', '', '', '大型', '大型', '中型', '小型', '小型']],
+    ];
+    for (const [arrow, names, slots] of cases) {
+      await click();
+      assert.equal((await header(page))[3], arrow);
+      const rows = await cells(page);
+      assert.deepEqual([rows.map((r) => r[0]), rows.map((r) => r[3])], [names, slots], arrow);
+    }
+    await click();
+  });
+
+  it('keeps the name column in view under the header, on its row\'s background', async () => {
+    await page.setViewportSize({ width: 1000, height: 600 });
+    try {
+      const many = Array.from({ length: 40 }, (_, i) => weaponItem({ weapon: { id: `w${i}`, name: `Weapon ${i}` } }));
+      await startWith(app, many);
+      // Scrolled to the far right and to the foot: what lies at the centres of the name and the
+      // last column, in the header and in the hovered row.
+      await page.evaluate(async () => {
+        const scroll = document.querySelector('#table-root .table-scroll');
+        scroll.scrollTo(scroll.scrollWidth, scroll.scrollHeight);
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      });
+      await page.hover('#table-root tbody tr:last-child td:last-child');
+      const got = await page.evaluate(() => {
+        const scroll = document.querySelector('#table-root .table-scroll');
+        const row = document.querySelector('#table-root tbody tr:hover');
+        const head = document.querySelector('#table-root thead tr');
+        const hit = (cell) => {
+          const r = cell.getBoundingClientRect();
+          const at = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+          return at.closest('th, td') === cell;
+        };
+        const last = head.cells.length - 1;
+        // A row that has passed under the header, at the header's height.
+        const under = [...document.querySelectorAll('#table-root tbody tr')].find((tr) =>
+          tr.getBoundingClientRect().top < head.cells[0].getBoundingClientRect().bottom - 4);
+        return {
+          scrolled: [scroll.scrollLeft > 0, scroll.scrollTop > 0, !!under],
+          hits: [hit(head.cells[0]), hit(head.cells[last]), hit(row.cells[0]), hit(row.cells[last])],
+          backgrounds: [getComputedStyle(row.cells[0]).backgroundColor, getComputedStyle(row).backgroundColor,
+                        getComputedStyle(document.querySelector('#table-root tbody tr:not(:hover) td')).backgroundColor],
+        };
+      });
+      assert.deepEqual(got, {
+        scrolled: [true, true, true],
+        hits: [true, true, true, true],
+        backgrounds: ['rgb(247, 251, 255)', 'rgb(247, 251, 255)', 'rgb(255, 255, 255)'],
+      });
+    } finally {
+      await page.setViewportSize({ width: 1200, height: 675 });
+    }
+  });
+
   it('maps rows to their own items, also for one id from two sources, and marks none selected', async () => {
     await startWith(app, items);
     await page.click('th[data-key="name"] .th-content');

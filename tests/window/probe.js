@@ -197,6 +197,41 @@ const result = JSON.stringify({
     };
   };
 
+  // Scrolled to the far right, the name column and the last column are both in view, in the
+  // scroll area's client box (beside its bars), drawn on top (hit at their centres) and apart:
+  // each column can be read beside its row's name. The table is scrolled back after.
+  const farRight = async (t) => {
+    const scroll = document.querySelector(`#${t.table} .table-scroll`);
+    scroll.scrollLeft = scroll.scrollWidth;
+    await frame();
+    await frame();
+    const box = scroll.getBoundingClientRect();
+    const left = box.left + scroll.clientLeft;
+    const right = left + scroll.clientWidth;
+    const head = scroll.querySelector('thead tr');
+    const row = scroll.querySelector('tbody tr:not(.empty)');
+    const at = [...head.cells].findIndex((th) => th.dataset.key === 'name');
+    const column = (i) => [head.cells[i], row?.cells[i]].filter(Boolean).map((cell) => {
+      const r = cell.getBoundingClientRect();
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      return { left: r.left, right: r.right, onTop: cell.contains(hit) };
+    });
+    const name = column(at);
+    const last = column(head.cells.length - 1);
+    const inView = (cells) => cells.length === 2 &&
+      cells.every((c) => c.onTop && c.left >= left - 0.5 && c.right <= right + 0.5);
+    const result = {
+      scrolled: scroll.scrollLeft,
+      name: inView(name),
+      last: inView(last),
+      apart: name.every((n) => last.every((l) => n.right <= l.left + 0.5)),
+      boxes: { area: [left, right], name, last },
+    };
+    scroll.scrollLeft = 0;
+    await frame();
+    return result;
+  };
+
   let measured = '';
   for (;;) {
     const size = `${innerWidth}x${innerHeight}`;
@@ -208,7 +243,7 @@ const result = JSON.stringify({
         document.getElementById(`tab-${t.tab}`).click();
         await frame();
         await frame();
-        shown[t.tab] = measure(t);
+        shown[t.tab] = { ...measure(t), farRight: await farRight(t) };
       }
       document.getElementById('tab-weapons').click();
       await frame();

@@ -8,7 +8,8 @@
 // HULLSCOPE_SHELL_PROBE names it), and its
 // fighters tab the wings with a radar and a sprite, and export_csv called through the bridge
 // writes its file; the window's least size is set, and at 1200 × 675, 1024 × 700 and that
-// size no two texts of the page are drawn over each other; a right-click beside the rows
+// size no two texts of the page are drawn over each other and each table, scrolled to the far
+// right, shows its name column beside its last one; a right-click beside the rows
 // opens no menu of the web view; closing the window ends the process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOTS=<folder> also saves the window at each size of the layout checks there.
@@ -414,8 +415,9 @@ int main(int argc, char** argv) {
   //    in each data tab, with a row selected, no two texts of the header, the title row, the
   //    table head, the details or the left column are drawn over each other and none wraps one
   //    character a line; the header keeps one row, the table starts right under the title row
-  //    and reaches the pane's foot, and columns wider than their pane show a horizontal bar
-  //    that takes its own room (an overlay bar shows only under the pointer).
+  //    and reaches the pane's foot, columns wider than their pane show a horizontal bar that
+  //    takes its own room (an overlay bar shows only under the pointer), and scrolled to the
+  //    far right the table still shows its name column, apart from the last column.
   XSizeHints hints{};
   long supplied = 0;
   const bool hinted =
@@ -457,6 +459,10 @@ int main(int argc, char** argv) {
           {columns.size() == 3 && columns[0] >= 310 && columns[1] >= 340 && columns[2] >= 278,
            "a column is too narrow"},
           {!t.value("wide", true) || t.value("bar", 0) > 0, "wide columns show no scroll bar"},
+          {t.value("/farRight/name"_json_pointer, false) &&
+               t.value("/farRight/last"_json_pointer, false) &&
+               t.value("/farRight/apart"_json_pointer, false),
+           "scrolled to the far right, the name and the last column are not both in view"},
       };
       std::string wrong;
       for (const auto& [ok, fault] : wants)
