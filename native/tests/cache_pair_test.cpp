@@ -1,11 +1,9 @@
 // The meta file and a list file always describe the same load: after a failed write, beside
 // concurrent loads and clearing, after a run killed at any moment, after loads of other
 // folders, and beside a second program on the same data folder.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,11 +28,10 @@
 #include "common/files/fs.hpp"
 #include "kill_child.hpp"
 #include "log_capture.hpp"
+#include "own_test_program.hpp"
 #include "sanitized.hpp"
 #include "scratch_dir.hpp"
 #include "weapon/list_load.hpp"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 namespace common = hullscope::common;
@@ -429,34 +426,22 @@ TEST(CachePairProgram, DISABLED_LoadsInTurn) {
 }
 
 TEST_F(CachePairCommands, TwoProgramsOnOneDataFolderNeverMixTheirPairs) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::vector<std::pair<pid_t, fs::path>> programs;
   for (int i = 0; i < 2; ++i) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("HULLSCOPE_PAIR_DATA=" + paths.data_dir->string());
-    env.push_back("HULLSCOPE_PAIR_CONFIGS=" + paths.configs_dir.string());
-    env.push_back("HULLSCOPE_PAIR_OWN=" + (i ? b : a).string());
-    env.push_back("HULLSCOPE_PAIR_OTHER=" + (i ? a : b).string());
-    // At least eight: every eighth round clears the cache.
-    env.push_back("HULLSCOPE_PAIR_ROUNDS=" +
-                  std::to_string(hullscope::testing_support::rounds_for_build(16, 8)));
-    env.push_back(std::string("HULLSCOPE_PAIR_SLOW=") + (i ? "1" : "0"));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=CachePairProgram.DISABLED_LoadsInTurn";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string program = self;
-    char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
+    const std::vector<std::string> env{
+        "HULLSCOPE_PAIR_DATA=" + paths.data_dir->string(),
+        "HULLSCOPE_PAIR_CONFIGS=" + paths.configs_dir.string(),
+        "HULLSCOPE_PAIR_OWN=" + (i ? b : a).string(),
+        "HULLSCOPE_PAIR_OTHER=" + (i ? a : b).string(),
+        // At least eight: every eighth round clears the cache.
+        "HULLSCOPE_PAIR_ROUNDS=" +
+            std::to_string(hullscope::testing_support::rounds_for_build(16, 8)),
+        std::string("HULLSCOPE_PAIR_SLOW=") + (i ? "1" : "0"),
+    };
     const fs::path log = scratch.path() / ("program" + std::to_string(i) + ".log");
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, self.c_str(), &files, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&files);
+    const int rc = hullscope::testing_support::start_own_test(
+        "CachePairProgram.DISABLED_LoadsInTurn", env, log, pid);
     ASSERT_EQ(rc, 0) << common::errno_text(rc);
     programs.emplace_back(pid, log);
   }

@@ -1,9 +1,7 @@
 // A folder load that answers late writes the cache only when nothing newer came meanwhile: a
 // load of another folder that began after it, or a clearing. It always answers its list.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -20,9 +18,8 @@
 #include "common/list_road.hpp"
 #include "log_capture.hpp"
 #include "names_list.hpp"
+#include "own_test_program.hpp"
 #include "scratch_dir.hpp"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace hullscope::common;
@@ -152,6 +149,23 @@ TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
     ASSERT_TRUE(s.load(kNames, s.b));
     ASSERT_TRUE(s.load(kOthers, s.b));
   };
+  // The disk decides: another program on the same data folder counts as this one.
+  const auto b_loaded_by_another_program = [](Setup& s) {
+    pid_t pid = 0;
+    const fs::path log = s.scratch.path() / "program.log";
+    ASSERT_EQ(hullscope::testing_support::start_own_test(
+                  "CacheWriteTurnProgram.DISABLED_LoadsItsFolder",
+                  {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
+                   "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
+                   "HULLSCOPE_TURN_DIR=" + s.b.string()},
+                  log, pid),
+              0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string printed = read_file_bytes(log).value_or("");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    ASSERT_THAT(printed, HasSubstr("[  PASSED  ] 1 test"));
+  };
   const auto cleared = [](Setup& s) { ASSERT_TRUE(clear_cache_dir(s.paths)); };
   const auto nothing = [](Setup&) {};
   struct Case {
@@ -163,6 +177,8 @@ TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
   const Case cases[] = {
       {"a cache of b from before, nothing meanwhile (an import)", b_loaded, nothing, nullptr},
       {"b loaded meanwhile", nothing, b_loaded,
+       "缓存已属于之后开始加载的游戏目录（缓存：{b}，本次：{a}）"},
+      {"b loaded by another program meanwhile", nothing, b_loaded_by_another_program,
        "缓存已属于之后开始加载的游戏目录（缓存：{b}，本次：{a}）"},
       {"b loaded meanwhile over a cache of a", [](Setup& s) { ASSERT_TRUE(s.load(kOthers, s.a)); },
        b_loaded, "缓存已属于之后开始加载的游戏目录（缓存：{b}，本次：{a}）"},
@@ -245,7 +261,8 @@ TEST_F(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
   EXPECT_TRUE(fs::exists(s.cache / "others.json"));
 }
 
-// One side of TheDiskDecidesBetweenTwoPrograms: loads both kinds of its folder.
+// The other program of a case of ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile: loads both
+// kinds of its folder.
 TEST(CacheWriteTurnProgram, DISABLED_LoadsItsFolder) {
   const char* data = std::getenv("HULLSCOPE_TURN_DATA");
   if (!data) GTEST_SKIP() << "started by another test";
@@ -253,55 +270,6 @@ TEST(CacheWriteTurnProgram, DISABLED_LoadsItsFolder) {
   const std::string dir = std::getenv("HULLSCOPE_TURN_DIR");
   ASSERT_TRUE(load_list(paths, kNames, dir));
   ASSERT_TRUE(load_list(paths, kOthers, dir));
-}
-
-TEST_F(CacheWriteTurn, TheDiskDecidesBetweenTwoPrograms) {
-  Setup s;
-  hullscope::testing_support::start_log_capture();
-  LoadHold hold;
-  hold.arm(s.a.string());
-  Background late(s.paths, kNames, s.a.string());
-  hold.wait_held(s.a.string());
-
-  // Another program loads b into the same data folder meanwhile.
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string());
-  env.push_back("HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string());
-  env.push_back("HULLSCOPE_TURN_DIR=" + s.b.string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = self,
-              filter = "--gtest_filter=CacheWriteTurnProgram.DISABLED_LoadsItsFolder",
-              disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
-  const fs::path log = s.scratch.path() / "program.log";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, self.c_str(), &files, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  ASSERT_EQ(rc, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  const std::string printed = read_file_bytes(log).value_or("");
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-  ASSERT_THAT(printed, HasSubstr("[  PASSED  ] 1 test"));
-
-  const auto files_before = cache_files(s.cache);
-  hold.release(s.a.string());
-  auto& answer = late.join();
-  const std::string out = hullscope::testing_support::end_log_capture();
-  ASSERT_TRUE(answer) << answer.error().message;
-  EXPECT_EQ(answer->names, (std::vector<std::string>{"vanilla", "m1"}));
-  EXPECT_THAT(out, HasSubstr("[cache] 跳过写入：缓存已属于之后开始加载的游戏目录（缓存：" +
-                             s.b.string() + "，本次：" + s.a.string() + "）\n"));
-  EXPECT_EQ(cache_files(s.cache), files_before);
-  EXPECT_EQ(s.meta_folder(), s.b.string());
 }
 
 }  // namespace
