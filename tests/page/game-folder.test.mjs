@@ -86,8 +86,9 @@ describe('the game folder', () => {
 
   it('an import while the ships tab is shown updates the tab when its load answers', async () => {
     await show('ships');
-    await importDir(gameA);
-    const count = await waitForStatus(page, /^共 \d+ 条舰船；支持筛选\/导出$/, 15000);
+    // The shown tab says its old list's count at once: only the reload's own text counts.
+    await statusAfter(page, () => importDir(gameA), /^共 \d+ 条舰船；支持筛选\/导出$/, 15000);
+    const count = await page.textContent('#status');
     assert.deepEqual(await sources('ship-table-root'), ['Arclight Armory', '原版'].sort());
     assert.equal(count, `共 ${(await column('ship-table-root', 0)).length} 条舰船；支持筛选/导出`);
     await page.waitForFunction(() => [...document.querySelectorAll('#fighter-table-root tbody tr')]
