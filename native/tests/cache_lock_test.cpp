@@ -144,7 +144,8 @@ TEST_F(CacheLockCalls, AHeldLockFailsEveryCacheCallInTimeWithItsCause) {
       {"load_ships", "{}", "", false},
       {"get_cached_meta", "{}", "", false},
       {"tune_weights", "{}", "加载武器数据失败: ", false},
-      {"load_from_dir", folder_args(game_), "", false},  // answered from its cache
+      // Answered from its cache, it still records its turn and its choice.
+      {"load_from_dir", folder_args(game_), "", true},
       {"load_ships_from_dir", folder_args(game_), "", true},
       {"load_fighters_from_dir", folder_args(game_), "", true},
       {"clear_cache", "{}", "", true},

@@ -151,13 +151,16 @@ template <class Item, class List>
 Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List>& kind,
                                 const std::string& game_dir,
                                 FolderCache cache = FolderCache::Reuse) {
-  const LoadStart started = note_load_start(paths, kind.name, game_dir);
+  const auto turn = take_load_turn(paths);
   if (!kind.start_log_prefix.empty()) log_line(std::string(kind.start_log_prefix) + game_dir);
   auto inst = open_installation(game_dir);
+  // A folder that is no game folder is named first, as before any cache call.
   if (!inst) return fail(inst.error());
+  if (!turn) return fail(turn.error());
+  load_began(kind.name, game_dir);
   if (kind.reuse_cache && cache == FolderCache::Reuse) {
-    auto cached =
-        check_list_cache<List>(paths, kind.name, folder_cache_check(game_dir, inst->env_hash));
+    auto cached = check_list_cache<List>(paths, kind.name,
+                                         folder_cache_check(game_dir, inst->env_hash), &*turn);
     if (!cached) return fail(cached.error());
     if (*cached) return std::move(**cached);
     log_line(kind.cache_miss);
@@ -167,7 +170,7 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
   const size_t count = items->size();
   List list = kind.score(paths, std::move(*items));
   CacheMeta meta{game_dir, std::move(inst->env_hash), unix_now()};
-  auto w = write_list_cache(paths, kind.name, meta, list, started);
+  auto w = write_list_cache(paths, kind.name, meta, list, *turn);
   if (!w) return fail(w.error());
   if (*w == CacheWrite::written) road_detail::log_count(kind.written, count);
   return list;

@@ -1,7 +1,5 @@
 #include "common/files/cache_store.hpp"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -30,44 +28,15 @@ std::optional<CacheMeta> stored_meta(const fs::path& meta_file) {
   return std::move(*stored);
 }
 
-int64_t modified_ns(const struct stat& st) {
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
-// How a folder load's write stands to what the cache went through since the load began.
-struct WriteTurn {
-  std::optional<std::string> skip;  // why it gives way
-  int64_t stamp = 0;                // else the modification time of the meta file it writes
-};
-
-// Run under the lock alone, before the write touches the folder.
-WriteTurn turn_of(const cache_detail::Paths& paths, const std::optional<CacheMeta>& stored,
-                  const std::string& game_dir, const LoadStart& since) {
-  struct stat st {};
-  const bool has_meta = ::stat(paths.meta.c_str(), &st) == 0;
-  // The same folder writes as it always did; a newer load of it keeps its place in the order.
-  if (stored && stored->game_dir == game_dir)
-    return {std::nullopt, std::max(since.at_ns, modified_ns(st))};
-  if (stored && modified_ns(st) > since.at_ns)
-    return {"缓存已属于之后开始加载的游戏目录（缓存：" + stored->game_dir + "，本次：" + game_dir +
-                "）",
-            0};
-  // Only a clearing removes the meta file, or makes the cache folder without one.
-  const bool cleared =
-      !has_meta &&
-      (since.had_meta || (!since.had_cache_dir && path_exists(paths.meta.parent_path())));
-  if (cleared) return {"缓存已在本次加载开始后清除（本次：" + game_dir + "）", 0};
-  return {std::nullopt, since.at_ns};
-}
-
 // Every list file of the cache folder but the one being written.
 std::vector<fs::path> other_lists(const fs::path& dir, const cache_detail::Paths& own) {
+  const fs::path turns_file = turn_files(dir).turns;
   std::vector<fs::path> out;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
     if (p.extension() != ".json" || p.filename() == own.meta.filename() ||
-        p.filename() == own.data.filename())
+        p.filename() == own.data.filename() || p == turns_file)
       continue;
     // A folder there is no list (it cannot be read as one) and cannot be removed as a file.
     std::error_code type_ec;
@@ -128,6 +97,7 @@ Result<void> clear_cache_dir(const AppPaths& paths) {
   if (!dir) return fail(dir.error());
   auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
   if (!lock) return fail(lock.error());
+  if (auto turn = take_turn(turn_files(*dir), true); !turn) return fail(turn.error());
   std::error_code ec;
   fs::remove_all(*dir, ec);  // whatever cannot go stays; the folder is made again below
   ec.clear();
@@ -155,18 +125,24 @@ void set_load_start_hook_for_testing(
   load_start_hook() = std::move(hook);
 }
 
-LoadStart note_load_start(const AppPaths& paths, std::string_view kind,
-                          const std::string& game_dir) {
-  LoadStart start;
-  start.at_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
-  if (auto meta = cache_meta_path(paths)) {
-    start.had_cache_dir = path_exists(meta->parent_path());
-    start.had_meta = path_exists(*meta);
+Result<LoadTurn> take_load_turn(const AppPaths& paths) {
+  LoadTurn taken;
+  {
+    auto dir = cache_dir(paths);
+    if (!dir) return fail(dir.error());
+    auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+    if (!lock) return fail(lock.error());
+    // A replace a killed run committed holds turns the counter must stay above.
+    if (replace_interrupted(*dir)) finish_interrupted_replace(*dir);
+    auto turn = take_turn(turn_files(*dir));
+    if (!turn) return fail(turn.error());
+    taken.turn = *turn;
   }
+  return taken;
+}
+
+void load_began(std::string_view kind, const std::string& game_dir) {
   if (const auto& hook = load_start_hook()) hook(kind, game_dir);
-  return start;
 }
 
 CacheCheck boot_cache_check() {
@@ -217,7 +193,7 @@ Result<Paths> paths_for(const AppPaths& paths, std::string_view kind) {
   if (!meta) return fail(meta.error());
   auto data = cache_data_path(paths, kind);
   if (!data) return fail(data.error());
-  return Paths{std::move(*meta), std::move(*data)};
+  return Paths{std::move(*meta), std::move(*data), std::string(kind)};
 }
 
 // Written from the bytes that failed, by rename like every other file of the store, so two
@@ -226,11 +202,11 @@ void back_up_list(const fs::path& list, std::string_view bytes) {
   (void)write_backup_of(list, bytes);
 }
 
-Result<CacheLock> lock_for_reading(const AppPaths& paths) {
+Result<CacheLock> lock_for_reading(const AppPaths& paths, bool always_alone) {
   const auto deadline = CacheLock::deadline_from_now();
   auto dir = cache_dir(paths);
   if (!dir) return CacheLock::take({}, CacheLock::Mode::shared, deadline);
-  {
+  if (!always_alone) {
     auto shared = CacheLock::take(*dir, CacheLock::Mode::shared, deadline);
     if (!shared || !replace_interrupted(*dir)) return shared;
   }
@@ -286,24 +262,35 @@ void list_unreadable(std::string_view kind, const CacheCheck& check, const Store
   back_up_list(stored.paths.data, stored.text);
 }
 
+Result<void> record_choice(const Paths& paths, const CacheMeta& stored, const LoadTurn& turn) {
+  const fs::path dir = paths.meta.parent_path();
+  const TurnFiles files = turn_files(dir);
+  CacheTurns turns = read_cache_turns(files, stored);
+  if (turns.chosen >= turn.turn) return {};
+  turns.chosen = turn.turn;
+  return write_file_with_parent(files.turns, cache_turns_text(turns));
+}
+
 Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
-                              const LoadStart* since) {
+                              const LoadTurn* turn) {
   const std::string meta_text = cache_meta_pretty_json(meta);
   const fs::path dir = paths.meta.parent_path();
+  const TurnFiles turn_paths = turn_files(dir);
   {
     auto lock = CacheLock::take(dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
     if (!lock) return fail(lock.error());
     // First what a killed run committed: its replace completed, so the meta file is the last one.
     if (replace_interrupted(dir)) finish_interrupted_replace(dir);
     const std::optional<CacheMeta> stored = stored_meta(paths.meta);
-    std::optional<int64_t> stamp;
-    if (since) {
-      WriteTurn turn = turn_of(paths, stored, meta.game_dir, *since);
-      if (turn.skip) {
-        log_line("[cache] 跳过写入：" + *turn.skip);
+    std::string turns_text;
+    if (turn) {
+      const CacheTurns turns = read_cache_turns(turn_paths, stored);
+      if (auto why = write_gives_way(stored, turns, read_turn_counter(turn_paths), meta, paths.kind,
+                                     turn->turn)) {
+        log_line("[cache] 跳过写入：" + *why);
         return CacheWrite::skipped;
       }
-      stamp = turn.stamp;
+      turns_text = cache_turns_text(turns_after_write(stored, turns, meta, paths.kind, turn->turn));
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -314,8 +301,9 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     std::vector<fs::path> others;
     if (!stored || stored->game_dir != meta.game_dir || stored->env_hash != meta.env_hash)
       others = other_lists(dir, paths);
-    const FileWrite pair[] = {{paths.meta, meta_text, stamp}, {paths.data, list_text}};
-    if (auto w = replace_files_together(dir, pair, others); !w) return fail(w.error());
+    std::vector<FileWrite> files{{paths.meta, meta_text}, {paths.data, list_text}};
+    if (turn) files.push_back({turn_paths.turns, turns_text});
+    if (auto w = replace_files_together(dir, files, others); !w) return fail(w.error());
   }
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));
   return CacheWrite::written;

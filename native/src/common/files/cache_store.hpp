@@ -10,11 +10,11 @@
 // so a check never meets a pair half-way through its replacement. A call that does not get
 // the lock in time fails (cache_lock.hpp).
 //
-// A folder load's write gives way to what happened after the load began: a meta record of
-// another folder whose load began later, or a clearing. So the chosen folder's lists are never
-// replaced by a late answer of a load of the folder chosen before. The meta file's modification
-// time is the start of the load that wrote it; the disk decides, so this holds between programs
-// on one data folder as within one.
+// A folder load's write gives way to what came at a later turn (cache_turns.hpp): a newer
+// choice of another folder or of the same folder's other mods, a newer list of its own kind,
+// or a clearing. So the chosen folder's lists are never replaced by a late answer of a load
+// chosen before; the order is kept on disk, so this holds between programs on one data folder
+// as within one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +25,7 @@
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "common/files/cache_lock.hpp"
+#include "common/files/cache_turns.hpp"
 #include "common/files/fs.hpp"
 #include "common/json/json_parser.hpp"
 #include "common/json/list_codec.hpp"
@@ -64,26 +65,26 @@ Result<CacheMeta> parse_cache_meta(std::string_view text);
 // The meta file as a generic document, unvalidated; {"exists":false} when absent.
 Result<JsonDocument> read_cached_meta(const AppPaths& paths);
 
-// Removes the cache folder (a failure ignored) and creates it again empty.
+// Removes the cache folder (a failure ignored) and creates it again empty; the clearing takes a
+// turn first, so that no load begun before it writes afterwards.
 Result<void> clear_cache_dir(const AppPaths& paths);
 
 // Whole seconds since 1970-01-01 UTC, the meta record's `updated_at`.
 int64_t unix_now();
 
-// What the cache held when a folder load began, for its write at the end. Taken without the
-// lock: a clearing or a write under way at that moment counts as before or as after the start.
-struct LoadStart {
-  int64_t at_ns = 0;  // nanoseconds since 1970-01-01 UTC
-  bool had_cache_dir = false;
-  bool had_meta = false;
+// The turn of a folder load, taken when it begins.
+struct LoadTurn {
+  int64_t turn = 0;
 };
-// Noted by a folder load of `kind` for `game_dir` before anything else.
-LoadStart note_load_start(const AppPaths& paths, std::string_view kind,
-                          const std::string& game_dir);
-// Test seam: called by note_load_start once it has noted the start, so that a test can hold a
-// load that has begun, as a slow installation would. Set before any load runs.
+// Taken by a folder load before anything else; fails as a cache call does (no data folder,
+// the lock not had in time, the counter not writable).
+Result<LoadTurn> take_load_turn(const AppPaths& paths);
+// Test seam: called through load_began, so that a test can hold a load that has begun, as a
+// slow installation would. Set before any load runs.
 void set_load_start_hook_for_testing(
     std::function<void(std::string_view kind, const std::string& game_dir)> hook);
+// Said by the folder road once a load has taken its turn and opened its installation.
+void load_began(std::string_view kind, const std::string& game_dir);
 
 enum class CacheWrite { written, skipped };
 
@@ -111,6 +112,7 @@ namespace cache_detail {
 struct Paths {
   fs::path meta;
   fs::path data;
+  std::string kind;
 };
 
 struct StoredList {
@@ -121,8 +123,9 @@ struct StoredList {
 
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind);
 // Held over a whole check; a replace a killed run left half done is completed first (and the
-// check then holds the lock alone). Fails when the lock is not had in time.
-Result<CacheLock> lock_for_reading(const AppPaths& paths);
+// check then holds the lock alone). Fails when the lock is not had in time. `always_alone`: the
+// lock is taken alone whatever the folder holds.
+Result<CacheLock> lock_for_reading(const AppPaths& paths, bool always_alone = false);
 // Every step of a check before the list is parsed. None: no usable cache, the reason
 // already logged. An error: returned unchanged by the check.
 Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
@@ -130,22 +133,27 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
 // Logs the parse failure and copies the list text to the backup beside it.
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e);
+// Records the load of `turn` as the newest choice of the installation the cache holds,
+// `stored`: its list was answered from the cache.
+Result<void> record_choice(const Paths& paths, const CacheMeta& stored, const LoadTurn& turn);
 // The meta file and the list file replaced together (written in that order), then the
 // "[cache]" line. When the meta file on disk does not name the same folder and fingerprint,
-// the other list files go in the same commit. With `since`, nothing is written, and one
-// "[cache] 跳过写入：" line says why, when the meta file names another folder whose load began
-// after `since`, or the cache was cleared after it.
+// the other list files go in the same commit. With `turn`, the cache's turns are replaced with
+// them, and nothing is written when something of a later turn came meanwhile: one
+// "[cache] 跳过写入：" line says what.
 Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
-                              const LoadStart* since = nullptr);
+                              const LoadTurn* turn = nullptr);
 
 }  // namespace cache_detail
 
 // One check of a kind's cache: the stored list, none when it cannot be used (each reason
-// logged), or an error (data folder, fingerprint of the stored game folder).
+// logged), or an error (data folder, fingerprint of the stored game folder). With `choice`, a
+// list answered is recorded as the newest choice of its installation, under the same lock.
 template <class List>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
-                                             const CacheCheck& check) {
-  auto lock = cache_detail::lock_for_reading(paths);
+                                             const CacheCheck& check,
+                                             const LoadTurn* choice = nullptr) {
+  auto lock = cache_detail::lock_for_reading(paths, choice != nullptr);
   if (!lock) return fail(lock.error());
   auto stored = cache_detail::read_stored_list(paths, kind, check);
   if (!stored) return fail(stored.error());
@@ -154,6 +162,10 @@ Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_
   if (!list) {
     cache_detail::list_unreadable(kind, check, **stored, list.error());
     return std::optional<List>{};
+  }
+  if (choice) {
+    if (auto r = cache_detail::record_choice((*stored)->paths, (*stored)->meta, *choice); !r)
+      return fail(r.error());
   }
   log_line(check.hit(kind, (*stored)->meta));
   return std::optional<List>(std::move(*list));
@@ -179,15 +191,14 @@ Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, cons
   return {};
 }
 
-// The write at the end of a folder load that began at `since`: as above, or skipped when the
-// cache has moved on meanwhile.
+// The write at the end of the folder load of `turn`: as above, or skipped when something of a
+// later turn came meanwhile.
 template <class List>
 Result<CacheWrite> write_list_cache(const AppPaths& paths, std::string_view kind,
-                                    const CacheMeta& meta, const List& list,
-                                    const LoadStart& since) {
+                                    const CacheMeta& meta, const List& list, const LoadTurn& turn) {
   auto files = cache_detail::paths_for(paths, kind);
   if (!files) return fail(files.error());
-  return cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list), &since);
+  return cache_detail::write_pair(*files, meta, ListCodec<List>::pretty_json(list), &turn);
 }
 
 }  // namespace hullscope::common

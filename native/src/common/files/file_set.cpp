@@ -1,7 +1,5 @@
 #include "common/files/file_set.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,14 +52,6 @@ std::vector<Step> parse_record(std::string_view text) {
 
 void remove_quietly(const fs::path& p) { ::unlink(p.c_str()); }
 
-// A time that cannot be set leaves the time of writing, which only ever reads as later.
-void set_modified(const fs::path& p, std::int64_t ns) {
-  const timespec times[2] = {
-      {0, UTIME_OMIT},
-      {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}};
-  (void)::utimensat(AT_FDCWD, p.c_str(), times, 0);
-}
-
 // The removals of a committed replace, done before its renames. One that fails (other than
 // for a file already gone) abandons the replace: its temporaries and the record go, and the
 // old files that are left still belong together, since none of them was replaced yet.
@@ -97,7 +87,6 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
       drop_temps();
       return fail(tmp.error());
     }
-    if (f.modified_ns) set_modified(*tmp, *f.modified_ns);
     temps.push_back(std::move(*tmp));
   }
   std::vector<Step> steps;

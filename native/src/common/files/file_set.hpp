@@ -9,9 +9,7 @@
 // before the record leaves the old files (and temporaries, removed by remove_stale_temporaries);
 // one killed after it leaves a record that finish_interrupted_replace carries out. Callers must
 // keep other writers of the folder out meanwhile (one writer at a time).
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -22,8 +20,6 @@ namespace hullscope::common {
 struct FileWrite {
   std::filesystem::path path;  // inside the folder
   std::string_view bytes;
-  // The file's modification time, in nanoseconds since 1970 UTC; none: the time of writing.
-  std::optional<std::int64_t> modified_ns = std::nullopt;
 };
 
 // The commit record's name inside the folder.
