@@ -64,20 +64,40 @@ function reloadOtherLists() {
   for (const tab of LIST_TABS) tab.reload();
 }
 
+// The weapons loads the page starts (imports, rescans, loads from the cache), counted: the
+// player's last choice is the newest one, and only its answer or failure is shown and followed,
+// whatever order the answers come in. Answers: whether the load just started is still the
+// newest.
+let gWeaponLoads = 0;
+function startWeaponLoad() {
+  const mine = ++gWeaponLoads;
+  return () => mine === gWeaponLoads;
+}
+
 // The weapons of a game folder (`rescan`: read from its files whatever the cache holds); the
-// folder becomes the page's. Rejects as the command does.
+// folder becomes the page's. False, showing nothing, when a newer load began meanwhile;
+// otherwise rejects as the command does.
 async function scanGameDir(dir, rescan) {
+  const newest = startWeaponLoad();
   say('正在扫描并导入数据…');
   const args = rescan ? { game_dir: dir, rescan: true } : { game_dir: dir };
-  const answer = await invoke('load_from_dir', { args });
+  let answer;
+  try {
+    answer = await invoke('load_from_dir', { args });
+  } catch (error) {
+    if (!newest()) return false;
+    throw error;
+  }
+  if (!newest()) return false;
   setGameDir(dir);
   WEAPONS.show(answer, dir);
+  return true;
 }
 
 // An import of a folder: the dialog's choice, or at start-up the folder a cache that no longer
 // fits still names.
 async function importDir(dir) {
-  await scanGameDir(dir, false);
+  if (!(await scanGameDir(dir, false))) return;
   say(`导入完成，共 ${weaponCount()} 条；你可以使用筛选或导出`);
   reloadOtherLists();
 }
@@ -91,7 +111,7 @@ async function onRefresh() {
     return;
   }
   try {
-    await scanGameDir(dir, true);
+    if (!(await scanGameDir(dir, true))) return;
   } catch (error) {
     console.error('[onRefresh] 重新扫描游戏目录失败：', error);
     say(`加载失败：${toMessage(error)}`);
@@ -103,17 +123,20 @@ async function onRefresh() {
 }
 
 async function refreshData(allowDialog) {
+  const newest = startWeaponLoad();
   say('正在加载/分析...');
   let answer;
   try {
     answer = await invoke('load_data');
   } catch (error) {
+    if (!newest()) return;
     const text = toMessage(error);
     if (text.includes('NEED_GAME_DIR')) {
       if (allowDialog && !gAutoPrompted) {
         // A cache that no longer fits (mods added or removed) still names its folder: that
         // folder is imported without asking. The dialog only when none is known or it fails.
         const known = await gameDir();
+        if (!newest()) return;
         if (known !== '') {
           try {
             await importDir(known);
@@ -146,7 +169,9 @@ async function refreshData(allowDialog) {
     emptyWeaponsView();
     return;
   }
-  WEAPONS.show(answer, await gameDir());
+  const dir = await gameDir();
+  if (!newest()) return;
+  WEAPONS.show(answer, dir);
   say(`共 ${weaponCount()} 条；支持筛选/导出`);
   startBackgroundLoads();
 }
@@ -179,6 +204,8 @@ async function onClearCache() {
     say(`清除缓存失败：${toMessage(error)}`);
     return;
   }
+  // A load begun before the clearing belongs to what was cleared.
+  startWeaponLoad();
   setGameDir('');
   emptyWeaponsView();
   say('缓存已清除，将重新选择游戏目录…');

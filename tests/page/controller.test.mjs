@@ -337,6 +337,38 @@ describe('page controller', () => {
       assert.deepEqual(dialogOpens(app.host).slice(opens), [withStart('/games/voidfarer')]);
     });
 
+    it('an older import that answers or fails after a newer one shows nothing and sets no folder', async () => {
+      for (const late of [{ json: { weapons: items } }, { error: '扫描游戏目录失败: /games/slow' }]) {
+        let release;
+        const held = new Promise((resolve) => (release = resolve));
+        await startWith(app, items.slice(0, 1), {
+          initScript: recordStatuses,
+          answers: {
+            load_from_dir: async (args) => {
+              if (args.args.game_dir === '/games/slow') await held;
+              return args.args.game_dir === '/games/slow' ? late : { json: { weapons: [items[2]] } };
+            },
+          },
+        });
+        await app.host.queueDialog('/games/slow');
+        await page.click('#btn-set-game-dir');
+        await waitUntil(() => app.calls.load_from_dir.length === 1, 'the slow import');
+        await app.host.queueDialog('/games/chosen');
+        await page.click('#btn-set-game-dir');
+        await waitForStatus(page, '导入完成，共 1 条；你可以使用筛选或导出');
+        const mark = (await statusLog(page)).length;
+        release();
+        await new Promise((r) => setTimeout(r, 300));
+        assert.deepEqual((await statusLog(page)).slice(mark), [], JSON.stringify(late));
+        assert.deepEqual(await names(page), ['Gamma Rocket']);
+        // Only the chosen import reloads the other lists, and refresh reads the chosen folder.
+        assert.deepEqual((await halvesLog(page)).filter((l) => l.endsWith('.reload')), ['fighters.reload', 'ships.reload']);
+        await page.click('#btn-refresh');
+        await waitUntil(() => app.calls.load_from_dir.length === 3, 'the refresh');
+        assert.deepEqual(app.calls.load_from_dir[2], { args: { game_dir: '/games/chosen', rescan: true } });
+      }
+    });
+
     it('a replaced or emptied list puts the weapon details back; filtering keeps them', async () => {
       const details = () => page.evaluate(() => document.getElementById('details-root').textContent);
       const steps = [

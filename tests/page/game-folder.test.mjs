@@ -206,6 +206,50 @@ describe('the game folder', () => {
     assert.ok(!host.log.slice(next).some((l) => l.includes(JSON.stringify(gameA))), host.log.slice(next).join('\n'));
   });
 
+  // The player chose B, slow to load, and then A again, whose weapons come from the cache: the
+  // page and the cache stay on A when B's load answers last.
+  it('a folder chosen again while another one loads is where the page, the cache and the next start end', async () => {
+    const arclight = async (table) => (await sources(table)).includes('Arclight Armory');
+    await show('weapons');
+    await statusAfter(page, () => importDir(gameA), /^导入完成/);
+    const doneA = await page.textContent('#status');
+    await host.delayCalls('load_from_dir', 1, 2500);
+    const mark = host.log.length;
+    await importDir(gameB);
+    await waitUntil(() => host.log.slice(mark).includes(`[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(gameB)} }`),
+      'the load of B');
+    await statusAfter(page, () => importDir(gameA), doneA);
+    const skipped = `[cache] 跳过写入：缓存已属于之后开始加载的游戏目录（缓存：${gameA}，本次：${gameB}）`;
+    await waitUntil(() => host.log.slice(mark).includes(skipped), 'the late answer of B', 15000);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.textContent('#status'), doneA);
+    assert.ok(await arclight('table-root'));
+    for (const [tab, table] of [['ships', 'ship-table-root'], ['fighters', 'fighter-table-root']]) {
+      await show(tab);
+      await page.waitForFunction((t) => [...document.querySelectorAll(`#${t} tbody tr`)]
+        .some((tr) => tr.cells[1]?.textContent === 'Arclight Armory'), table, { timeout: 15000 });
+    }
+    assert.equal(loadsSince(mark, gameB).length, 0);
+    assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, gameA);
+    for (const [command, member, kind] of [['load_data', 'weapons', 'weapon'], ['load_ships', 'ships', 'ship'],
+      ['load_fighters', 'fighters', 'fighter']]) {
+      const items = (await invokeOnHost(host, command))[member];
+      assert.ok(items.length > 0 && items.every((item) => item[kind].csv_path.startsWith(`${gameA}/`)), command);
+    }
+    // "刷新数据" reads A again.
+    await show('weapons');
+    const refresh = host.log.length;
+    await statusAfter(page, () => page.click('#btn-refresh'), /^共 \d+ 条；支持筛选\/导出$/, 15000);
+    assert.ok(host.log.slice(refresh).includes(`[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(gameA)}, rescan: true }`));
+    // The next start opens A from the cache.
+    const next = host.log.length;
+    await page.reload();
+    await weaponsShown();
+    assert.ok(await arclight('table-root'));
+    assert.ok(host.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons，目录：' + gameA)),
+      host.log.slice(next).join('\n'));
+  });
+
   it('a start whose stored folder is gone names it and opens the dialog once', async () => {
     const gameC = path.join(path.dirname(host.dataHome), 'game-c');
     await cp(sampleGame, gameC, { recursive: true });
