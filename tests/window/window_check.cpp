@@ -497,14 +497,17 @@ int main(int argc, char** argv) {
 
   // 6. WebKit's own data is not in the program's data folder (its cache folder is deleted
   //    by clear_cache): the folder holds the seeded cache, the lists the page's background
-  //    loads cache beside it, the cache's lock file, and nothing else.
+  //    loads cache beside it with their turns, the cache's lock file and load counter, and
+  //    nothing else.
   std::vector<std::string> found;
   const std::vector<std::string> cache = {"hullscope/cache",
                                           "hullscope/cache/meta.json",
                                           "hullscope/cache/weapons.json",
                                           "hullscope/cache/ships.json",
                                           "hullscope/cache/fighters.json",
-                                          "hullscope/cache.lock"};
+                                          "hullscope/cache/turns.json",
+                                          "hullscope/cache.lock",
+                                          "hullscope/cache.turn.json"};
   if (fs::exists(data / "hullscope"))
     for (const auto& e : fs::recursive_directory_iterator(data / "hullscope")) {
       const std::string entry = fs::relative(e.path(), data).string();

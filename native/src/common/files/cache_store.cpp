@@ -19,15 +19,6 @@ Result<fs::path> cache_dir(const AppPaths& paths) {
   return *base / "cache";
 }
 
-// The meta record on disk; none when it is absent or cannot be read as one.
-std::optional<CacheMeta> stored_meta(const fs::path& meta_file) {
-  auto text = read_text_file(meta_file, kOwnFileCap);
-  if (!text) return std::nullopt;
-  auto stored = parse_cache_meta(*text);
-  if (!stored) return std::nullopt;
-  return std::move(*stored);
-}
-
 // Every list file of the cache folder but the one being written.
 std::vector<fs::path> other_lists(const fs::path& dir, const cache_detail::Paths& own) {
   const fs::path turns_file = turn_files(dir).turns;
@@ -68,12 +59,7 @@ Result<fs::path> cache_data_path(const AppPaths& paths, std::string_view kind) {
   return *dir / (std::string(kind) + ".json");
 }
 
-std::string cache_meta_pretty_json(const CacheMeta& meta) {
-  std::string out;
-  JsonWriter w(out, true);
-  write_record(w, meta);
-  return out;
-}
+std::string cache_meta_pretty_json(const CacheMeta& meta) { return pretty_record_text(meta); }
 
 Result<CacheMeta> parse_cache_meta(std::string_view text) {
   return read_record_text<CacheMeta>(text);
@@ -281,7 +267,7 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     if (!lock) return fail(lock.error());
     // First what a killed run committed: its replace completed, so the meta file is the last one.
     if (replace_interrupted(dir)) finish_interrupted_replace(dir);
-    const std::optional<CacheMeta> stored = stored_meta(paths.meta);
+    const std::optional<CacheMeta> stored = read_record_file<CacheMeta>(paths.meta);
     std::string turns_text;
     if (turn) {
       const CacheTurns turns = read_cache_turns(turn_paths, stored);

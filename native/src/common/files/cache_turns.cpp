@@ -9,23 +9,6 @@
 namespace hullscope::common {
 namespace {
 
-template <class Record>
-std::optional<Record> read_own_record(const fs::path& file) {
-  auto text = read_text_file(file, kOwnFileCap);
-  if (!text) return std::nullopt;
-  auto record = read_record_text<Record>(*text);
-  if (!record) return std::nullopt;
-  return std::move(*record);
-}
-
-template <class Record>
-std::string pretty_text(const Record& record) {
-  std::string out;
-  JsonWriter w(out, true);
-  write_record(w, record);
-  return out;
-}
-
 bool same_installation(const CacheMeta& a, const CacheMeta& b) {
   return a.game_dir == b.game_dir && a.env_hash == b.env_hash;
 }
@@ -37,12 +20,12 @@ TurnFiles turn_files(const fs::path& cache_dir) {
 }
 
 TurnCounter read_turn_counter(const TurnFiles& files) {
-  return read_own_record<TurnCounter>(files.counter).value_or(TurnCounter{});
+  return read_record_file<TurnCounter>(files.counter).value_or(TurnCounter{});
 }
 
 CacheTurns read_cache_turns(const TurnFiles& files, const std::optional<CacheMeta>& stored) {
   if (!stored) return {};
-  auto turns = read_own_record<CacheTurns>(files.turns);
+  auto turns = read_record_file<CacheTurns>(files.turns);
   if (turns && turns->game_dir == stored->game_dir && turns->env_hash == stored->env_hash)
     return std::move(*turns);
   return CacheTurns{stored->game_dir, stored->env_hash, 0, {}};
@@ -52,14 +35,14 @@ Result<int64_t> take_turn(const TurnFiles& files, bool clearing) {
   TurnCounter counter = read_turn_counter(files);
   // Whatever the cache folder records counts too, so a lost or older counter file never
   // hands out a turn the cache has seen.
-  if (auto turns = read_own_record<CacheTurns>(files.turns)) {
+  if (auto turns = read_record_file<CacheTurns>(files.turns)) {
     counter.turn = std::max(counter.turn, turns->chosen);
     for (const auto& l : turns->lists) counter.turn = std::max(counter.turn, l.turn);
   }
   counter.turn = std::max(counter.turn, counter.cleared) + 1;
   if (clearing) counter.cleared = counter.turn;
   remove_stale_temporaries(files.counter.parent_path());
-  if (auto w = write_file_with_parent(files.counter, pretty_text(counter)); !w)
+  if (auto w = write_file_with_parent(files.counter, pretty_record_text(counter)); !w)
     return fail(w.error());
   return counter.turn;
 }
@@ -99,6 +82,6 @@ CacheTurns turns_after_write(const std::optional<CacheMeta>& stored, CacheTurns 
   return turns;
 }
 
-std::string cache_turns_text(const CacheTurns& turns) { return pretty_text(turns); }
+std::string cache_turns_text(const CacheTurns& turns) { return pretty_record_text(turns); }
 
 }  // namespace hullscope::common

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/files/fs.hpp"
 #include "common/json/record_json.hpp"
 
 namespace hullscope::common {
@@ -69,6 +70,16 @@ constexpr auto json_form(std::type_identity<CacheTurns>) {
       field("lists", &CacheTurns::lists, kRecordList),
   };
   return record("struct CacheTurns", fields);
+}
+
+// One record of the program's own files; none when it is absent or cannot be read as one.
+template <class Record>
+std::optional<Record> read_record_file(const std::filesystem::path& file) {
+  auto text = read_text_file(file, kOwnFileCap);
+  if (!text) return std::nullopt;
+  auto record = read_record_text<Record>(*text);
+  if (!record) return std::nullopt;
+  return std::move(*record);
 }
 
 struct TurnFiles {

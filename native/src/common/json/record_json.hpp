@@ -296,6 +296,15 @@ void write_record(JsonWriter& w, const T& v) {
   w.end_object();
 }
 
+// The pretty text of `v` (the program's own small files).
+template <DescribedRecord T>
+std::string pretty_record_text(const T& v) {
+  std::string out;
+  JsonWriter w(out, true);
+  write_record(w, v);
+  return out;
+}
+
 // Appends the compact text of `v` to `out` (a command's answer body).
 template <DescribedRecord T>
 void append_compact_json(std::string& out, const T& v) {
