@@ -558,7 +558,7 @@ int main(int argc, char** argv) {
       }
       if (reload) {
         const bool reloaded = line("stress reloaded", 60s).has_value();
-        check(reloaded, round + "the page reloads while its dialog is open", c.out_text);
+        check(reloaded, round + "the page reloads while its dialog is open");
         close_window(display, *shown);
         pump_for(c, 1s);
         press_key(display, *window, XK_F9);
@@ -574,8 +574,10 @@ int main(int argc, char** argv) {
       }
       if (k == 0) {
         const auto list = json(line("stress list ", 60s));
-        check(!list.is_null() && list == large_list, round + "the large list answer arrives whole",
-              list.is_null() ? "no list" : list.dump().substr(0, 300) + "…");
+        const bool whole = !list.is_null() && list == large_list;
+        check(whole, round + "the large list answer arrives whole",
+              whole ? std::to_string(large_list["weapons"].size()) + " weapons"
+                    : (list.is_null() ? "no list" : list.dump().substr(0, 300) + "…"));
       }
       const auto calls = json(line("stress burst " + std::to_string(k) + " ", 60s));
       check(calls == calls_ok, round + "the calls after the pause are answered", calls.dump());
