@@ -1,6 +1,6 @@
-// The window test's probe, run once the program's page has loaded (the body of an async
-// function): it calls through the bridge and answers one JSON text, which the shell prints
-// as its "[probe] " line.
+// The window test's probe, run by the shell as a script of the program's page at each load
+// (the body of an async function): it calls through the bridge and answers one JSON text,
+// which the shell prints as its "[probe] " line.
 // The view may report the load finished before the page's own start-up has run.
 if (document.readyState !== 'complete')
   await new Promise((done) => window.addEventListener('load', done, { once: true }));

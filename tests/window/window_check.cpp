@@ -9,8 +9,11 @@
 // fighters tab the wings with a radar and a sprite, and export_csv called through the bridge
 // writes its file; the window's least size is set, and at 1200 × 675, 1024 × 700 and that
 // size no two texts of the page are drawn over each other and each table, scrolled to the far
-// right, shows its name column beside its last one; a right-click beside the rows
-// opens no menu of the web view; closing the window ends the process at once;
+// right, shows its name column beside its last one; the window process lives through rounds
+// of dialogs answered after pauses longer than WebKit's hold of its message context, with
+// bursts of calls answered whole in between, and a reload while a dialog is open; a
+// right-click beside the rows opens no menu of the web view; closing the window ends the
+// process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOTS=<folder> also saves the window at each size of the layout checks there.
 #include <X11/Xatom.h>
