@@ -378,6 +378,7 @@ int main(int argc, char** argv) {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EnvChanges env = base;
   env.push_back({"HULLSCOPE_SHELL_PROBE", HULLSCOPE_WINDOW_PROBE});
+  env.push_back({"LD_PRELOAD", HULLSCOPE_VM_WATCH});
   Child c = spawn(exe, {"--display=:4242", "--name=other"}, env, work);
 
   std::optional<Window> window;
@@ -606,6 +607,16 @@ int main(int argc, char** argv) {
       check(got == want, round + "the " + *kind + " dialog's answer arrives after the pause",
             got.dump());
     }
+    // The watch preloaded into the program (vm_watch.cpp) sees the contexts WebKit makes for
+    // the messages, and never a second one beside another: the state that ends in a crash,
+    // whether or not this run crashed.
+    const bool watched = c.err_text.find("[vm-watch] made") != std::string::npos;
+    const bool second = c.err_text.find("[vm-watch] second") != std::string::npos;
+    check(watched && !second,
+          "stress: the window process never has two JavaScript contexts alive at once",
+          !watched ? "the watch saw no context"
+          : second ? "a second one was made beside one"
+                   : "");
     check(alive(), "stress: the window process lives through every round",
           died.value_or("") + "\n" +
               c.err_text.substr(c.err_text.size() > 4000 ? c.err_text.size() - 4000 : 0));
