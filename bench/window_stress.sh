@@ -32,9 +32,14 @@ one_run() {
   echo "rc=$rc seconds=$((SECONDS - start))" >>"$log"
 }
 
+# A plain `wait` would wait for the busy loops too.
 for ((run = 1; run <= RUNS; run += PARALLEL)); do
-  for ((i = run; i < run + PARALLEL && i <= RUNS; i++)); do one_run "$i" & done
-  wait
+  runs=()
+  for ((i = run; i < run + PARALLEL && i <= RUNS; i++)); do
+    one_run "$i" &
+    runs+=($!)
+  done
+  wait "${runs[@]}"
 done
 
 passed=0 died=0 failed=0
