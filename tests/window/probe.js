@@ -323,6 +323,11 @@ const result = JSON.stringify({
       location.reload();
       return;
     }
+    // The page's own calls in the same burst: a tab shown, a row clicked, the refresh button.
+    const tab = ['weapons', 'ships', 'fighters'][k % 3];
+    document.getElementById(`tab-${tab}`).click();
+    document.querySelector(`#pane-${tab} tbody tr:not(.empty)`)?.click();
+    document.getElementById('btn-refresh').click();
     const calls = await stressCalls(gameDir);
     // The whole list goes to the test once; every later round's must be the same text.
     const text = JSON.stringify(calls.list.resolved ?? calls.list);
