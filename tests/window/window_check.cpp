@@ -580,7 +580,8 @@ int main(int argc, char** argv) {
         const auto list = json(line("stress list ", 60s));
         const bool whole = !list.is_null() && list == large_list;
         check(whole, round + "the large list answer arrives whole",
-              whole ? std::to_string(large_list["weapons"].size()) + " weapons"
+              whole ? std::to_string(large_list["weapons"].size()) + " weapons, " +
+                          std::to_string(list.dump().size()) + " bytes"
                     : (list.is_null() ? "no list" : list.dump().substr(0, 300) + "…"));
       }
       const auto calls = json(line("stress burst " + std::to_string(k) + " ", 60s));

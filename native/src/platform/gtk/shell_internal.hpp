@@ -53,7 +53,8 @@ class PendingReply {
   std::atomic<bool> sent_{false};
 };
 
-// A string member of a message object; nothing when absent or of another type.
+// A string member of a message object; nothing when absent or of another type. Messages are
+// read while their signal handler runs, never later.
 std::optional<std::string> string_member(JSCValue* object, const char* name);
 
 // The window dialogs are modal to.
