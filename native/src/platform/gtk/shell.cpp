@@ -245,7 +245,7 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
     // A script of the page's own that posts its outcome: a call of the view's script functions
     // would hand the shell the outcome as a JavaScript value made after any message.
     const std::string probe = "(async () => {\n" + *app->probe_script +
-                              "\n})().then(String, (e) => `error: ${e && e.message}`).then("
+                              "\n})().then(String, (e) => `error: ${e?.message ?? e}`).then("
                               "(text) => window.webkit.messageHandlers." +
                               kProbeHandler + ".postMessage(text));\n";
     WebKitUserScript* runs =
