@@ -19,16 +19,21 @@ target_link_libraries(hullscope PRIVATE hullscope_shell hullscope_commands)
 
 if(HULLSCOPE_TESTS)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst gdk-pixbuf-2.0)
+  # Preloaded into the program by the window test, which reads what it counts.
+  add_library(window_vm_watch MODULE ${CMAKE_SOURCE_DIR}/tests/window/vm_watch.cpp)
+  target_link_libraries(window_vm_watch PRIVATE ${CMAKE_DL_LIBS})
   add_executable(window_check ${CMAKE_SOURCE_DIR}/tests/window/window_check.cpp)
+  add_dependencies(window_check window_vm_watch)
   target_link_libraries(window_check PRIVATE PkgConfig::X11 nlohmann_json::nlohmann_json
                         hullscope_commands)
   target_compile_definitions(window_check PRIVATE
                              HULLSCOPE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              HULLSCOPE_SAMPLE_GAME="${CMAKE_SOURCE_DIR}/examples/sample-game"
-                             HULLSCOPE_WINDOW_PROBE="${CMAKE_SOURCE_DIR}/tests/window/probe.js")
+                             HULLSCOPE_WINDOW_PROBE="${CMAKE_SOURCE_DIR}/tests/window/probe.js"
+                             HULLSCOPE_VM_WATCH="$<TARGET_FILE:window_vm_watch>")
   enable_testing()
   add_test(NAME hullscope_window
            COMMAND xvfb-run -a -s "-screen 0 1600x900x24" $<TARGET_FILE:window_check>
                    $<TARGET_FILE:hullscope>)
-  set_tests_properties(hullscope_window PROPERTIES TIMEOUT 120 ENVIRONMENT "NO_AT_BRIDGE=1")
+  set_tests_properties(hullscope_window PROPERTIES TIMEOUT 300 ENVIRONMENT "NO_AT_BRIDGE=1")
 endif()

@@ -1,11 +1,56 @@
-// The window test's probe, run once the program's page has loaded (the body of an async
-// function): it calls through the bridge and answers one JSON text, which the shell prints
-// as its "[probe] " line.
+// The window test's probe, run by the shell as a script of the program's page at each load
+// (the body of an async function): it calls through the bridge and answers one JSON text,
+// which the shell prints as its "[probe] " line.
 // The view may report the load finished before the page's own start-up has run.
 if (document.readyState !== 'complete')
   await new Promise((done) => window.addEventListener('load', done, { once: true }));
 const bridge = window.__HULLSCOPE__;
 const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
+const post = (text) => window.webkit.messageHandlers.hullscopeProbe.postMessage(text);
+
+// The stress part (the window test's step with the same name): each F9 of the test starts one
+// round, in which a dialog stays open across a pause longer than WebKit's hold of the
+// context it makes for script messages (10 s after the last one), then a burst of calls
+// comes, then the test answers the dialog. F10 starts the last round, which reloads the page
+// while its dialog is open; the reloaded page answers F9 with a few calls. The test names
+// the folders below, beside the cached game folder, and the characters of the odd one.
+const stress = {
+  pause: 12000,
+  odd: ' "q" \'a\' \\ <b>&amp; \t\n\r \u0001\u001f\u007f é¡ 中文 𝄞😀 \u2028\u2029 \ufeff\ufffd.',
+  reloaded: 'hullscope-probe-reloaded',
+};
+const onKey = (key, run) => {
+  let busy = false;
+  window.addEventListener('keydown', (event) => {
+    if (event.key !== key || busy) return;
+    event.preventDefault();
+    busy = true;
+    run().finally(() => { busy = false; });
+  }, true);
+};
+const stressCalls = async (gameDir) => {
+  const command = `no such${stress.odd}`;
+  const [list, unknown, meta] = await Promise.all([
+    settle(bridge.core.invoke('load_from_dir', { args: { game_dir: `${gameDir}-large` } })),
+    settle(bridge.core.invoke(command, {})),
+    settle(bridge.core.invoke('get_cached_meta')),
+  ]);
+  return {
+    list,
+    unknown: unknown.rejected === `Command ${command} not found` ? true : unknown,
+    meta: typeof meta.resolved?.game_dir === 'string' ? true : meta,
+  };
+};
+if (sessionStorage.getItem(stress.reloaded)) {
+  const gameDir = sessionStorage.getItem(stress.reloaded);
+  onKey('F9', async () => {
+    const calls = await stressCalls(gameDir);
+    calls.list = Array.isArray(calls.list.resolved?.weapons) ? calls.list.resolved.weapons.length : calls.list;
+    post(`stress after-reload ${JSON.stringify(calls)}`);
+  });
+  post('stress reloaded');
+  return 'reloaded';
+}
 const result = JSON.stringify({
   title: document.title,
   inner: [window.innerWidth, window.innerHeight],
@@ -120,7 +165,6 @@ const result = JSON.stringify({
 (async () => {
   const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
   const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
-  const post = (text) => window.webkit.messageHandlers.hullscopeProbe.postMessage(text);
   const tabs = [
     { tab: 'weapons', table: 'table-root', row: 'Flak Cannon', key: 'collisionClassByFighter' },
     { tab: 'ships', table: 'ship-table-root', row: 'Arc Skiff' },
@@ -253,5 +297,57 @@ const result = JSON.stringify({
     }
     await sleep(100);
   }
+})();
+
+(() => {
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  const gameDir = JSON.parse(result).meta.resolved.game_dir;
+  const oddDir = `${gameDir}${stress.odd}`;
+  // The dialog of each round in turn, and what its answer is made of.
+  const dialogs = [
+    { kind: 'folder', open: () => bridge.dialog.open({ directory: true, defaultPath: oddDir }) },
+    { kind: 'save', open: (k) => bridge.dialog.save({ defaultPath: `${oddDir}-${k}.csv` }) },
+    { kind: 'confirm', open: (k) => bridge.dialog.confirm(`第 ${k} 轮${stress.odd}`, { kind: 'warning' }) },
+    { kind: 'file', open: () => bridge.dialog.open({ filters: [{ name: 'CSV', extensions: ['csv'] }] }) },
+  ];
+  let round = 0;
+  let firstList = null;
+  const run = async (reload) => {
+    const k = round++;
+    const dialog = reload ? dialogs[3] : dialogs[k % dialogs.length];
+    const answer = settle(dialog.open(k));
+    post(`stress open ${k} ${reload ? 'reload' : dialog.kind}`);
+    await sleep(stress.pause);
+    if (reload) {
+      sessionStorage.setItem(stress.reloaded, gameDir);
+      location.reload();
+      return;
+    }
+    // The page's own calls in the same burst: a tab shown, a row clicked, the refresh button.
+    const tab = ['weapons', 'ships', 'fighters'][k % 3];
+    document.getElementById(`tab-${tab}`).click();
+    document.querySelector(`#pane-${tab} tbody tr:not(.empty)`)?.click();
+    document.getElementById('btn-refresh').click();
+    const calls = await stressCalls(gameDir);
+    // The whole list goes to the test once; every later round's must be the same text.
+    const text = JSON.stringify(calls.list.resolved ?? calls.list);
+    if (firstList === null) {
+      firstList = text;
+      post(`stress list ${text}`);
+    }
+    calls.list = text === firstList ? true : calls.list;
+    post(`stress burst ${k} ${JSON.stringify(calls)}`);
+    const got = await answer;
+    // A chosen folder is loaded, and the cache names it with all its characters.
+    if (dialog.kind === 'folder' && typeof got.resolved === 'string') {
+      const loaded = await settle(bridge.core.invoke('load_from_dir', { args: { game_dir: got.resolved } }));
+      const meta = await settle(bridge.core.invoke('get_cached_meta'));
+      got.weapons = loaded.resolved?.weapons?.length ?? loaded;
+      got.cached = meta.resolved?.game_dir ?? meta;
+    }
+    post(`stress answer ${k} ${JSON.stringify(got)}`);
+  };
+  onKey('F9', () => run(false));
+  onKey('F10', () => run(true));
 })();
 return result;

@@ -9,14 +9,18 @@
 // fighters tab the wings with a radar and a sprite, and export_csv called through the bridge
 // writes its file; the window's least size is set, and at 1200 × 675, 1024 × 700 and that
 // size no two texts of the page are drawn over each other and each table, scrolled to the far
-// right, shows its name column beside its last one; a right-click beside the rows
-// opens no menu of the web view; closing the window ends the process at once;
+// right, shows its name column beside its last one; the window process lives through rounds
+// of dialogs answered after pauses longer than WebKit's hold of its message context, with
+// bursts of calls answered whole in between, and a reload while a dialog is open; a
+// right-click beside the rows opens no menu of the web view; closing the window ends the
+// process at once;
 // WebKit keeps its data out of the program's data folder.
 // HULLSCOPE_SCREENSHOTS=<folder> also saves the window at each size of the layout checks there.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <poll.h>
 #include <signal.h>
@@ -38,8 +42,8 @@
 #include <utility>
 #include <vector>
 
+#include "../../bench/synthetic_install.hpp"
 #include "commands/dispatch.hpp"
-#include "platform/data_folder.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -120,6 +124,11 @@ void pump(Child& c, std::chrono::milliseconds wait) {
     const ssize_t n = read(fds[i].fd, buf, sizeof buf);
     if (n > 0) (i == 0 ? c.out_text : c.err_text).append(buf, static_cast<size_t>(n));
   }
+}
+
+// Reads what the child writes for all of `span`.
+void pump_for(Child& c, std::chrono::milliseconds span) {
+  for (const auto until = Clock::now() + span; Clock::now() < until;) pump(c, 50ms);
 }
 
 std::optional<int> wait_exit(Child& c, std::chrono::milliseconds limit) {
@@ -266,13 +275,11 @@ void add_long_raw_key(const fs::path& wpn) {
   std::ofstream(wpn, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Writes the cache of the sample game into the data folder, as an import through the page
-// would, so that the window starts on a cached list (and opens no folder dialog). Answers the
-// number of weapons, or the failure.
-std::pair<int, std::string> seed_sample_cache(const fs::path& data, const fs::path& game) {
-  setenv("XDG_DATA_HOME", data.c_str(), 1);
-  static const hullscope::commands::CommandContext context{
-      .paths = hullscope::platform::app_paths_from_environment(),
+// The weapons list answer of load_from_dir for `game`, with the cache in `data`'s program
+// folder, as the program would answer it; the failure's text otherwise.
+std::pair<nlohmann::json, std::string> load_weapons(const fs::path& data, const fs::path& game) {
+  const hullscope::commands::CommandContext context{
+      .paths = {.data_dir = data / "hullscope"},
       .reveal_file = [](const fs::path&) -> hullscope::common::Result<void> { return {}; }};
   auto answer = std::make_shared<std::promise<hullscope::commands::Reply>>();
   auto reply = answer->get_future();
@@ -281,12 +288,34 @@ std::pair<int, std::string> seed_sample_cache(const fs::path& data, const fs::pa
   if (!hullscope::commands::dispatch_command(
           context, "load_from_dir", std::move(body),
           [answer](hullscope::commands::Reply r) { answer->set_value(std::move(r)); }))
-    return {-1, "load_from_dir is not a command"};
+    return {nullptr, "load_from_dir is not a command"};
   const auto r = reply.get();
-  if (!r.ok) return {-1, r.body};
-  const auto payload = nlohmann::json::parse(r.body, nullptr, false);
-  if (!payload.is_object() || !payload["weapons"].is_array()) return {-1, r.body};
+  if (!r.ok) return {nullptr, r.body};
+  auto payload = nlohmann::json::parse(r.body, nullptr, false);
+  if (!payload.is_object() || !payload["weapons"].is_array()) return {nullptr, r.body};
+  return {std::move(payload), ""};
+}
+
+// Writes the cache of the sample game into the data folder, as an import through the page
+// would, so that the window starts on a cached list (and opens no folder dialog). Answers the
+// number of weapons, or the failure.
+std::pair<int, std::string> seed_sample_cache(const fs::path& data, const fs::path& game) {
+  const auto [payload, error] = load_weapons(data, game);
+  if (payload.is_null()) return {-1, error};
   return {static_cast<int>(payload["weapons"].size()), ""};
+}
+
+// The characters of the odd folder name of the stress step: every kind the bridge carries,
+// the same text as `stress.odd` of probe.js.
+const std::string kOddName =
+    " \"q\" 'a' \\ <b>&amp; \t\n\r \x01\x1f\x7f é¡ 中文 𝄞😀 \u2028\u2029 \ufeff\ufffd.";
+
+void press_key(Display* d, Window w, KeySym key) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
 }
 
 }  // namespace
@@ -327,6 +356,15 @@ int main(int argc, char** argv) {
   add_long_raw_key(game / "voidfarer-core/data/weapons/flak_cannon.wpn");
   const auto [weapon_count, seed_error] = seed_sample_cache(data, game);
   check(weapon_count > 0, "the sample game's weapons are cached", seed_error);
+  // The stress step's folders beside it: the same game under the odd name, and a large game
+  // whose list the test loads itself too, with a cache of its own.
+  const fs::path odd_game = root / ("game" + kOddName);
+  fs::copy(game, odd_game, fs::copy_options::recursive);
+  const fs::path large_game = root / "game-large";
+  hullscope::bench::write_synthetic_install(
+      large_game, {.base_weapons = 600, .mods = 20, .weapons_per_mod = 60});
+  const auto [large_list, large_error] = load_weapons(root / "expected", large_game);
+  check(!large_list.is_null(), "the large game's list loads", large_error);
 
   // 2. A normal start. The arguments would point GTK at a display that does not exist if
   //    they were read; they must change nothing.
@@ -340,6 +378,7 @@ int main(int argc, char** argv) {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   EnvChanges env = base;
   env.push_back({"HULLSCOPE_SHELL_PROBE", HULLSCOPE_WINDOW_PROBE});
+  env.push_back({"LD_PRELOAD", HULLSCOPE_VM_WATCH});
   Child c = spawn(exe, {"--display=:4242", "--name=other"}, env, work);
 
   std::optional<Window> window;
@@ -472,13 +511,129 @@ int main(int argc, char** argv) {
     }
   }
 
+  // 3b. Stress: rounds of a dialog that stays open across a pause longer than WebKit's hold
+  //     of the context it makes for script messages, then a burst of calls (the large list,
+  //     an error text of every kind of character, the cached meta), answered whole, then the
+  //     dialog's answer; a last round reloads the page while its dialog is open, and the
+  //     answer for the old page goes nowhere. The window process must live through all of
+  //     it. HULLSCOPE_STRESS_ROUNDS gives the number of rounds before the last (3).
+  {
+    const char* rounds_text = std::getenv("HULLSCOPE_STRESS_ROUNDS");
+    const int rounds = rounds_text ? std::atoi(rounds_text) : 3;
+    std::optional<std::string> died;
+    auto alive = [&] {
+      int status = 0;
+      if (!died && waitpid(c.pid, &status, WNOHANG) == c.pid)
+        died = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                   : "exit " + std::to_string(WEXITSTATUS(status));
+      return !died;
+    };
+    auto line = [&](const std::string& head, std::chrono::seconds limit) {
+      std::optional<std::string> got;
+      const auto until = Clock::now() + limit;
+      while (Clock::now() < until && alive() && !(got = probe_line(c.out_text, head)))
+        pump(c, 50ms);
+      return got ? std::optional(got->substr(head.size())) : std::nullopt;
+    };
+    auto dialog = [&](std::chrono::seconds limit) {
+      std::optional<Window> shown;
+      const auto until = Clock::now() + limit;
+      while (Clock::now() < until && alive() && !shown) {
+        for (Window w : shown_windows(display))
+          if (w != *window) shown = w;
+        pump(c, 50ms);
+      }
+      return shown;
+    };
+    auto json = [](const std::optional<std::string>& text) {
+      return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    };
+    const std::string odd = odd_game.string();
+    const nlohmann::json calls_ok = {{"list", true}, {"unknown", true}, {"meta", true}};
+    for (int k = 0; k <= rounds && alive(); ++k) {
+      const bool reload = k == rounds;
+      const std::string round = "stress round " + std::to_string(k) + ": ";
+      press_key(display, *window, reload ? XK_F10 : XK_F9);
+      const auto kind = line("stress open " + std::to_string(k) + " ", 30s);
+      const auto shown = dialog(30s);
+      if (!kind || !shown) {
+        check(false, round + "a dialog opens", kind.value_or("no probe line"));
+        break;
+      }
+      if (reload) {
+        const bool reloaded = line("stress reloaded", 60s).has_value();
+        check(reloaded, round + "the page reloads while its dialog is open");
+        close_window(display, *shown);
+        pump_for(c, 1s);
+        press_key(display, *window, XK_F9);
+        const auto calls = json(line("stress after-reload ", 60s));
+        const nlohmann::json want = {
+            {"list", large_list.is_null() ? 0 : large_list["weapons"].size()},
+            {"unknown", true},
+            {"meta", true}};
+        check(calls == want,
+              round + "the answer for the old page goes nowhere; the new one is answered",
+              calls.dump());
+        break;
+      }
+      if (k == 0) {
+        const auto list = json(line("stress list ", 60s));
+        const bool whole = !list.is_null() && list == large_list;
+        check(whole, round + "the large list answer arrives whole",
+              whole ? std::to_string(large_list["weapons"].size()) + " weapons, " +
+                          std::to_string(list.dump().size()) + " bytes"
+                    : (list.is_null() ? "no list" : list.dump().substr(0, 300) + "…"));
+      }
+      const auto calls = json(line("stress burst " + std::to_string(k) + " ", 60s));
+      check(calls == calls_ok, round + "the calls after the pause are answered", calls.dump());
+      // The save dialog takes its default by Enter; in the folder dialog, which starts with
+      // the folder selected in its parent, Enter opens the folder and a second takes it. The
+      // other dialogs are closed.
+      if (*kind == "folder") {
+        press_key(display, *shown, XK_Return);
+        pump_for(c, 1s);
+      }
+      if (*kind == "folder" || *kind == "save")
+        press_key(display, *shown, XK_Return);
+      else
+        close_window(display, *shown);
+      const auto got = json(line("stress answer " + std::to_string(k) + " ", 30s));
+      nlohmann::json want = {{"resolved", nullptr}};
+      if (*kind == "folder")
+        want = {{"resolved", odd}, {"weapons", weapon_count}, {"cached", odd}};
+      else if (*kind == "save")
+        want = {{"resolved", odd + "-" + std::to_string(k) + ".csv"}};
+      else if (*kind == "confirm")
+        want = {{"resolved", false}};
+      check(got == want, round + "the " + *kind + " dialog's answer arrives after the pause",
+            got.dump());
+    }
+    // The watch preloaded into the program (vm_watch.cpp) sees the contexts WebKit makes for
+    // the messages, and never a second one beside another: the state that ends in a crash,
+    // whether or not this run crashed.
+    const bool watched = c.err_text.find("[vm-watch] made") != std::string::npos;
+    const bool second = c.err_text.find("[vm-watch] second") != std::string::npos;
+    check(watched && !second,
+          "stress: the window process never has two JavaScript contexts alive at once",
+          !watched ? "the watch saw no context"
+          : second ? "a second one was made beside one"
+                   : "");
+    check(alive(), "stress: the window process lives through every round",
+          died.value_or("") + "\n" +
+              c.err_text.substr(c.err_text.size() > 4000 ? c.err_text.size() - 4000 : 0));
+    if (died) {
+      XCloseDisplay(display);
+      std::printf("window test FAILED\n");
+      return 1;
+    }
+  }
+
   // 4. A right-click where the page has no menu of its own (a free spot of the filter box)
   //    opens no menu of the web view, whose "Reload" would restart the page.
   {
     const auto before = shown_windows(display);
     right_click(display, *window, 280, 160);
-    const auto until = Clock::now() + 1500ms;
-    while (Clock::now() < until) pump(c, 50ms);
+    pump_for(c, 1500ms);
     const auto after = shown_windows(display);
     check(after == before, "a right-click beside the rows opens no menu of the web view",
           std::to_string(after.size() - before.size()) + " more window(s) shown");

@@ -23,8 +23,8 @@ constexpr const char* kOrigin = "hullscope://app/";
 constexpr const char* kInvokeHandler = "hullscopeInvoke";
 constexpr const char* kDialogHandler = "hullscopeDialog";
 
-// Used by the window test only: when this names a script file, the shell runs it once the
-// page has loaded (as the body of an async function) and logs its outcome as one "[probe] "
+// Used by the window test only: when this names a script file, the shell runs it in each
+// load of the page (as the body of an async function) and logs its outcome as one "[probe] "
 // line on standard output. While it runs, the script may post texts to the handler below,
 // each logged as a "[probe] " line at once, so that the test can act between its steps.
 constexpr const char* kProbeVariable = "HULLSCOPE_SHELL_PROBE";
@@ -82,7 +82,7 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer) {
 gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto& app = *static_cast<ShellApp*>(data);
-  auto pending = std::make_shared<gtk::PendingReply>(reply, message);
+  auto pending = std::make_shared<gtk::PendingReply>(reply);
   const auto command = gtk::string_member(message, "command");
   if (!command) {
     pending->send(false, "invoke: the call names no command");
@@ -107,7 +107,7 @@ gboolean on_invoke_message(WebKitUserContentManager*, JSCValue* message,
 gboolean on_dialog_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   gtk::handle_dialog_message(*static_cast<ShellApp*>(data), message,
-                             std::make_shared<gtk::PendingReply>(reply, message));
+                             std::make_shared<gtk::PendingReply>(reply));
   return TRUE;
 }
 
@@ -137,33 +137,10 @@ void on_window_destroyed(GtkWidget*, gpointer) {
   _exit(0);
 }
 
-void on_probe_finished(GObject* view, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (!value) {
-    common::log_line(std::string("[probe] error: ") + (error ? error->message : "unknown"));
-    if (error) g_error_free(error);
-    return;
-  }
-  char* text = jsc_value_to_string(value);
-  common::log_line(std::string("[probe] ") + (text ? text : ""));
-  g_free(text);
-  g_object_unref(value);
-}
-
 void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   common::log_line(std::string("[probe] ") + (text ? text : ""));
   g_free(text);
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer script) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), script);
-  webkit_web_view_call_async_javascript_function(
-      view, static_cast<const std::string*>(script)->c_str(), -1, nullptr, nullptr, nullptr,
-      nullptr, on_probe_finished, nullptr);
 }
 
 common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& config) {
@@ -192,8 +169,6 @@ common::Result<ShellWindow*> create_window(ShellApp& app, const WindowConfig& co
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(window->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-  if (app.probe_script)
-    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &*app.probe_script);
 
   const std::string uri = std::string(kOrigin) + config.page;
   webkit_web_view_load_uri(window->view, uri.c_str());
@@ -266,6 +241,19 @@ common::Result<ShellApp*> build_shell(ShellBuilder builder, AppContext context) 
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(app->content, script);
   webkit_user_script_unref(script);
+  if (app->probe_script) {
+    // A script of the page's own that posts its outcome: a call of the view's script functions
+    // would hand the shell the outcome as a JavaScript value made after any message.
+    const std::string probe = "(async () => {\n" + *app->probe_script +
+                              "\n})().then(String, (e) => `error: ${e?.message ?? e}`).then("
+                              "(text) => window.webkit.messageHandlers." +
+                              kProbeHandler + ".postMessage(text));\n";
+    WebKitUserScript* runs =
+        webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
+    webkit_user_content_manager_add_script(app->content, runs);
+    webkit_user_script_unref(runs);
+  }
 
   webkit_user_content_manager_register_script_message_handler_with_reply(app->content,
                                                                          kInvokeHandler, nullptr);
@@ -315,9 +303,8 @@ common::Result<void> set_window_title(ShellWindow& window, const std::string& ti
 
 namespace gtk {
 
-PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCValue* message)
-    : reply_(webkit_script_message_reply_ref(reply)),
-      context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
+PendingReply::PendingReply(WebKitScriptMessageReply* reply)
+    : reply_(webkit_script_message_reply_ref(reply)) {}
 
 PendingReply::~PendingReply() {
   if (!sent_.load()) send(false, "the call ended without an answer");
@@ -325,28 +312,39 @@ PendingReply::~PendingReply() {
 
 namespace {
 
+// The first character of a reply's message, which the page's transport reads back
+// (webkit_transport.js); a message without one is WebKit's own error.
+constexpr char kAnswerTag = '\x01';
+constexpr char kErrorTag = '\x02';
+
+// WebKit reads the message as a C string of UTF-8 and turns one that is not UTF-8 into no
+// message at all, which the page would take for an answer of `undefined`: bytes that are not
+// UTF-8 become U+FFFD. A NUL ends the text, as it always has for error texts; JSON answers
+// escape theirs.
+std::string reply_message(bool ok, std::string_view body) {
+  body = body.substr(0, body.find('\0'));
+  std::string out(1, ok ? kAnswerTag : kErrorTag);
+  if (g_utf8_validate_len(body.data(), body.size(), nullptr)) {
+    out += body;
+  } else {
+    char* valid = g_utf8_make_valid(body.data(), static_cast<gssize>(body.size()));
+    out += valid;
+    g_free(valid);
+  }
+  return out;
+}
+
 struct Delivery {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  bool ok;
-  std::string body;
+  std::string message;
 };
 
 gboolean deliver(gpointer data) {
   std::unique_ptr<Delivery> d(static_cast<Delivery*>(data));
-  if (d->ok) {
-    // The body goes as a string and the bridge parses it: a reply value would be converted
-    // by WebKit's own rules.
-    GBytes* bytes = g_bytes_new(d->body.data(), d->body.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(d->context, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(d->reply, value);
-    g_object_unref(value);
-  } else {
-    webkit_script_message_reply_return_error_message(d->reply, d->body.c_str());
-  }
+  // WebKit passes the text on as it is, with no JavaScript value on this side; an answer for
+  // a page that has been reloaded or closed meanwhile goes nowhere.
+  webkit_script_message_reply_return_error_message(d->reply, d->message.c_str());
   webkit_script_message_reply_unref(d->reply);
-  g_object_unref(d->context);
   return G_SOURCE_REMOVE;
 }
 
@@ -355,7 +353,7 @@ gboolean deliver(gpointer data) {
 void PendingReply::send(bool ok, std::string body) {
   if (sent_.exchange(true)) return;
   // WebKit objects are touched on the main loop only.
-  g_main_context_invoke(nullptr, deliver, new Delivery{reply_, context_, ok, std::move(body)});
+  g_main_context_invoke(nullptr, deliver, new Delivery{reply_, reply_message(ok, body)});
 }
 
 std::optional<std::string> string_member(JSCValue* object, const char* name) {

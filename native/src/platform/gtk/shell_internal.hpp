@@ -34,9 +34,13 @@ namespace gtk {
 // The pending reply of one script message. `send` may be called from any thread; the reply
 // itself goes out on the main loop. A reply dropped without an answer rejects the page's
 // call, because WebKit would otherwise resolve it with `undefined`.
+// It keeps nothing of JavaScriptCore: WebKit makes the message's context itself and drops it
+// once the messages pause, and a context kept past that (or one of the shell's own) puts a
+// second VM on this thread, whose destruction crashes JavaScriptCore. So every answer goes
+// back as the reply's error message, a plain string, tagged for the page's transport.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCValue* message);
+  explicit PendingReply(WebKitScriptMessageReply* reply);
   ~PendingReply();
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -46,11 +50,11 @@ class PendingReply {
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
   std::atomic<bool> sent_{false};
 };
 
-// A string member of a message object; nothing when absent or of another type.
+// A string member of a message object; nothing when absent or of another type. Messages are
+// read while their signal handler runs, never later.
 std::optional<std::string> string_member(JSCValue* object, const char* name);
 
 // The window dialogs are modal to.
