@@ -285,8 +285,7 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     // Lists of another installation would be answered beside this meta record; they go with
     // the same commit, to be scanned again when next asked for.
     std::vector<fs::path> others;
-    if (!stored || stored->game_dir != meta.game_dir || stored->env_hash != meta.env_hash)
-      others = other_lists(dir, paths);
+    if (!stored || !same_installation(*stored, meta)) others = other_lists(dir, paths);
     std::vector<FileWrite> files{{paths.meta, meta_text}, {paths.data, list_text}};
     if (turn) files.push_back({turn_paths.turns, turns_text});
     if (auto w = replace_files_together(dir, files, others); !w) return fail(w.error());

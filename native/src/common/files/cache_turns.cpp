@@ -7,13 +7,9 @@
 #include "common/files/fs.hpp"
 
 namespace hullscope::common {
-namespace {
-
 bool same_installation(const CacheMeta& a, const CacheMeta& b) {
   return a.game_dir == b.game_dir && a.env_hash == b.env_hash;
 }
-
-}  // namespace
 
 TurnFiles turn_files(const fs::path& cache_dir) {
   return {cache_dir.parent_path() / "cache.turn.json", cache_dir / "turns.json"};

@@ -101,6 +101,9 @@ CacheTurns read_cache_turns(const TurnFiles& files, const std::optional<CacheMet
 // is recorded as that of the last clearing.
 Result<int64_t> take_turn(const TurnFiles& files, bool clearing = false);
 
+// Whether two meta records name the same installation (game folder and fingerprint).
+bool same_installation(const CacheMeta& a, const CacheMeta& b);
+
 // The turn that wrote the list of `kind`; 0 when none is recorded.
 int64_t list_turn(const CacheTurns& turns, std::string_view kind);
 
