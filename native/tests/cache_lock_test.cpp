@@ -33,6 +33,7 @@
 #include "log_capture.hpp"
 #include "names_list.hpp"
 #include "weapon/records.hpp"
+#include "without_rights.hpp"
 
 namespace fs = std::filesystem;
 namespace common = hullscope::common;
@@ -294,14 +295,7 @@ TEST_F(CacheLockCalls, AnythingButAPlainLockFileIsReplacedByOne) {
 // In a child process that may not change the data folder (an unprivileged user when the
 // tests run as root): what the cache store's calls answer, one line each, "ok" or the error.
 std::string store_calls_without_rights(const common::AppPaths& paths) {
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  std::fflush(stdout);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    std::freopen("/dev/null", "w", stdout);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+  return hullscope::testing_support::run_without_rights([&] {
     auto said = [](const auto& r) { return r ? std::string("ok") : r.error().message; };
     std::string text =
         "write: " + said(common::write_list_cache(paths, "names", kMeta, NamesList{{"new"}}));
@@ -309,19 +303,8 @@ std::string store_calls_without_rights(const common::AppPaths& paths) {
     text += "\nmeta: " + said(common::read_cached_meta(paths));
     auto names = common::check_list_cache<NamesList>(
         paths, "names", common::folder_cache_check(kMeta.game_dir, kMeta.env_hash));
-    text += "\nnames: " + (names && !*names ? "no usable cache" : said(names)) + "\n";
-    (void)!::write(out[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "<the child failed>";
-  return text;
+    return text + "\nnames: " + (names && !*names ? "no usable cache" : said(names)) + "\n";
+  });
 }
 
 TEST_F(CacheLockCalls, ALockFileThatCannotBeReplacedFailsWritesNotReads) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -105,6 +106,7 @@ std::vector<std::string> empty_cache_folder(const fs::path& dir) {
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     entries.push_back(*it);
+  std::sort(entries.begin(), entries.end());
   std::vector<std::string> stayed;
   for (const auto& e : entries) {
     std::error_code removed;
