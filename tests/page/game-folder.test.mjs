@@ -4,13 +4,14 @@
 // details panels go back to their start with their lists; a slow load of the old folder never
 // brings it back, nor does "刷新数据" pressed before a new folder's load answers; a stored
 // folder that is gone is named and asked for again; an import of a folder that is not a game
-// folder names what it lacks.
+// folder names what it lacks. Two programs on one data folder: the cache follows the folder
+// chosen last in either.
 import assert from 'node:assert/strict';
 import { cp, mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  countAnswers, dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, statusAfter, statusLog,
+  countAnswers, dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, startHost, statusAfter, statusLog,
   waitForStatus, waitUntil,
 } from './lib/harness.mjs';
 
@@ -329,5 +330,70 @@ describe('the game folder', () => {
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(dialogOpens(host).length, opens + 1);
     assert.deepEqual(await column('table-root', 0), []);
+  });
+});
+
+// Two windows are two programs: each runs its own commands and keeps its own state, and only the
+// data folder (the cache, its lock and its turns) is shared, so each page has a host of its own.
+describe('two programs on one data folder', () => {
+  let host1;
+  let host2;
+  let browser;
+  let page1;
+  let page2;
+  let gameA;
+  let gameB;
+  before(async () => {
+    ({ host: host1, browser, page: page1 } = await openHostAndBrowser());
+    host2 = await startHost({ dataHome: host1.dataHome });
+    page2 = await browser.context.newPage();
+    ({ gameA, gameB } = await copyGames(host1));
+  });
+  after(async () => {
+    await browser?.close();
+    await host2?.stop();
+    await host1?.stop();
+  });
+
+  // The first player chose B, slow to load; the second then chose A. The first window shows B
+  // and reloads its ships and fighters of B when the import answers, after A's loads.
+  it('the folder chosen last in either keeps the cache; the other window still shows its own choice', async () => {
+    await host1.queueDialog(gameA);
+    await page1.goto(host1.url);
+    await waitForStatus(page1, /^导入完成/, 15000);
+    for (const [tab, table] of LIST_TABS) {
+      await page1.click(`#tab-${tab}`);
+      await waitForArclight(page1, table, true);
+    }
+    await page1.click('#tab-weapons');
+    await host1.delayCalls('load_from_dir', 1, 8000);
+    await host1.queueDialog(gameB);
+    await page1.click('#btn-set-game-dir');
+    await waitUntil(() => host1.log.includes(importLine(gameB)), 'the load of B');
+
+    await page2.goto(host2.url);
+    // Whatever the start makes of the cache meanwhile, the player then chooses A.
+    await waitForStatus(page2, /^(?!正在)./, 15000);
+    await host2.queueDialog(gameA);
+    await statusAfter(page2, () => page2.click('#btn-set-game-dir'), /^导入完成/, 15000);
+    for (const [tab, table] of LIST_TABS) {
+      await page2.click(`#tab-${tab}`);
+      await waitForArclight(page2, table, true);
+    }
+    assert.equal(await page1.textContent('#status'), '正在扫描并导入数据…', 'B answered before the other window was done');
+
+    await waitForStatus(page1, /^导入完成/, 15000);
+    for (const [, table] of LIST_TABS) await waitForArclight(page1, table, false);
+    assert.deepEqual(await sourcesOf(page1, 'table-root'), ['原版']);
+    await assertCachedFrom(host1, gameA);
+
+    const next = host2.log.length;
+    await page2.reload();
+    await page2.waitForFunction(() => document.querySelectorAll('#table-root tbody tr:not(.empty)').length > 0, null,
+      { timeout: 15000 });
+    assert.ok((await sourcesOf(page2, 'table-root')).includes('Arclight Armory'));
+    assert.ok(host2.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons，目录：' + gameA)),
+      host2.log.slice(next).join('\n'));
+    assert.deepEqual(await sourcesOf(page1, 'table-root'), ['原版']);
   });
 });
