@@ -294,7 +294,15 @@ TEST_F(CachePairCommands, AWriteForAnotherFolderTakesTheOtherKindsListsAlong) {
       SCOPED_TRACE(first.kind + " from a, then " + second.kind + " from b");
       ASSERT_EQ(run("clear_cache").body, "null");
       ASSERT_TRUE(run(first.from_dir, dir_args(a.string())).ok);
-      ASSERT_TRUE(run(second.from_dir, dir_args(b.string())).ok);
+      std::string written;
+      ASSERT_TRUE(run(second.from_dir, dir_args(b.string()), &written).ok);
+      if (first.kind == "weapons") {
+        // Weapons from a are the choice of a: another folder's lists give way to it.
+        EXPECT_THAT(written, ::testing::HasSubstr("[cache] 跳过写入：已选择另一游戏目录"));
+        EXPECT_TRUE(fs::exists(cache / "weapons.json"));
+        EXPECT_FALSE(fs::exists(cache / (second.kind + ".json")));
+        continue;
+      }
       EXPECT_FALSE(fs::exists(cache / (first.kind + ".json")));
 
       std::string out;

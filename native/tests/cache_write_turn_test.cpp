@@ -1,155 +1,48 @@
 // A folder load that answers late writes the cache only when nothing of a later turn came
-// meanwhile: a newer choice of another folder (also one answered from the cache), a newer load
-// of the same folder, or a clearing. It always answers its list. No clock or file time takes
-// part in the order.
+// meanwhile: a newer choice of another folder (also one answered from the cache, or one whose
+// loads have not answered yet), a newer load of the same folder, or a clearing; a load that is
+// no choice writes only for the folder chosen last. It always answers its list. No clock or
+// file time takes part in the order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "common/list_road.hpp"
 #include "log_capture.hpp"
-#include "names_list.hpp"
 #include "own_test_program.hpp"
-#include "scratch_dir.hpp"
+#include "turn_loads.hpp"
 
 namespace fs = std::filesystem;
 using namespace hullscope::common;
-using hullscope::testing_support::ScratchDir;
+using namespace hullscope::testing_support;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
 
-// Every source yields its name.
-Result<std::vector<std::string>> scan_names(const Installation&, const Source& s, const fs::path&,
-                                            FolderIndex&) {
-  return std::vector<std::string>{s.name};
-}
-
-NamesList keep_names(const AppPaths&, std::vector<std::string> items) { return {std::move(items)}; }
-
-ListKind<std::string, NamesList> kind_named(std::string_view name, std::string_view written,
-                                            bool reuse_cache = false) {
-  return {.name = name,
-          .reuse_cache = reuse_cache,
-          .cache_miss = "[chosen] cache missed",
-          .folder = "names",
-          .scan_source = scan_names,
-          .score = keep_names,
-          .written = {written, ""}};
-}
-// Two kinds that always scan (as ships and fighters do), and one that answers the cache
-// written for its very folder (as weapons do).
-const auto kNames = kind_named("names", "[names] cache written, names=");
-const auto kOthers = kind_named("others", "[others] cache written, others=");
-const auto kChosen = kind_named("chosen", "[chosen] cache written, chosen=", true);
-
-// Holds the next load of each armed folder once it has begun, until that folder is released;
-// other loads pass.
-class LoadHold {
- public:
-  LoadHold() {
-    set_load_start_hook_for_testing([this](std::string_view, const std::string& dir) {
-      std::unique_lock lock(mutex_);
-      if (!armed_.erase(dir)) return;
-      held_.insert(dir);
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return !held_.contains(dir); });
-    });
+// One case of the table: a set-up whose steps may start loads of their own and hold them once
+// they have begun; those are let go and answered at its end.
+struct Round : TurnSetup {
+  LoadHold hold;
+  std::vector<std::unique_ptr<Background>> more;
+  void start_held(const NamesKind& kind, const fs::path& dir) {
+    hold.arm(dir.string());
+    more.push_back(std::make_unique<Background>(paths, kind, dir.string()));
+    hold.wait_held(dir.string());
   }
-  ~LoadHold() {
-    {
-      std::lock_guard lock(mutex_);
-      held_.clear();
-    }
-    changed_.notify_all();
-    set_load_start_hook_for_testing({});
+  ~Round() {
+    start_log_capture();
+    hold.release_all();
+    for (auto& m : more) m->thread.join();
+    end_log_capture();
   }
-  void arm(const std::string& dir) {
-    std::lock_guard lock(mutex_);
-    armed_.insert(dir);
-  }
-  void wait_held(const std::string& dir) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return held_.contains(dir); });
-  }
-  void release(const std::string& dir) {
-    {
-      std::lock_guard lock(mutex_);
-      held_.erase(dir);
-    }
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::set<std::string> armed_, held_;
-};
-
-// A load of a list on a thread of its own, answered at join().
-struct Background {
-  Result<NamesList> answer;
-  std::thread thread;
-  Background(const AppPaths& paths, const ListKind<std::string, NamesList>& kind, std::string dir)
-      : thread([this, p = &paths, k = &kind, dir = std::move(dir)] {
-          answer = load_list(*p, *k, dir);
-        }) {}
-  Result<NamesList>& join() {
-    thread.join();
-    return answer;
-  }
-};
-
-// Every file of the cache folder with its bytes, and the meta file's modification time.
-std::map<std::string, std::string> cache_files(const fs::path& cache) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(cache, ec))
-    out[e.path().filename().string()] = read_file_bytes(e.path()).value_or("<unreadable>");
-  struct stat st {};
-  if (::stat((cache / "meta.json").c_str(), &st) == 0)
-    out["<meta mtime>"] =
-        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  return out;
-}
-
-class CacheWriteTurn : public ::testing::Test {
- public:
-  struct Setup {
-    ScratchDir scratch;
-    fs::path a = scratch.path() / "a";
-    fs::path b = scratch.path() / "b";
-    fs::path cache = scratch.path() / "data" / "cache";
-    AppPaths paths{scratch.path() / "data", scratch.path() / "configs"};
-    Setup() {
-      // a has the base game and one mod, b the base game alone.
-      for (const auto& d : {a / "voidfarer-core", a / "mods" / "m1", b / "voidfarer-core"})
-        fs::create_directories(d / "names");
-      fs::create_directories(b / "mods");
-    }
-    Result<NamesList> load(const ListKind<std::string, NamesList>& kind, const fs::path& dir) {
-      return load_list(paths, kind, dir.string());
-    }
-    std::string meta_folder() const {
-      auto text = read_text_file(cache / "meta.json");
-      if (!text) return "<none>";
-      auto meta = parse_cache_meta(*text);
-      return meta ? meta->game_dir : "<unparsed>";
-    }
-  };
 };
 
 // Sets the modification time of `file` `seconds` away from now.
@@ -159,7 +52,7 @@ void shift_modified(const fs::path& file, int seconds) {
 }
 
 // Runs a disabled test of this program as another program on the same data folder, for `dir`.
-void run_other_program(const CacheWriteTurn::Setup& s, const char* test, const fs::path& dir,
+void run_other_program(const TurnSetup& s, const char* test, const fs::path& dir,
                        bool killed = false) {
   pid_t pid = 0;
   const fs::path log = s.scratch.path() / "program.log";
@@ -181,76 +74,126 @@ void run_other_program(const CacheWriteTurn::Setup& s, const char* test, const f
   ASSERT_THAT(printed, HasSubstr("[  PASSED  ] 1 test"));
 }
 
-TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
-  using Step = std::function<void(Setup&)>;
-  const auto b_loaded = [](Setup& s) {
+TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
+  using Step = std::function<void(Round&)>;
+  const auto b_loaded = [](Round& s) {
     ASSERT_TRUE(s.load(kNames, s.b));
     ASSERT_TRUE(s.load(kOthers, s.b));
   };
-  const auto b_with_all_kinds = [&](Setup& s) {
+  const auto b_with_all_kinds = [&](Round& s) {
     ASSERT_TRUE(s.load(kChosen, s.b));
     b_loaded(s);
   };
   // The choice of b again, answered from its cache: nothing of the lists is written.
-  const auto b_chosen_again = [](Setup& s) {
+  const auto b_chosen_again = [](Round& s) {
     auto answer = s.load(kChosen, s.b);
     ASSERT_TRUE(answer) << answer.error().message;
     ASSERT_EQ(answer->names, std::vector<std::string>{"vanilla"});
   };
-  const auto a_with_another_mod_loaded = [](Setup& s) {
+  const auto a_with_another_mod_loaded = [](Round& s) {
     fs::create_directories(s.a / "mods" / "m2" / "names");
     ASSERT_TRUE(s.load(kNames, s.a));
     ASSERT_TRUE(s.load(kOthers, s.a));
   };
-  const auto cleared = [](Setup& s) { ASSERT_TRUE(clear_cache_dir(s.paths)); };
-  const auto nothing = [](Setup&) {};
+  const auto cleared = [](Round& s) { ASSERT_TRUE(clear_cache_dir(s.paths)); };
+  const auto nothing = [](Round&) {};
+  // The page's loads that follow a weapons import: a's other lists, each whole.
+  const auto a_followed = [](Round& s) {
+    for (const auto* kind : {&kNames, &kOthers}) {
+      auto answer = s.load(*kind, s.a);
+      ASSERT_TRUE(answer) << answer.error().message;
+      EXPECT_EQ(answer->names, (std::vector<std::string>{"vanilla", "m1"}));
+    }
+  };
   struct Case {
     const char* what;
     Step before;          // before the load of a begins
     Step meanwhile;       // while it is held
     const char* skipped;  // the skip line's reason with {a} and {b}, or none: written
-    const ListKind<std::string, NamesList>* held = &kNames;
+    const NamesKind* held = &kNames;
     const char* said_before = nullptr;  // a line printed before the held load answers
+    Step after = [](Round&) {};         // once it answered; writes nothing when it skipped
+    const char* after_skipped = nullptr;
   };
   const char* const kHit = "[cache] 命中缓存（chosen）\n";
   const char* const kLaterFolder = "缓存已属于之后开始加载的游戏目录（缓存：{b}，本次：{a}）";
   const char* const kCleared = "缓存已在本次加载开始后清除（本次：{a}）";
+  const char* const kOtherChoice = "已选择另一游戏目录（选择：{b}，本次：{a}）";
   const Case cases[] = {
       {"a cache of b from before, nothing meanwhile (an import)", b_loaded, nothing, nullptr},
       {"b loaded meanwhile", nothing, b_loaded, kLaterFolder},
       {"b loaded by another program meanwhile", nothing,
-       [](Setup& s) { run_other_program(s, "CacheWriteTurnProgram.DISABLED_LoadsItsFolder", s.b); },
+       [](Round& s) { run_other_program(s, "CacheWriteTurnProgram.DISABLED_LoadsItsFolder", s.b); },
        kLaterFolder},
-      {"b loaded meanwhile over a cache of a", [](Setup& s) { ASSERT_TRUE(s.load(kOthers, s.a)); },
+      {"b loaded meanwhile over a cache of a", [](Round& s) { ASSERT_TRUE(s.load(kOthers, s.a)); },
        b_loaded, kLaterFolder},
       {"a loaded meanwhile over a cache of b", b_loaded,
-       [](Setup& s) { ASSERT_TRUE(s.load(kOthers, s.a)); }, nullptr},
+       [](Round& s) { ASSERT_TRUE(s.load(kOthers, s.a)); }, nullptr},
       // The player chose a (slow) over a cache of b, then b again before a answered.
       {"b chosen again meanwhile, answered from its cache", b_with_all_kinds, b_chosen_again,
        kLaterFolder, &kChosen, kHit},
       {"b chosen again meanwhile, then its other lists loaded", b_with_all_kinds,
-       [&](Setup& s) {
+       [&](Round& s) {
          b_chosen_again(s);
          b_loaded(s);
        },
        kLaterFolder, &kChosen, kHit},
+      // The same, with b's own loads slower still: its choice counts before any of them answers.
+      {"b chosen again meanwhile, its load still held", b_with_all_kinds,
+       [](Round& s) { s.start_held(kChosen, s.b); }, kOtherChoice, &kChosen},
+      {"b chosen meanwhile, its load still held, and a's lists loaded after", nothing,
+       [](Round& s) { s.start_held(kChosen, s.b); }, kOtherChoice, &kChosen, nullptr, a_followed,
+       kOtherChoice},
+      // Two windows: the first chose a (slow), the second chose b and loaded all of it; the
+      // first then loads a's other lists, as the page does once an import answers.
+      {"b chosen and loaded whole by another program meanwhile, then a's lists loaded", nothing,
+       [](Round& s) {
+         run_other_program(s, "CacheWriteTurnProgram.DISABLED_ChoosesItsFolder", s.b);
+         for (const char* list : {"chosen.json", "names.json", "others.json"})
+           ASSERT_TRUE(fs::exists(s.cache / list)) << list;
+       },
+       kLaterFolder, &kChosen, nullptr, a_followed, kOtherChoice},
+      // A data folder whose counter was written before choices were kept, or was lost: no
+      // choice stands.
+      {"a cache of b chosen, its counter from before choices were kept",
+       [&](Round& s) {
+         b_with_all_kinds(s);
+         auto counter = read_turn_counter(turn_files(s.cache));
+         ASSERT_TRUE(counter);
+         ASSERT_TRUE(write_file_with_parent(
+             s.counter, "{\n  \"turn\": " + std::to_string(counter->turn) +
+                            ",\n  \"cleared\": " + std::to_string(counter->cleared) + "\n}"));
+       },
+       nothing, nullptr},
+      {"a cache of b chosen, cleared",
+       [&](Round& s) {
+         b_with_all_kinds(s);
+         cleared(s);
+       },
+       nothing, nullptr},
+      {"a cache of a chosen, cleared",
+       [&](Round& s) {
+         ASSERT_TRUE(s.load(kChosen, s.a));
+         cleared(s);
+       },
+       nothing, nullptr},
       // "刷新数据" while an earlier load of the same folder still ran.
       {"a's same list loaded again meanwhile", nothing,
-       [](Setup& s) { ASSERT_TRUE(s.load(kNames, s.a)); },
+       [](Round& s) { ASSERT_TRUE(s.load(kNames, s.a)); },
        "names 列表已由同一游戏目录之后开始的加载写入（本次：{a}）"},
       {"a's other list loaded meanwhile", nothing,
-       [](Setup& s) { ASSERT_TRUE(s.load(kOthers, s.a)); }, nullptr},
+       [](Round& s) { ASSERT_TRUE(s.load(kOthers, s.a)); }, nullptr},
       // The held load listed a's mods before m2 came.
       {"a loaded meanwhile with another mod", nothing, a_with_another_mod_loaded,
        "缓存已属于同一游戏目录之后开始的加载，mod 组合不同（本次：{a}）"},
       {"b loaded meanwhile, its meta's time then a day back", nothing,
-       [&](Setup& s) {
+       [&](Round& s) {
          b_loaded(s);
          shift_modified(s.cache / "meta.json", -86400);
        },
        kLaterFolder},
       {"a cache of b whose meta's time lies a day ahead, nothing meanwhile",
-       [&](Setup& s) {
+       [&](Round& s) {
          b_loaded(s);
          shift_modified(s.cache / "meta.json", 86400);
        },
@@ -258,15 +201,15 @@ TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
       {"cleared meanwhile", b_loaded, cleared, kCleared},
       {"cleared meanwhile on a first run", nothing, cleared, kCleared},
       {"cleared meanwhile, the cache folder empty when the load began",
-       [](Setup& s) { fs::create_directories(s.cache); }, cleared, kCleared},
+       [](Round& s) { fs::create_directories(s.cache); }, cleared, kCleared},
       {"cleared, then b loaded meanwhile", b_loaded,
-       [&](Setup& s) {
+       [&](Round& s) {
          cleared(s);
          b_loaded(s);
        },
        kLaterFolder},
       {"cleared, then a loaded meanwhile", b_loaded,
-       [&](Setup& s) {
+       [&](Round& s) {
          cleared(s);
          ASSERT_TRUE(s.load(kOthers, s.a));
        },
@@ -274,46 +217,54 @@ TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
       // A turn taken is never handed out again, even when the counter is lost: the cache's own
       // turns count.
       {"after a program killed once its load began, and the counter lost",
-       [&](Setup& s) {
+       [&](Round& s) {
          b_loaded(s);
          run_other_program(s, "CacheWriteTurnProgram.DISABLED_KilledOnceItsLoadBegan", s.b, true);
-         ASSERT_TRUE(fs::remove(s.scratch.path() / "data" / "cache.turn.json"));
+         ASSERT_TRUE(fs::remove(s.counter));
        },
        nothing, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Setup s;
-    hullscope::testing_support::start_log_capture();
+    Round s;
+    start_log_capture();
     c.before(s);
-    LoadHold hold;
-    hold.arm(s.a.string());
+    s.hold.arm(s.a.string());
     Background late(s.paths, *c.held, s.a.string());
-    hold.wait_held(s.a.string());
+    s.hold.wait_held(s.a.string());
     c.meanwhile(s);
-    const std::string before = hullscope::testing_support::end_log_capture();
-    if (c.said_before) EXPECT_THAT(before, HasSubstr(c.said_before));
+    const std::string before = end_log_capture();
+    if (c.said_before) {
+      EXPECT_THAT(before, HasSubstr(c.said_before));
+    }
     const auto files_before = cache_files(s.cache);
-    hullscope::testing_support::start_log_capture();
-    hold.release(s.a.string());
+    start_log_capture();
+    s.hold.release(s.a.string());
     auto& answer = late.join();
-    const std::string out = hullscope::testing_support::end_log_capture();
+    c.after(s);
+    const std::string out = end_log_capture();
 
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(answer->names, (std::vector<std::string>{"vanilla", "m1"}));
     const std::string held_name(c.held->name);
-    if (c.skipped) {
-      std::string line = std::string("[cache] 跳过写入：") + c.skipped + "\n";
+    const auto line = [&](const char* reason) {
+      std::string text = std::string("[cache] 跳过写入：") + reason + "\n";
       for (auto [mark, dir] : {std::pair{"{a}", s.a}, std::pair{"{b}", s.b}})
-        if (auto at = line.find(mark); at != std::string::npos) line.replace(at, 3, dir.string());
-      EXPECT_THAT(out, HasSubstr(line));
+        if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 3, dir.string());
+      return text;
+    };
+    if (c.skipped) {
+      EXPECT_THAT(out, HasSubstr(line(c.skipped)));
+      if (c.after_skipped) {
+        EXPECT_THAT(out, HasSubstr(line(c.after_skipped)));
+      }
       EXPECT_EQ(cache_files(s.cache), files_before);
     } else {
       EXPECT_THAT(out, Not(HasSubstr("跳过写入")));
       EXPECT_EQ(s.meta_folder(), s.a.string());
-      hullscope::testing_support::start_log_capture();
-      auto cached = load_list(s.paths, *c.held, std::nullopt);
-      hullscope::testing_support::end_log_capture();
+      start_log_capture();
+      auto cached = s.boot(*c.held);
+      end_log_capture();
       ASSERT_TRUE(cached) << cached.error().message;
       EXPECT_EQ(cached->names, answer->names);
     }
@@ -325,9 +276,9 @@ TEST_F(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
 }
 
 // The old folder's load began first, but the new folder's answers last: the new one writes.
-TEST_F(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
-  Setup s;
-  hullscope::testing_support::start_log_capture();
+TEST(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
+  TurnSetup s;
+  start_log_capture();
   LoadHold hold;
   hold.arm(s.a.string());
   Background old_load(s.paths, kNames, s.a.string());
@@ -340,7 +291,7 @@ TEST_F(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
   EXPECT_EQ(s.meta_folder(), s.a.string());
   hold.release(s.b.string());
   ASSERT_TRUE(new_load.join());
-  const std::string out = hullscope::testing_support::end_log_capture();
+  const std::string out = end_log_capture();
   EXPECT_THAT(out, Not(HasSubstr("跳过写入")));
   EXPECT_EQ(s.meta_folder(), s.b.string());
   // The newer folder's write took the older folder's list along.
@@ -366,6 +317,13 @@ TEST(CacheWriteTurnProgram, DISABLED_LoadsItsFolder) {
   if (!p) GTEST_SKIP() << "started by another test";
   ASSERT_TRUE(load_list(p->paths, kNames, p->dir));
   ASSERT_TRUE(load_list(p->paths, kOthers, p->dir));
+}
+
+// Chooses its folder and loads its other lists, as a window does after an import.
+TEST(CacheWriteTurnProgram, DISABLED_ChoosesItsFolder) {
+  const auto p = other_program();
+  if (!p) GTEST_SKIP() << "started by another test";
+  for (const auto* kind : kAllKinds) ASSERT_TRUE(load_list(p->paths, *kind, p->dir));
 }
 
 // Dies as a crash would, between taking its load's turn and writing.

@@ -51,6 +51,10 @@ struct ListKind {
   // always scanning; printed on a miss, before the scan.
   bool reuse_cache = false;
   std::string_view cache_miss = {};
+  // Folder road: a load of this kind is the player's choice of folder (weapons), recorded as
+  // the newest choice when it begins. The loads of other kinds write only for the folder
+  // chosen last.
+  bool chooses_folder = false;
   // Where a source keeps the kind's files ("data/weapons"); a source without it gives no
   // items, and so does a mod whose folder lacks `mod_table` (when one is named).
   std::string_view folder = {};
@@ -151,20 +155,29 @@ template <class Item, class List>
 Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List>& kind,
                                 const std::string& game_dir,
                                 FolderCache cache = FolderCache::Reuse) {
-  const auto turn = take_load_turn(paths);
+  // A folder that is no game folder is no choice: the page stays on the folder it shows.
+  const bool choice = kind.chooses_folder && check_game_folder(game_dir).has_value();
+  const auto taken = take_load_turn(paths, choice ? &game_dir : nullptr);
   if (!kind.start_log_prefix.empty()) log_line(std::string(kind.start_log_prefix) + game_dir);
   auto inst = open_installation(game_dir);
   // A folder that is no game folder is named first, as before any cache call.
   if (!inst) return fail(inst.error());
-  if (!turn) return fail(turn.error());
+  if (!taken) return fail(taken.error());
+  const LoadTurn* turn = taken->turn ? &*taken->turn : nullptr;
   load_began(kind.name, game_dir);
   if (kind.reuse_cache && cache == FolderCache::Reuse) {
+    // Without a turn (a full disk, a data folder this program may not write) the cache still
+    // answers: that needs no write.
     auto cached = check_list_cache<List>(paths, kind.name,
-                                         folder_cache_check(game_dir, inst->env_hash), &*turn);
+                                         folder_cache_check(game_dir, inst->env_hash), turn);
     if (!cached) return fail(cached.error());
-    if (*cached) return std::move(**cached);
+    if (*cached) {
+      if (!turn) log_choice_unrecorded(taken->unrecorded);
+      return std::move(**cached);
+    }
     log_line(kind.cache_miss);
   }
+  if (!turn) return fail(taken->unrecorded);
   auto items = road_detail::scan_sources(kind, *inst);
   if (!items) return fail(items.error());
   const size_t count = items->size();

@@ -28,6 +28,7 @@ const common::ListKind<Weapon, WeaponList> kWeaponList{
     .start_log_prefix = "[load] 开始加载: game_dir=",
     .reuse_cache = true,
     .cache_miss = "[load] 缓存不可用 → 扫描磁盘…",
+    .chooses_folder = true,
     .folder = "data/weapons",
     .source_tag = "[scan]",
     .warn_missing_folder = true,

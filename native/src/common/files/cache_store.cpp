@@ -1,5 +1,7 @@
 #include "common/files/cache_store.hpp"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -78,16 +80,61 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
   return std::move(*doc);
 }
 
+namespace {
+
+// Whether a file of the cache folder keeps a cache in use: the meta file and the lists (every
+// ".json" file but the turns record, as other_lists counts them). Backups, temporaries and the
+// turns record do not.
+bool keeps_a_cache(const fs::directory_entry& entry, const fs::path& turns_file) {
+  const fs::path& p = entry.path();
+  std::error_code ec;
+  return p.extension() == ".json" && p != turns_file &&
+         entry.symlink_status(ec).type() != fs::file_type::directory;
+}
+
+// Removes everything in the cache folder, each entry on its own so that one that cannot go
+// leaves the others removable. Answers what stayed of the files that keep a cache in use, each
+// as "<path>：<why>".
+std::vector<std::string> empty_cache_folder(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::symlink_status(dir, ec).type() != fs::file_type::directory) {
+    fs::remove_all(dir, ec);  // a link or a file in the folder's place: it goes itself
+    return {};
+  }
+  const fs::path turns_file = turn_files(dir).turns;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(*it);
+  std::vector<std::string> stayed;
+  for (const auto& e : entries) {
+    std::error_code removed;
+    if (e.symlink_status(removed).type() == fs::file_type::directory)
+      fs::remove_all(e.path(), removed);
+    else if (::unlink(e.path().c_str()) != 0 && errno != ENOENT)
+      removed = std::error_code(errno, std::generic_category());
+    if (removed && keeps_a_cache(e, turns_file))
+      stayed.push_back(path_text(e.path()) + "：" + removed.message());
+  }
+  ::rmdir(dir.c_str());  // made again by the caller
+  return stayed;
+}
+
+}  // namespace
+
 Result<void> clear_cache_dir(const AppPaths& paths) {
   auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
   auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
   if (!lock) return fail(lock.error());
-  if (auto turn = take_turn(turn_files(*dir), true); !turn) return fail(turn.error());
+  if (auto turn = take_turn(turn_files(*dir), {.clearing = true}); !turn) return fail(turn.error());
+  const std::vector<std::string> stayed = empty_cache_folder(*dir);
   std::error_code ec;
-  fs::remove_all(*dir, ec);  // whatever cannot go stays; the folder is made again below
-  ec.clear();
   fs::create_directories(*dir, ec);
+  if (!stayed.empty()) {
+    std::string text = "未能删除缓存文件：";
+    for (size_t i = 0; i < stayed.size(); ++i) text += (i ? "，" : "") + stayed[i];
+    return fail(std::move(text));
+  }
   if (ec) return fail(ec.message());
   log_line("[cache] 已清理缓存目录: " + path_text(*dir));
   return {};
@@ -111,20 +158,23 @@ void set_load_start_hook_for_testing(
   load_start_hook() = std::move(hook);
 }
 
-Result<LoadTurn> take_load_turn(const AppPaths& paths) {
-  LoadTurn taken;
-  {
-    auto dir = cache_dir(paths);
-    if (!dir) return fail(dir.error());
-    auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
-    if (!lock) return fail(lock.error());
-    // A replace a killed run committed holds turns the counter must stay above.
-    if (replace_interrupted(*dir)) finish_interrupted_replace(*dir);
-    auto turn = take_turn(turn_files(*dir));
-    if (!turn) return fail(turn.error());
-    taken.turn = *turn;
-  }
-  return taken;
+Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choice) {
+  auto dir = cache_dir(paths);
+  if (!dir) return fail(dir.error());
+  auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+  // A busy cache fails the load at once, as every cache call; a lock file that cannot serve
+  // (a read-only data folder) only keeps this load from writing.
+  if (!lock && lock.error().message == kCacheBusyText) return fail(lock.error());
+  if (!lock) return TakenTurn{std::nullopt, lock.error().message};
+  // A replace a killed run committed holds turns the counter must stay above.
+  if (replace_interrupted(*dir)) finish_interrupted_replace(*dir);
+  auto turn = take_turn(turn_files(*dir), {.choice = choice});
+  if (!turn) return TakenTurn{std::nullopt, turn.error().message};
+  return TakenTurn{LoadTurn{*turn, choice != nullptr}, {}};
+}
+
+void log_choice_unrecorded(std::string_view why) {
+  log_line("[cache][warn] 无法记录本次选择，仍使用缓存：" + std::string(why));
 }
 
 void load_began(std::string_view kind, const std::string& game_dir) {
@@ -251,10 +301,13 @@ void list_unreadable(std::string_view kind, const CacheCheck& check, const Store
 Result<void> record_choice(const Paths& paths, const CacheMeta& stored, const LoadTurn& turn) {
   const fs::path dir = paths.meta.parent_path();
   const TurnFiles files = turn_files(dir);
-  CacheTurns turns = read_cache_turns(files, stored);
-  if (turns.chosen >= turn.turn) return {};
-  turns.chosen = turn.turn;
-  return write_file_with_parent(files.turns, cache_turns_text(turns));
+  auto turns = read_cache_turns(files, stored);
+  if (!turns) return fail(turns.error());
+  if (turns->chosen >= turn.turn) return {};
+  turns->chosen = turn.turn;
+  if (auto w = write_file_with_parent(files.turns, cache_turns_text(*turns)); !w)
+    return fail(turn_file_failure(files.turns, w.error().message));
+  return {};
 }
 
 Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
@@ -270,13 +323,17 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     const std::optional<CacheMeta> stored = read_record_file<CacheMeta>(paths.meta);
     std::string turns_text;
     if (turn) {
-      const CacheTurns turns = read_cache_turns(turn_paths, stored);
-      if (auto why = write_gives_way(stored, turns, read_turn_counter(turn_paths), meta, paths.kind,
-                                     turn->turn)) {
+      auto turns = read_cache_turns(turn_paths, stored);
+      if (!turns) return fail(turns.error());
+      auto counter = read_turn_counter(turn_paths);
+      if (!counter) return fail(counter.error());
+      if (auto why = write_gives_way(stored, *turns, *counter, meta, paths.kind, turn->turn,
+                                     turn->choice)) {
         log_line("[cache] 跳过写入：" + *why);
         return CacheWrite::skipped;
       }
-      turns_text = cache_turns_text(turns_after_write(stored, turns, meta, paths.kind, turn->turn));
+      turns_text =
+          cache_turns_text(turns_after_write(stored, *turns, meta, paths.kind, turn->turn));
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -287,7 +344,8 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     std::vector<fs::path> others;
     if (!stored || !same_installation(*stored, meta)) others = other_lists(dir, paths);
     std::vector<FileWrite> files{{paths.meta, meta_text}, {paths.data, list_text}};
-    if (turn) files.push_back({turn_paths.turns, turns_text});
+    if (turn)
+      files.push_back({turn_paths.turns, turns_text, turn_file_failure(turn_paths.turns, "")});
     if (auto w = replace_files_together(dir, files, others); !w) return fail(w.error());
   }
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));

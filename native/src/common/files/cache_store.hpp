@@ -12,9 +12,10 @@
 //
 // A folder load's write gives way to what came at a later turn (cache_turns.hpp): a newer
 // choice of another folder or of the same folder's other mods, a newer list of its own kind,
-// or a clearing. So the chosen folder's lists are never replaced by a late answer of a load
-// chosen before; the order is kept on disk, so this holds between programs on one data folder
-// as within one.
+// or a clearing; and a load that is no choice (ships, fighters) writes only for the folder
+// chosen last. So the chosen folder's lists are never replaced by a late answer of a load
+// chosen before, nor by another folder's lists; the order is kept on disk, so this holds
+// between programs on one data folder as within one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -65,20 +66,33 @@ Result<CacheMeta> parse_cache_meta(std::string_view text);
 // The meta file as a generic document, unvalidated; {"exists":false} when absent.
 Result<JsonDocument> read_cached_meta(const AppPaths& paths);
 
-// Removes the cache folder (a failure ignored) and creates it again empty; the clearing takes a
-// turn first, so that no load begun before it writes afterwards.
+// Removes the cache folder and creates it again empty; the clearing takes a turn first, so
+// that no load begun before it writes afterwards. What cannot be removed is left; when that is
+// the meta file or a list, which keep a cache in use, the clearing fails naming them (what
+// went stays gone, and the clearing's turn stays recorded).
 Result<void> clear_cache_dir(const AppPaths& paths);
 
 // Whole seconds since 1970-01-01 UTC, the meta record's `updated_at`.
 int64_t unix_now();
 
-// The turn of a folder load, taken when it begins.
+// The turn of a folder load, taken when it begins; `choice`: the load chose its folder and
+// was recorded as the newest choice.
 struct LoadTurn {
   int64_t turn = 0;
+  bool choice = false;
 };
-// Taken by a folder load before anything else; fails as a cache call does (no data folder,
-// the lock not had in time, the counter not writable).
-Result<LoadTurn> take_load_turn(const AppPaths& paths);
+struct TakenTurn {
+  std::optional<LoadTurn> turn;
+  // None taken: why, naming the file (the counter, or the lock file) that could not serve. A
+  // load that needs no write still answers; one that must write fails with this.
+  std::string unrecorded;
+};
+// Taken by a folder load before anything else; `choice`: the folder the load chooses, recorded
+// with the turn as the newest choice. Fails as a cache call does when there is no data folder
+// or the lock is not had in time.
+Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choice = nullptr);
+// The line of a load answered from the cache whose choice could not be recorded.
+void log_choice_unrecorded(std::string_view why);
 // Test seam: called through load_began, so that a test can hold a load that has begun, as a
 // slow installation would. Set before any load runs.
 void set_load_start_hook_for_testing(
@@ -134,7 +148,7 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e);
 // Records the load of `turn` as the newest choice of the installation the cache holds,
-// `stored`: its list was answered from the cache.
+// `stored`: its list was answered from the cache. Fails naming the turns file.
 Result<void> record_choice(const Paths& paths, const CacheMeta& stored, const LoadTurn& turn);
 // The meta file and the list file replaced together (written in that order), then the
 // "[cache]" line. When the meta file on disk does not name the same folder and fingerprint,
@@ -148,7 +162,8 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
 
 // One check of a kind's cache: the stored list, none when it cannot be used (each reason
 // logged), or an error (data folder, fingerprint of the stored game folder). With `choice`, a
-// list answered is recorded as the newest choice of its installation, under the same lock.
+// list answered is recorded as the newest choice of its installation, under the same lock; a
+// record that cannot be written is logged, and the list still answered.
 template <class List>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
                                              const CacheCheck& check,
@@ -163,11 +178,11 @@ Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_
     cache_detail::list_unreadable(kind, check, **stored, list.error());
     return std::optional<List>{};
   }
+  log_line(check.hit(kind, (*stored)->meta));
   if (choice) {
     if (auto r = cache_detail::record_choice((*stored)->paths, (*stored)->meta, *choice); !r)
-      return fail(r.error());
+      log_choice_unrecorded(r.error().message);
   }
-  log_line(check.hit(kind, (*stored)->meta));
   return std::optional<List>(std::move(*list));
 }
 

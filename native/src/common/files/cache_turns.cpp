@@ -1,12 +1,56 @@
 #include "common/files/cache_turns.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "common/files/cache_store.hpp"
 #include "common/files/file_set.hpp"
 #include "common/files/fs.hpp"
+#include "common/log.hpp"
 
 namespace hullscope::common {
+namespace {
+
+bool turn_in_range(int64_t turn) { return turn >= 0 && turn <= kMaxTurn; }
+
+bool turns_in_range(const TurnCounter& c) {
+  return turn_in_range(c.turn) && turn_in_range(c.cleared) && turn_in_range(c.chosen);
+}
+
+bool turns_in_range(const CacheTurns& t) {
+  return turn_in_range(t.chosen) &&
+         std::all_of(t.lists.begin(), t.lists.end(),
+                     [](const ListTurn& l) { return turn_in_range(l.turn); });
+}
+
+// One turn file: none when it is absent or damaged (the damage logged unless `quiet`); fails
+// when it is there but cannot be read (a folder in its place, no right to read it).
+template <class Record>
+Result<std::optional<Record>> read_turn_file(const fs::path& file, bool quiet = false) {
+  if (!path_exists(file)) return std::optional<Record>{};
+  auto bytes = read_file_bytes(file, kOwnFileCap);
+  std::string damage;
+  std::optional<Record> record;
+  if (!bytes) {
+    if (bytes.error().message != game_file_too_big_text(kOwnFileCap))
+      return fail(turn_file_failure(file, bytes.error().message));
+    damage = bytes.error().message;
+  } else if (auto read = read_record_text<Record>(*bytes); !read) {
+    damage = read.error().message;
+  } else if (!turns_in_range(*read)) {
+    damage = "轮次不在 0 到 " + std::to_string(kMaxTurn) + " 之间";
+  } else {
+    record = std::move(*read);
+  }
+  if (!record && !quiet)
+    log_line("[cache][warn] 忽略损坏的加载顺序文件: " + path_text(file) + " → " + damage);
+  return record;
+}
+
+}  // namespace
+
 bool same_installation(const CacheMeta& a, const CacheMeta& b) {
   return a.game_dir == b.game_dir && a.env_hash == b.env_hash;
 }
@@ -15,31 +59,61 @@ TurnFiles turn_files(const fs::path& cache_dir) {
   return {cache_dir.parent_path() / "cache.turn.json", cache_dir / "turns.json"};
 }
 
-TurnCounter read_turn_counter(const TurnFiles& files) {
-  return read_record_file<TurnCounter>(files.counter).value_or(TurnCounter{});
+std::string turn_file_failure(const fs::path& file, std::string_view why) {
+  return "无法记录加载顺序：" + path_text(file) + "：" + std::string(why);
 }
 
-CacheTurns read_cache_turns(const TurnFiles& files, const std::optional<CacheMeta>& stored) {
-  if (!stored) return {};
-  auto turns = read_record_file<CacheTurns>(files.turns);
-  if (turns && turns->game_dir == stored->game_dir && turns->env_hash == stored->env_hash)
-    return std::move(*turns);
+Result<TurnCounter> read_turn_counter(const TurnFiles& files) {
+  auto counter = read_turn_file<TurnCounter>(files.counter);
+  if (!counter) return fail(counter.error());
+  return counter->value_or(TurnCounter{});
+}
+
+Result<CacheTurns> read_cache_turns(const TurnFiles& files,
+                                    const std::optional<CacheMeta>& stored) {
+  if (!stored) return CacheTurns{};
+  auto turns = read_turn_file<CacheTurns>(files.turns);
+  if (!turns) return fail(turns.error());
+  if (*turns && (*turns)->game_dir == stored->game_dir && (*turns)->env_hash == stored->env_hash)
+    return std::move(**turns);
   return CacheTurns{stored->game_dir, stored->env_hash, 0, {}};
 }
 
-Result<int64_t> take_turn(const TurnFiles& files, bool clearing) {
-  TurnCounter counter = read_turn_counter(files);
-  // Whatever the cache folder records counts too, so a lost or older counter file never
-  // hands out a turn the cache has seen.
-  if (auto turns = read_record_file<CacheTurns>(files.turns)) {
-    counter.turn = std::max(counter.turn, turns->chosen);
-    for (const auto& l : turns->lists) counter.turn = std::max(counter.turn, l.turn);
+Result<int64_t> take_turn(const TurnFiles& files, TurnUse use) {
+  auto read = read_turn_counter(files);
+  if (!read) return fail(read.error());
+  TurnCounter counter = std::move(*read);
+  // Whatever the cache folder records counts too, so a lost or older counter file never hands
+  // out a turn the cache has seen. Only a safety net: a record that cannot be read adds nothing
+  // here, and the write that would replace it names it.
+  int64_t last = std::max(counter.turn, counter.cleared);
+  auto turns = read_turn_file<CacheTurns>(files.turns, true);
+  const bool recorded = turns && *turns;
+  if (recorded) {
+    last = std::max(last, (*turns)->chosen);
+    for (const auto& l : (*turns)->lists) last = std::max(last, l.turn);
   }
-  counter.turn = std::max(counter.turn, counter.cleared) + 1;
-  if (clearing) counter.cleared = counter.turn;
+  if (last >= kMaxTurn) {
+    // Only a hand-edited file gets here. A load begun before the restart is ordered as before
+    // the counter: its write lands.
+    if (recorded && ::unlink(files.turns.c_str()) != 0 && errno != ENOENT)
+      return fail(turn_file_failure(files.turns, errno_text(errno)));
+    log_line("[cache] 加载顺序已到上限，从 1 重新开始: " + path_text(files.counter));
+    counter = TurnCounter{};
+    last = 0;
+  }
+  counter.turn = last + 1;
+  if (use.clearing) {
+    counter.cleared = counter.turn;
+    counter.chosen_dir.clear();
+    counter.chosen = 0;
+  } else if (use.choice) {
+    counter.chosen_dir = *use.choice;
+    counter.chosen = counter.turn;
+  }
   remove_stale_temporaries(files.counter.parent_path());
   if (auto w = write_file_with_parent(files.counter, pretty_record_text(counter)); !w)
-    return fail(w.error());
+    return fail(turn_file_failure(files.counter, w.error().message));
   return counter.turn;
 }
 
@@ -52,7 +126,7 @@ int64_t list_turn(const CacheTurns& turns, std::string_view kind) {
 std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& stored,
                                            const CacheTurns& turns, const TurnCounter& counter,
                                            const CacheMeta& meta, std::string_view kind,
-                                           int64_t turn) {
+                                           int64_t turn, bool choice) {
   const std::string& dir = meta.game_dir;
   if (stored && stored->game_dir != dir && turns.chosen > turn)
     return "缓存已属于之后开始加载的游戏目录（缓存：" + stored->game_dir + "，本次：" + dir + "）";
@@ -61,6 +135,11 @@ std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& store
   if (stored && same_installation(*stored, meta) && list_turn(turns, kind) > turn)
     return std::string(kind) + " 列表已由同一游戏目录之后开始的加载写入（本次：" + dir + "）";
   if (counter.cleared > turn) return "缓存已在本次加载开始后清除（本次：" + dir + "）";
+  // The folder chosen last keeps the cache from the moment it is chosen, before any of its
+  // loads has written.
+  if (!counter.chosen_dir.empty() && counter.chosen_dir != dir &&
+      (!choice || counter.chosen > turn))
+    return "已选择另一游戏目录（选择：" + counter.chosen_dir + "，本次：" + dir + "）";
   return std::nullopt;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // The order of folder loads, kept on disk so that every program on one data folder agrees on
 // it. Each folder load takes a turn when it begins: the next number of a counter beside the
-// cache folder ("cache.turn.json"), which survives a clearing and never goes back. The cache
-// folder records, in "turns.json", replaced together with the meta file and the list it
-// writes, the turn of the newest choice of the installation the meta names (a load that wrote,
-// or one answered from the cache) and the turn that wrote each list. A write gives way to
-// anything of a later turn. No clock or file time takes part: a clock stepped back, or a file
-// system that keeps whole seconds, cannot reorder loads.
+// cache folder ("cache.turn.json"), which survives a clearing and never goes back. A load that
+// is the player's choice of folder records itself there too, with its turn, as the newest
+// choice of the data folder; a clearing ends it. The cache folder records, in "turns.json",
+// replaced together with the meta file and the list it writes, the turn of the newest choice
+// of the installation the meta names (a load that wrote, or one answered from the cache) and
+// the turn that wrote each list. A write gives way to anything of a later turn, and a load
+// that is no choice writes only for the folder chosen last. No clock or file time takes part:
+// a clock stepped back, or a file system that keeps whole seconds, cannot reorder loads.
+//
+// A turn file that is there but holds no record of its kind, or a turn outside 0..kMaxTurn,
+// is damage: it counts as absent (one line names it) and the next write replaces it. One that
+// cannot be read or replaced fails with a text naming it.
 //
 // Every function here runs under the cache lock taken alone.
 #include <cstdint>
@@ -24,10 +30,17 @@ namespace hullscope::common {
 
 struct CacheMeta;
 
-// The counter file: the last turn taken, and the turn of the last clearing.
+// The largest turn: far below where 64-bit arithmetic overflows, and exact as a JSON number
+// in any reader. Past it the order starts again (take_turn).
+inline constexpr int64_t kMaxTurn = (int64_t{1} << 53) - 1;
+
+// The counter file: the last turn taken, the turn of the last clearing, and the newest choice
+// of folder since then (none: "" and 0; a counter from before choices were kept has none).
 struct TurnCounter {
   int64_t turn = 0;
   int64_t cleared = 0;
+  std::string chosen_dir;
+  int64_t chosen = 0;
 };
 
 constexpr auto json_form(std::type_identity<TurnCounter>) {
@@ -35,6 +48,8 @@ constexpr auto json_form(std::type_identity<TurnCounter>) {
   constexpr std::tuple fields{
       field("turn", &TurnCounter::turn, kI64),
       field("cleared", &TurnCounter::cleared, kI64),
+      field("chosen_dir", &TurnCounter::chosen_dir, kText, Absent::Defaults),
+      field("chosen", &TurnCounter::chosen, kI64, Absent::Defaults),
   };
   return record("struct TurnCounter", fields);
 }
@@ -89,17 +104,29 @@ struct TurnFiles {
 
 TurnFiles turn_files(const std::filesystem::path& cache_dir);
 
-// The counter as stored; zeros when it is absent or unreadable.
-TurnCounter read_turn_counter(const TurnFiles& files);
+// The failure of a turn file that cannot be read or replaced: "无法记录加载顺序：<path>：<why>".
+std::string turn_file_failure(const std::filesystem::path& file, std::string_view why);
+
+// The counter as stored; zeros when it is absent or damaged. Fails when it cannot be read.
+Result<TurnCounter> read_turn_counter(const TurnFiles& files);
 
 // The recorded turns of the installation `stored` names; none recorded (zeros, for that
-// installation) when the file is absent, unreadable or describes another installation.
-CacheTurns read_cache_turns(const TurnFiles& files, const std::optional<CacheMeta>& stored);
+// installation) when the file is absent, damaged or describes another installation. Fails
+// when it cannot be read.
+Result<CacheTurns> read_cache_turns(const TurnFiles& files, const std::optional<CacheMeta>& stored);
+
+// What a turn is taken for: a load (`choice`: the folder it chooses, or none), or a clearing,
+// which records its turn as that of the last clearing and ends the standing choice.
+struct TurnUse {
+  bool clearing = false;
+  const std::string* choice = nullptr;
+};
 
 // The next turn, stored in the counter before it is answered: above every turn taken before
-// and every turn the cache records, also when the counter was lost. With `clearing`, the turn
-// is recorded as that of the last clearing.
-Result<int64_t> take_turn(const TurnFiles& files, bool clearing = false);
+// and every turn the cache records, also when the counter was lost or damaged. Past kMaxTurn
+// the order starts again at 1: the cache's record of turns is removed with the counter's, so
+// the cache counts as one from before the order was kept.
+Result<int64_t> take_turn(const TurnFiles& files, TurnUse use = {});
 
 // Whether two meta records name the same installation (game folder and fingerprint).
 bool same_installation(const CacheMeta& a, const CacheMeta& b);
@@ -107,12 +134,13 @@ bool same_installation(const CacheMeta& a, const CacheMeta& b);
 // The turn that wrote the list of `kind`; 0 when none is recorded.
 int64_t list_turn(const CacheTurns& turns, std::string_view kind);
 
-// Why a write of `kind` for `meta` by the load of `turn` gives way to what came at a later
-// turn, as the text after "跳过写入："; none: it writes.
+// Why a write of `kind` for `meta` by the load of `turn` (`choice`: a load that chose its
+// folder) gives way, as the text after "跳过写入："; none: it writes. It gives way to what came
+// at a later turn, and a load that is no choice also to a choice of another folder.
 std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& stored,
                                            const CacheTurns& turns, const TurnCounter& counter,
                                            const CacheMeta& meta, std::string_view kind,
-                                           int64_t turn);
+                                           int64_t turn, bool choice);
 
 // The turns the cache records once the load of `turn` has written `kind` for `meta`: those of
 // the same installation carried on, another installation's dropped with its lists.

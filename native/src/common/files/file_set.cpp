@@ -75,7 +75,7 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
   for (const auto& f : files) {
     std::error_code ec;
     if (fs::symlink_status(f.path, ec).type() == fs::file_type::directory)
-      return fail(errno_text(EISDIR));
+      return fail(f.failure_prefix + errno_text(EISDIR));
   }
   std::vector<fs::path> temps;
   auto drop_temps = [&] {
@@ -85,7 +85,7 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
     auto tmp = write_temporary_beside(f.path, f.bytes);
     if (!tmp) {
       drop_temps();
-      return fail(tmp.error());
+      return fail(f.failure_prefix + tmp.error().message);
     }
     temps.push_back(std::move(*tmp));
   }
@@ -116,7 +116,7 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
     for (size_t j = 0; j < i; ++j) remove_quietly(files[j].path);
     for (size_t j = i; j < files.size(); ++j) remove_quietly(temps[j]);
     remove_quietly(record);
-    return fail(errno_text(err));
+    return fail(files[i].failure_prefix + errno_text(err));
   }
   remove_quietly(record);
   return {};

@@ -11,6 +11,7 @@
 // keep other writers of the folder out meanwhile (one writer at a time).
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/error.hpp"
@@ -20,6 +21,8 @@ namespace hullscope::common {
 struct FileWrite {
   std::filesystem::path path;  // inside the folder
   std::string_view bytes;
+  // Put before the OS text when this file's write or rename fails, to name the file.
+  std::string failure_prefix = {};
 };
 
 // The commit record's name inside the folder.
@@ -28,7 +31,8 @@ inline constexpr std::string_view kCommitRecordName = "replace.pending";
 // Writes the files in the given order, then removes `removals` (paths inside the folder, none
 // of them one of the files; one already gone is fine) and replaces the files in the given order. On
 // failure the OS text is returned; before the commit every old file is still in place, and a
-// removal that fails leaves every old file that is left.
+// removal that fails leaves every old file that is left. A failure of one of the files starts
+// with its `failure_prefix`.
 Result<void> replace_files_together(const std::filesystem::path& dir,
                                     std::span<const FileWrite> files,
                                     std::span<const std::filesystem::path> removals = {});

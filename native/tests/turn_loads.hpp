@@ -1,0 +1,161 @@
+#pragma once
+// Folder loads of small list kinds of the tests' own over two or three tiny game folders, for
+// the tests of the order of loads: a load can be held once it has begun, as a slow installation
+// would hold it, and run on a thread of its own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/list_road.hpp"
+#include "names_list.hpp"
+#include "scratch_dir.hpp"
+
+namespace hullscope::testing_support {
+
+// Every source yields its name.
+inline common::Result<std::vector<std::string>> scan_names(const common::Installation&,
+                                                           const common::Source& s,
+                                                           const std::filesystem::path&,
+                                                           common::FolderIndex&) {
+  return std::vector<std::string>{s.name};
+}
+
+inline NamesList keep_names(const common::AppPaths&, std::vector<std::string> items) {
+  return {std::move(items)};
+}
+
+using NamesKind = common::ListKind<std::string, NamesList>;
+
+inline NamesKind kind_named(std::string_view name, std::string_view written, bool chosen = false) {
+  return {.name = name,
+          .reuse_cache = chosen,
+          .cache_miss = "[chosen] cache missed",
+          .chooses_folder = chosen,
+          .folder = "names",
+          .scan_source = scan_names,
+          .score = keep_names,
+          .written = {written, ""}};
+}
+// Two kinds that always scan and choose nothing (as ships and fighters), and one that is the
+// player's choice and answers the cache written for its very folder (as weapons).
+inline const NamesKind kNames = kind_named("names", "[names] cache written, names=");
+inline const NamesKind kOthers = kind_named("others", "[others] cache written, others=");
+inline const NamesKind kChosen = kind_named("chosen", "[chosen] cache written, chosen=", true);
+inline const NamesKind* const kAllKinds[] = {&kChosen, &kNames, &kOthers};
+
+// Holds the next load of each armed folder once it has begun, until that folder is released;
+// other loads pass.
+class LoadHold {
+ public:
+  LoadHold() {
+    common::set_load_start_hook_for_testing([this](std::string_view, const std::string& dir) {
+      std::unique_lock lock(mutex_);
+      if (!armed_.erase(dir)) return;
+      held_.insert(dir);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return !held_.contains(dir); });
+    });
+  }
+  ~LoadHold() {
+    release_all();
+    common::set_load_start_hook_for_testing({});
+  }
+  void arm(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    armed_.insert(dir);
+  }
+  void wait_held(const std::string& dir) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return held_.contains(dir); });
+  }
+  void release(const std::string& dir) {
+    {
+      std::lock_guard lock(mutex_);
+      held_.erase(dir);
+    }
+    changed_.notify_all();
+  }
+  void release_all() {
+    {
+      std::lock_guard lock(mutex_);
+      held_.clear();
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<std::string> armed_, held_;
+};
+
+// A load of a list on a thread of its own, answered at join().
+struct Background {
+  common::Result<NamesList> answer;
+  std::thread thread;
+  Background(const common::AppPaths& paths, const NamesKind& kind, std::string dir)
+      : thread([this, p = &paths, k = &kind, dir = std::move(dir)] {
+          answer = common::load_list(*p, *k, dir);
+        }) {}
+  common::Result<NamesList>& join() {
+    thread.join();
+    return answer;
+  }
+};
+
+// Every file of the cache folder with its bytes, and the meta file's modification time.
+inline std::map<std::string, std::string> cache_files(const std::filesystem::path& cache) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(cache, ec))
+    out[e.path().filename().string()] = common::read_file_bytes(e.path()).value_or("<unreadable>");
+  struct stat st {};
+  if (::stat((cache / "meta.json").c_str(), &st) == 0)
+    out["<meta mtime>"] =
+        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  return out;
+}
+
+// A data folder and three game folders: a has the base game and one mod, b and c the base game
+// alone.
+struct TurnSetup {
+  ScratchDir scratch;
+  std::filesystem::path a = scratch.path() / "a";
+  std::filesystem::path b = scratch.path() / "b";
+  std::filesystem::path c = scratch.path() / "c";
+  std::filesystem::path data = scratch.path() / "data";
+  std::filesystem::path cache = data / "cache";
+  std::filesystem::path counter = data / "cache.turn.json";
+  std::filesystem::path turns = cache / "turns.json";
+  common::AppPaths paths{data, scratch.path() / "configs"};
+  TurnSetup() {
+    for (const auto& d :
+         {a / "voidfarer-core", a / "mods" / "m1", b / "voidfarer-core", c / "voidfarer-core"})
+      std::filesystem::create_directories(d / "names");
+    std::filesystem::create_directories(b / "mods");
+    std::filesystem::create_directories(c / "mods");
+  }
+  common::Result<NamesList> load(const NamesKind& kind, const std::filesystem::path& dir) {
+    return common::load_list(paths, kind, dir.string());
+  }
+  // The list a start finds in the cache; NEED_GAME_DIR when none.
+  common::Result<NamesList> boot(const NamesKind& kind) {
+    return common::load_list(paths, kind, std::nullopt);
+  }
+  std::string meta_folder() const {
+    auto text = common::read_text_file(cache / "meta.json");
+    if (!text) return "<none>";
+    auto meta = common::parse_cache_meta(*text);
+    return meta ? meta->game_dir : "<unparsed>";
+  }
+};
+
+}  // namespace hullscope::testing_support
