@@ -69,8 +69,12 @@ function reloadOtherLists() {
 // whatever order the answers come in. Answers: whether the load just started is still the
 // newest.
 let gWeaponLoads = 0;
-function startWeaponLoad() {
+// The folder of the newest weapons load while it is a load from a folder under way, else "": the
+// player's last choice, though the page shows the folder before it until the load answers.
+let gPendingDir = '';
+function startWeaponLoad(dir = '') {
   const mine = ++gWeaponLoads;
+  gPendingDir = dir;
   return () => mine === gWeaponLoads;
 }
 
@@ -78,7 +82,7 @@ function startWeaponLoad() {
 // folder becomes the page's. False, showing nothing, when a newer load began meanwhile;
 // otherwise rejects as the command does.
 async function scanGameDir(dir, rescan) {
-  const newest = startWeaponLoad();
+  const newest = startWeaponLoad(dir);
   say('正在扫描并导入数据…');
   const args = rescan ? { game_dir: dir, rescan: true } : { game_dir: dir };
   let answer;
@@ -86,9 +90,11 @@ async function scanGameDir(dir, rescan) {
     answer = await invoke('load_from_dir', { args });
   } catch (error) {
     if (!newest()) return false;
+    gPendingDir = '';
     throw error;
   }
   if (!newest()) return false;
+  gPendingDir = '';
   setGameDir(dir);
   WEAPONS.show(answer, dir);
   return true;
@@ -102,10 +108,10 @@ async function importDir(dir) {
   reloadOtherLists();
 }
 
-// "刷新数据": the known game folder read again from its files (a mod may have changed in
-// place, been added or removed), else a load from the cache.
+// "刷新数据": the folder being loaded, else the known game folder, read again from its files (a
+// mod may have changed in place, been added or removed), else a load from the cache.
 async function onRefresh() {
-  const dir = await gameDir();
+  const dir = gPendingDir || (await gameDir());
   if (dir === '') {
     await refreshData(false);
     return;

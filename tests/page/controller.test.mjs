@@ -5,8 +5,8 @@ import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  answerCommand, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusAfter, statusLog, waitForStatus,
-  waitUntil, weaponItem,
+  answerCommand, countAnswers, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusAfter, statusLog,
+  waitForStatus, waitUntil, weaponItem,
 } from './lib/harness.mjs';
 
 const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
@@ -366,6 +366,97 @@ describe('page controller', () => {
         await page.click('#btn-refresh');
         await waitUntil(() => app.calls.load_from_dir.length === 3, 'the refresh');
         assert.deepEqual(app.calls.load_from_dir[2], { args: { game_dir: '/games/chosen', rescan: true } });
+      }
+    });
+
+    // The import is the player's last choice from its start, though the page shows the folder
+    // before it until an answer comes.
+    it('refresh during a slow import rescans the import\'s folder; the import\'s answer then shows nothing', async () => {
+      const sprited = weaponItem({ weapon: { id: 'a', name: 'Alpha Cannon', raw_wpn: { turretSprite: 'graphics/alpha.png' } } });
+      for (const first of ['import', 'rescan']) {
+        const release = {};
+        await startWith(app, [sprited], {
+          initScript: recordStatuses,
+          answers: {
+            load_from_dir: async ({ args }) => {
+              await new Promise((resolve) => (release[args.rescan ? 'rescan' : 'import'] = resolve));
+              return { json: { weapons: args.rescan ? items : [items[2]] } };
+            },
+            read_weapon_sprite: () => ({ json: 'data:,' }),
+          },
+        });
+        const answered = await countAnswers(page, 'load_from_dir');
+        await app.host.queueDialog('/games/chosen');
+        await page.click('#btn-set-game-dir');
+        await waitUntil(() => app.calls.load_from_dir.length === 1, 'the slow import');
+        const mark = (await statusLog(page)).length;
+        await page.click('#btn-refresh');
+        await waitUntil(() => app.calls.load_from_dir.length === 2, 'the refresh');
+        assert.deepEqual(app.calls.load_from_dir[1], { args: { game_dir: '/games/chosen', rescan: true } }, first);
+        await page.click('#table-root tbody tr');
+        await waitUntil(() => app.calls.read_weapon_sprite.length === 1, 'the sprite');
+        assert.equal(app.calls.read_weapon_sprite[0].args.gameDir, '/games/voidfarer', first);
+
+        release[first]();
+        await answered(1);
+        assert.deepEqual(await names(page), first === 'import' ? ['Alpha Cannon'] : ['Alpha Cannon', 'Beta Laser', 'Gamma Rocket'], first);
+        release[first === 'import' ? 'rescan' : 'import']();
+        await answered(2);
+        assert.deepEqual((await statusLog(page)).slice(mark), ['正在扫描并导入数据…', '共 3 条；支持筛选/导出'], first);
+        assert.deepEqual(await names(page), ['Alpha Cannon', 'Beta Laser', 'Gamma Rocket'], first);
+        assert.deepEqual((await halvesLog(page)).filter((l) => l.endsWith('.reload')), ['fighters.reload', 'ships.reload'], first);
+      }
+    });
+
+    it('refresh after a slow import has failed, or after a clearing, leaves the import\'s folder alone', async () => {
+      const cases = [
+        {
+          what: 'failed import',
+          end: async (release) => {
+            release(false);
+            await waitForStatus(page, '导入失败：扫描游戏目录失败: /games/chosen');
+          },
+          then: { load_from_dir: [{ game_dir: '/games/chosen' }, { game_dir: '/games/voidfarer', rescan: true }], loadData: 1 },
+          status: '共 3 条；支持筛选/导出',
+        },
+        {
+          what: 'clearing',
+          end: async () => {
+            await app.host.queueDialog(null);
+            await page.click('#btn-clear-cache');
+            await waitForStatus(page, '已取消选择。');
+          },
+          // Without a folder, a load from the cache.
+          then: { load_from_dir: [{ game_dir: '/games/chosen' }], loadData: 2 },
+          status: '共 1 条；支持筛选/导出',
+        },
+      ];
+      for (const { what, end, then, status } of cases) {
+        let release;
+        let cleared = false;
+        await startWith(app, items.slice(0, 1), {
+          answers: {
+            load_from_dir: async ({ args }) => {
+              if (args.rescan) return { json: { weapons: items } };
+              const ok = await new Promise((resolve) => (release = resolve));
+              return ok ? { json: { weapons: [items[2]] } } : { error: '扫描游戏目录失败: /games/chosen' };
+            },
+            clear_cache: () => ((cleared = true), { json: null }),
+            get_cached_meta: () => ({ json: cleared ? { exists: false } : META }),
+          },
+        });
+        await app.host.queueDialog('/games/chosen');
+        await page.click('#btn-set-game-dir');
+        await waitUntil(() => app.calls.load_from_dir.length === 1, 'the slow import');
+        await end(release);
+        const calls = () => app.calls.load_from_dir.length + app.calls.load_data.length;
+        const before = calls();
+        await page.click('#btn-refresh');
+        await waitUntil(() => calls() > before, 'the refresh');
+        assert.deepEqual(app.calls.load_from_dir.map((c) => c.args), then.load_from_dir, what);
+        assert.equal(app.calls.load_data.length, then.loadData, what);
+        await waitForStatus(page, status);
+        release(true);
       }
     });
 

@@ -2,15 +2,17 @@
 // sample game: every tab follows a second import; "刷新数据" reads the folder's files again;
 // a start whose cache no longer fits its mods imports the known folder without a dialog; the
 // details panels go back to their start with their lists; a slow load of the old folder never
-// brings it back; a stored folder that is gone is named and asked for again; an import of a
-// folder that is not a game folder names what it lacks.
+// brings it back, nor does "刷新数据" pressed before a new folder's load answers; a stored
+// folder that is gone is named and asked for again; an import of a folder that is not a game
+// folder names what it lacks. Two programs on one data folder: the cache follows the folder
+// chosen last in either.
 import assert from 'node:assert/strict';
 import { cp, mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, statusAfter, statusLog, waitForStatus,
-  waitUntil,
+  countAnswers, dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, startHost, statusAfter, statusLog,
+  waitForStatus, waitUntil,
 } from './lib/harness.mjs';
 
 // A small mod of our own with one weapon.
@@ -22,6 +24,40 @@ async function addMod(game, name, weaponName) {
   await writeFile(path.join(dir, 'tiny_repeater.wpn'), '{"id":"tiny_repeater","type":"BALLISTIC","size":"SMALL"}');
 }
 
+const columnOf = (page, table, n) =>
+  page.$$eval(`#${table} tbody tr:not(.empty)`, (trs, i) => trs.map((tr) => tr.cells[i].textContent), n);
+const sourcesOf = async (page, table) => [...new Set(await columnOf(page, table, 1))].sort();
+const LIST_TABS = [['ships', 'ship-table-root'], ['fighters', 'fighter-table-root']];
+const importLine = (dir) => `[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(dir)} }`;
+
+// Waits until the table has rows, with (`shown`) or without Arclight Armory's among them.
+const waitForArclight = (page, table, shown) => page.waitForFunction(([t, want]) => {
+  const rows = [...document.querySelectorAll(`#${t} tbody tr:not(.empty)`)];
+  return rows.length > 0 && rows.some((tr) => tr.cells[1]?.textContent === 'Arclight Armory') === want;
+}, [table, shown], { timeout: 15000 });
+
+// The meta record names `dir`, and each of the three cached lists holds that folder's items.
+async function assertCachedFrom(host, dir) {
+  assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, dir);
+  for (const [command, member, kind] of [['load_data', 'weapons', 'weapon'], ['load_ships', 'ships', 'ship'],
+    ['load_fighters', 'fighters', 'fighter']]) {
+    const items = (await invokeOnHost(host, command))[member];
+    assert.ok(items.length > 0, command);
+    assert.ok(items.every((item) => item[kind].csv_path.startsWith(`${dir}/`)), command);
+  }
+}
+
+// Two copies of the sample game beside the host's data folder: A whole, B without its Arclight mod.
+async function copyGames(host) {
+  const root = path.dirname(host.dataHome);
+  const gameA = path.join(root, 'game-a');
+  const gameB = path.join(root, 'game-b');
+  await cp(sampleGame, gameA, { recursive: true });
+  await cp(sampleGame, gameB, { recursive: true });
+  await rm(path.join(gameB, 'mods/arclight-armory'), { recursive: true });
+  return { gameA, gameB };
+}
+
 describe('the game folder', () => {
   let host;
   let browser;
@@ -30,21 +66,15 @@ describe('the game folder', () => {
   let gameB;
   before(async () => {
     ({ host, browser, page } = await openHostAndBrowser());
-    // Two installations: the sample game, and the sample game without its Arclight mod.
-    const root = path.dirname(host.dataHome);
-    gameA = path.join(root, 'game-a');
-    gameB = path.join(root, 'game-b');
-    await cp(sampleGame, gameA, { recursive: true });
-    await cp(sampleGame, gameB, { recursive: true });
-    await rm(path.join(gameB, 'mods/arclight-armory'), { recursive: true });
+    ({ gameA, gameB } = await copyGames(host));
   });
   after(async () => {
     await browser?.close();
     await host?.stop();
   });
 
-  const column = (table, n) => page.$$eval(`#${table} tbody tr:not(.empty)`, (trs, i) => trs.map((tr) => tr.cells[i].textContent), n);
-  const sources = async (table) => [...new Set(await column(table, 1))].sort();
+  const column = (table, n) => columnOf(page, table, n);
+  const sources = (table) => sourcesOf(page, table);
   const show = (tab) => page.click(`#tab-${tab}`);
   const importDir = async (dir) => {
     await host.queueDialog(dir);
@@ -187,14 +217,8 @@ describe('the game folder', () => {
     assert.deepEqual(await sources('table-root'), ['原版']);
     assert.deepEqual(await sources('ship-table-root'), ['原版']);
     assert.deepEqual(await sources('fighter-table-root'), ['原版']);
-    assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, gameB);
     // All three lists of the new folder are cached.
-    for (const [command, member, kind] of [['load_data', 'weapons', 'weapon'], ['load_ships', 'ships', 'ship'],
-      ['load_fighters', 'fighters', 'fighter']]) {
-      const items = (await invokeOnHost(host, command))[member];
-      assert.ok(items.length > 0, command);
-      assert.ok(items.every((item) => item[kind].csv_path.startsWith(`${gameB}/`)), command);
-    }
+    await assertCachedFrom(host, gameB);
 
     // The next start opens the chosen folder from the cache.
     const next = host.log.length;
@@ -216,8 +240,7 @@ describe('the game folder', () => {
     await host.delayCalls('load_from_dir', 1, 2500);
     const mark = host.log.length;
     await importDir(gameB);
-    await waitUntil(() => host.log.slice(mark).includes(`[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(gameB)} }`),
-      'the load of B');
+    await waitUntil(() => host.log.slice(mark).includes(importLine(gameB)), 'the load of B');
     await statusAfter(page, () => importDir(gameA), doneA);
     const skipped = `[cache] 跳过写入：缓存已属于之后开始加载的游戏目录（缓存：${gameA}，本次：${gameB}）`;
     await waitUntil(() => host.log.slice(mark).includes(skipped), 'the late answer of B', 15000);
@@ -230,12 +253,7 @@ describe('the game folder', () => {
         .some((tr) => tr.cells[1]?.textContent === 'Arclight Armory'), table, { timeout: 15000 });
     }
     assert.equal(loadsSince(mark, gameB).length, 0);
-    assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, gameA);
-    for (const [command, member, kind] of [['load_data', 'weapons', 'weapon'], ['load_ships', 'ships', 'ship'],
-      ['load_fighters', 'fighters', 'fighter']]) {
-      const items = (await invokeOnHost(host, command))[member];
-      assert.ok(items.length > 0 && items.every((item) => item[kind].csv_path.startsWith(`${gameA}/`)), command);
-    }
+    await assertCachedFrom(host, gameA);
     // "刷新数据" reads A again.
     await show('weapons');
     const refresh = host.log.length;
@@ -247,6 +265,41 @@ describe('the game folder', () => {
     await weaponsShown();
     assert.ok(await arclight('table-root'));
     assert.ok(host.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons，目录：' + gameA)),
+      host.log.slice(next).join('\n'));
+  });
+
+  // The player chose B, slow to load, and pressed "刷新数据" before it answered.
+  it('"刷新数据" while a new folder loads reads that folder: the page, the cache and the next start end there', async () => {
+    await show('weapons');
+    await statusAfter(page, () => importDir(gameA), /^导入完成/);
+    for (const [tab, table] of LIST_TABS) {
+      await show(tab);
+      await waitForArclight(page, table, true);
+    }
+    await show('weapons');
+    await assertCachedFrom(host, gameA);
+    const vanilla = (await column('table-root', 1)).filter((s) => s === '原版').length;
+    const answered = await countAnswers(page, 'load_from_dir');
+    await host.delayCalls('load_from_dir', 1, 3000);
+    const mark = host.log.length;
+    await importDir(gameB);
+    await waitUntil(() => host.log.slice(mark).includes(importLine(gameB)), 'the load of B');
+    await page.click('#btn-refresh');
+    // The refresh's answer and the import's late one.
+    await answered(2);
+    assert.equal(await page.textContent('#status'), `共 ${vanilla} 条；支持筛选/导出`);
+    assert.deepEqual(await sources('table-root'), ['原版']);
+    assert.ok(host.log.slice(mark).includes(`[load_from_dir] args = LoadFromDirArgs { game_dir: ${JSON.stringify(gameB)}, rescan: true }`));
+    for (const [tab, table] of LIST_TABS) {
+      await show(tab);
+      await waitForArclight(page, table, false);
+    }
+    await assertCachedFrom(host, gameB);
+    const next = host.log.length;
+    await page.reload();
+    await weaponsShown();
+    assert.deepEqual(await sources('table-root'), ['原版']);
+    assert.ok(host.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons，目录：' + gameB)),
       host.log.slice(next).join('\n'));
   });
 
@@ -277,5 +330,70 @@ describe('the game folder', () => {
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(dialogOpens(host).length, opens + 1);
     assert.deepEqual(await column('table-root', 0), []);
+  });
+});
+
+// Two windows are two programs: each runs its own commands and keeps its own state, and only the
+// data folder (the cache, its lock and its turns) is shared, so each page has a host of its own.
+describe('two programs on one data folder', () => {
+  let host1;
+  let host2;
+  let browser;
+  let page1;
+  let page2;
+  let gameA;
+  let gameB;
+  before(async () => {
+    ({ host: host1, browser, page: page1 } = await openHostAndBrowser());
+    host2 = await startHost({ dataHome: host1.dataHome });
+    page2 = await browser.context.newPage();
+    ({ gameA, gameB } = await copyGames(host1));
+  });
+  after(async () => {
+    await browser?.close();
+    await host2?.stop();
+    await host1?.stop();
+  });
+
+  // The first player chose B, slow to load; the second then chose A. The first window shows B
+  // and reloads its ships and fighters of B when the import answers, after A's loads.
+  it('the folder chosen last in either keeps the cache; the other window still shows its own choice', async () => {
+    await host1.queueDialog(gameA);
+    await page1.goto(host1.url);
+    await waitForStatus(page1, /^导入完成/, 15000);
+    for (const [tab, table] of LIST_TABS) {
+      await page1.click(`#tab-${tab}`);
+      await waitForArclight(page1, table, true);
+    }
+    await page1.click('#tab-weapons');
+    await host1.delayCalls('load_from_dir', 1, 8000);
+    await host1.queueDialog(gameB);
+    await page1.click('#btn-set-game-dir');
+    await waitUntil(() => host1.log.includes(importLine(gameB)), 'the load of B');
+
+    await page2.goto(host2.url);
+    // Whatever the start makes of the cache meanwhile, the player then chooses A.
+    await waitForStatus(page2, /^(?!正在)./, 15000);
+    await host2.queueDialog(gameA);
+    await statusAfter(page2, () => page2.click('#btn-set-game-dir'), /^导入完成/, 15000);
+    for (const [tab, table] of LIST_TABS) {
+      await page2.click(`#tab-${tab}`);
+      await waitForArclight(page2, table, true);
+    }
+    assert.equal(await page1.textContent('#status'), '正在扫描并导入数据…', 'B answered before the other window was done');
+
+    await waitForStatus(page1, /^导入完成/, 15000);
+    for (const [, table] of LIST_TABS) await waitForArclight(page1, table, false);
+    assert.deepEqual(await sourcesOf(page1, 'table-root'), ['原版']);
+    await assertCachedFrom(host1, gameA);
+
+    const next = host2.log.length;
+    await page2.reload();
+    await page2.waitForFunction(() => document.querySelectorAll('#table-root tbody tr:not(.empty)').length > 0, null,
+      { timeout: 15000 });
+    assert.ok((await sourcesOf(page2, 'table-root')).includes('Arclight Armory'));
+    assert.ok(host2.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons，目录：' + gameA)),
+      host2.log.slice(next).join('\n'));
+    assert.deepEqual(await sourcesOf(page1, 'table-root'), ['原版']);
   });
 });

@@ -22,12 +22,13 @@ const CHROMIUM_FLAGS = [
   '--disable-sync',
 ];
 
-// The host runs in a fresh working folder with a fresh XDG_DATA_HOME.
-export async function startHost() {
+// The host runs in a fresh working folder with a fresh XDG_DATA_HOME, or with `dataHome`, the
+// data folder of another host's: two programs on one data folder.
+export async function startHost({ dataHome: shared } = {}) {
   const root = await mkdtemp(path.join(tmpdir(), 'hullscope-page-'));
-  const dataHome = path.join(root, 'data');
+  const dataHome = shared ?? path.join(root, 'data');
   const workDir = path.join(root, 'work');
-  await mkdir(dataHome);
+  if (!shared) await mkdir(dataHome);
   await mkdir(workDir);
   const proc = spawn(path.join(buildDir, 'page_test_host'), ['--port', '0'], {
     cwd: workDir,
