@@ -78,9 +78,8 @@ TEST(CacheTurnFiles, ADamagedTurnIsNamedOnceAndReplacedAndTheCacheGoesOn) {
     const char* member;  // a list's turn is the first "turn" of turns.json
   };
   const Member members[] = {
-      {"the counter's turn", true, "turn"},
-      {"the counter's clearing", true, "cleared"},
-      {"the cache's newest choice", false, "chosen"},
+      {"the counter's turn", true, "turn"},     {"the counter's clearing", true, "cleared"},
+      {"the counter's choice", true, "chosen"}, {"the cache's newest choice", false, "chosen"},
       {"a list's turn", false, "turn"},
   };
   const std::string bound = std::to_string(kMaxTurn);

@@ -86,7 +86,7 @@ Result<int64_t> take_turn(const TurnFiles& files, TurnUse use) {
   // Whatever the cache folder records counts too, so a lost or older counter file never hands
   // out a turn the cache has seen. Only a safety net: a record that cannot be read adds nothing
   // here, and the write that would replace it names it.
-  int64_t last = std::max(counter.turn, counter.cleared);
+  int64_t last = std::max({counter.turn, counter.cleared, counter.chosen});
   auto turns = read_turn_file<CacheTurns>(files.turns, true);
   const bool recorded = turns && *turns;
   if (recorded) {
