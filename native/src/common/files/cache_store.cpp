@@ -22,6 +22,16 @@ Result<fs::path> cache_dir(const AppPaths& paths) {
   return *base / "cache";
 }
 
+// Whether an entry of the cache folder is the meta file or a list, which keep a cache in use:
+// every ".json" file but the turns record. A folder there is none (it cannot be read as one
+// and cannot be removed as a file); nor are backups and temporaries.
+bool meta_or_list(const fs::directory_entry& entry, const fs::path& turns_file) {
+  const fs::path& p = entry.path();
+  std::error_code ec;
+  return p.extension() == ".json" && p != turns_file &&
+         entry.symlink_status(ec).type() != fs::file_type::directory;
+}
+
 // Every list file of the cache folder but the one being written.
 std::vector<fs::path> other_lists(const fs::path& dir, const cache_detail::Paths& own) {
   const fs::path turns_file = turn_files(dir).turns;
@@ -29,13 +39,9 @@ std::vector<fs::path> other_lists(const fs::path& dir, const cache_detail::Paths
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
-    if (p.extension() != ".json" || p.filename() == own.meta.filename() ||
-        p.filename() == own.data.filename() || p == turns_file)
-      continue;
-    // A folder there is no list (it cannot be read as one) and cannot be removed as a file.
-    std::error_code type_ec;
-    if (it->symlink_status(type_ec).type() == fs::file_type::directory) continue;
-    out.push_back(p);
+    if (meta_or_list(*it, turns_file) && p.filename() != own.meta.filename() &&
+        p.filename() != own.data.filename())
+      out.push_back(p);
   }
   return out;
 }
@@ -83,16 +89,6 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
 
 namespace {
 
-// Whether a file of the cache folder keeps a cache in use: the meta file and the lists (every
-// ".json" file but the turns record, as other_lists counts them). Backups, temporaries and the
-// turns record do not.
-bool keeps_a_cache(const fs::directory_entry& entry, const fs::path& turns_file) {
-  const fs::path& p = entry.path();
-  std::error_code ec;
-  return p.extension() == ".json" && p != turns_file &&
-         entry.symlink_status(ec).type() != fs::file_type::directory;
-}
-
 // Removes everything in the cache folder, each entry on its own so that one that cannot go
 // leaves the others removable. Answers what stayed of the files that keep a cache in use, each
 // as "<path>：<why>".
@@ -114,7 +110,7 @@ std::vector<std::string> empty_cache_folder(const fs::path& dir) {
       fs::remove_all(e.path(), removed);
     else if (::unlink(e.path().c_str()) != 0 && errno != ENOENT)
       removed = std::error_code(errno, std::generic_category());
-    if (removed && keeps_a_cache(e, turns_file))
+    if (removed && meta_or_list(e, turns_file))
       stayed.push_back(path_text(e.path()) + "：" + removed.message());
   }
   ::rmdir(dir.c_str());  // made again by the caller
