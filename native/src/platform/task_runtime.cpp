@@ -4,6 +4,6 @@
 
 namespace hullscope::platform {
 
-void spawn_task(std::function<void()> task) { common::post_to_workers(std::move(task)); }
+void spawn_task(std::function<void()> task) { common::post_task(std::move(task)); }
 
 }  // namespace hullscope::platform

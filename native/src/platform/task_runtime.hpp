@@ -3,9 +3,10 @@
 
 namespace hullscope::platform {
 
-// Runs `task` on the process-wide pool of worker threads (one per hardware thread, at least
-// two; a task waiting on another program has a worker started in its place, see WorkerWait).
-// Tasks are never joined; the pool lives until the process exits.
+// Runs `task` on a thread of its own, started at once: never behind the helpers of parallel
+// work, which have the worker pool. At most common::kTaskThreads run at once; past that a
+// task waits, in the order spawned, until one ends (a task waiting on another program counts
+// for nothing meanwhile, see WorkerWait). Tasks are never joined.
 void spawn_task(std::function<void()> task);
 
 }  // namespace hullscope::platform

@@ -1,0 +1,192 @@
+// Slow-disk benchmark: how soon commands answer while the three folder loads that a choice of
+// folder starts (weapons, ships, fighters) run on a slow disk. The page test host runs with
+// the preload library slow_disk (every open and folder listing under the game folder waits
+// HULLSCOPE_SLOW_MS ms, one at a time) over synthetic installations of our own; the cache
+// (outside the game folder) was written beforehand by a host without it.
+//
+// While the loads run, get_cached_meta, load_data and read_weapon_sprite are called in turn,
+// one at a time, and timed from the call to the answer; once all three loads have begun, one
+// re-choice of the folder (load_from_dir, answered from the cache) is timed to its beginning
+// (its turn in the counter file cache.turn.json) and to its answer.
+//
+//   node bench/slow_disk.mjs [--build DIR] [--host PATH] [--ms N] [--mods 20,8] [--rounds N]
+//
+// --build: the build folder with slow_disk, write_install and page_test_host (default:
+// HULLSCOPE_BUILD, else build-release); --host: another page_test_host to time (another build).
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+
+function options() {
+  const o = {
+    build: process.env.HULLSCOPE_BUILD || path.join(repoRoot, 'build-release'),
+    host: '',
+    ms: 2,
+    mods: [20, 8],
+    rounds: 1,
+  };
+  const args = process.argv.slice(2);
+  for (let i = 0; i < args.length; i += 2) {
+    const [key, value] = [args[i], args[i + 1]];
+    if (value === undefined) throw new Error(`${key} needs a value`);
+    if (key === '--build') o.build = path.resolve(value);
+    else if (key === '--host') o.host = path.resolve(value);
+    else if (key === '--ms') o.ms = Number(value);
+    else if (key === '--mods') o.mods = value.split(',').map(Number);
+    else if (key === '--rounds') o.rounds = Number(value);
+    else throw new Error(`unknown option ${key}`);
+  }
+  if (!o.host) o.host = path.join(o.build, 'page_test_host');
+  return o;
+}
+
+async function startHost(program, dataHome, env = {}) {
+  const proc = spawn(program, ['--port', '0'], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, ...env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => proc.once('exit', resolve));
+  const lines = readline.createInterface({ input: proc.stdout });
+  const url = await new Promise((resolve, reject) => {
+    lines.once('line', resolve);
+    exited.then((code) => reject(new Error(`page_test_host ended (${code})`)));
+  });
+  lines.on('line', () => {}); // the command log is drained, never read
+  return {
+    async invoke(command, args) {
+      const res = await fetch(new URL(`/invoke/${command}`, url), {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(args ?? {}),
+      });
+      const body = await res.text();
+      if (res.status !== 200) throw new Error(`${command}: ${res.status} ${body.slice(0, 200)}`);
+      return body;
+    },
+    async stop() {
+      proc.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+const now = () => performance.now();
+
+async function timed(promise) {
+  const t0 = now();
+  await promise;
+  return now() - t0;
+}
+
+async function counter(dataHome) {
+  try {
+    return JSON.parse(await readFile(path.join(dataHome, 'hullscope', 'cache.turn.json'), 'utf8'));
+  } catch {
+    return { turn: 0, chosen: 0 };
+  }
+}
+
+// Resolves once the counter satisfies `done`, polling every millisecond or two.
+async function counterReaches(dataHome, done) {
+  for (;;) {
+    if (done(await counter(dataHome))) return;
+    await sleep(1);
+  }
+}
+
+function median(values) {
+  const s = [...values].sort((a, b) => a - b);
+  return s.length === 0 ? NaN : s[Math.floor((s.length - 1) / 2)];
+}
+const ms = (v) => `${v.toFixed(v < 10 ? 1 : 0)} ms`;
+
+async function round(o, game, dataHome) {
+  const host = await startHost(o.host, dataHome, {
+    LD_PRELOAD: path.join(o.build, 'libslow_disk.so'),
+    HULLSCOPE_SLOW_PREFIX: game,
+    HULLSCOPE_SLOW_MS: String(o.ms),
+  });
+  try {
+    const gameArgs = { args: { gameDir: game } };
+    const before = await counter(dataHome);
+    const t0 = now();
+    const loads = [
+      host.invoke('load_from_dir', { args: { gameDir: game, rescan: true } }),
+      host.invoke('load_ships_from_dir', gameArgs),
+      host.invoke('load_fighters_from_dir', gameArgs),
+    ].map((p) => p.then(() => now() - t0));
+    let running = true;
+    const loadsDone = Promise.all(loads).finally(() => (running = false));
+
+    const rechoice = (async () => {
+      await counterReaches(dataHome, (c) => c.turn >= before.turn + 3);
+      const begun = await counter(dataHome);
+      const t = now();
+      const answer = host.invoke('load_from_dir', gameArgs);
+      await counterReaches(dataHome, (c) => c.chosen > begun.chosen);
+      const begin = now() - t;
+      await answer;
+      return { begin, answer: now() - t, during: running };
+    })();
+
+    const quick = {
+      get_cached_meta: [],
+      load_data: [],
+      read_weapon_sprite: [],
+    };
+    const sprite = { args: { gameDir: game, spritePath: 'graphics/weapons/core_w3_turret.png' } };
+    while (running) {
+      for (const [command, args] of [['get_cached_meta'], ['load_data'], ['read_weapon_sprite', sprite]]) {
+        const during = running; // a call begun while the loads ran counts, however late it answers
+        const took = await timed(host.invoke(command, args));
+        if (during) quick[command].push(took);
+      }
+      await Promise.race([sleep(100), loadsDone]);
+    }
+    const [weapons, ships, fighters] = await Promise.all(loads);
+    return { quick, rechoice: await rechoice, loads: { weapons, ships, fighters } };
+  } finally {
+    await host.stop();
+  }
+}
+
+async function main() {
+  const o = options();
+  console.log(`slow disk: ${o.ms} ms an open or listing; host ${o.host}`);
+  for (const mods of o.mods) {
+    const root = await mkdtemp(path.join(tmpdir(), 'hullscope-slow-disk-'));
+    try {
+      const game = path.join(root, 'game');
+      const dataHome = path.join(root, 'data');
+      const wrote = spawnSync(path.join(o.build, 'write_install'), [game, String(mods)], { stdio: 'inherit' });
+      if (wrote.status !== 0) throw new Error('write_install failed');
+      // The cache, written at full speed.
+      const primer = await startHost(o.host, dataHome);
+      const full = {};
+      for (const command of ['load_from_dir', 'load_ships_from_dir', 'load_fighters_from_dir'])
+        full[command] = await timed(primer.invoke(command, { args: { gameDir: game } }));
+      await primer.stop();
+      console.log(`== ${mods} mods (loads at full speed: weapons ${ms(full.load_from_dir)}, ships ` +
+        `${ms(full.load_ships_from_dir)}, fighters ${ms(full.load_fighters_from_dir)})`);
+      for (let r = 0; r < o.rounds; r++) {
+        const { quick, rechoice, loads } = await round(o, game, dataHome);
+        const parts = Object.entries(quick).map(([command, v]) =>
+          `${command} n=${v.length} median ${ms(median(v))} worst ${ms(Math.max(...v))}`);
+        console.log(`round ${r + 1}: ${parts.join('; ')}`);
+        console.log(`  re-choice: began after ${ms(rechoice.begin)}, answered after ${ms(rechoice.answer)}` +
+          `${rechoice.during ? '' : ' (the loads had ended)'}; slowed loads answered after: weapons ` +
+          `${ms(loads.weapons)}, ships ${ms(loads.ships)}, fighters ${ms(loads.fighters)}`);
+      }
+    } finally {
+      await rm(root, { recursive: true, force: true });
+    }
+  }
+}
+
+await main();

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_call.hpp"
+#include "common/files/cache_turns.hpp"
+#include "common/threads/worker_pool.hpp"
+
+using namespace hullscope;
+using common::post_task;
+using common::post_to_workers;
+using testing_support::CommandEnv;
+using testing_support::PendingCall;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous: only a call that never starts comes near it.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+
+// Tasks that stay until released, and count how many have begun.
+class Holds {
+ public:
+  std::function<void()> held(bool waiting_on_other_program = false) {
+    return [s = state_, waiting_on_other_program] {
+      std::optional<common::WorkerWait> wait;
+      if (waiting_on_other_program) wait.emplace();
+      std::unique_lock lock(s->mutex);
+      ++s->begun;
+      s->changed.notify_all();
+      s->changed.wait(lock, [&] { return s->released; });
+    };
+  }
+  bool wait_begun(size_t n) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, kHangGuard, [&] { return state_->begun >= n; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->released = true;
+    }
+    state_->changed.notify_all();
+  }
+  ~Holds() { release(); }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t begun = 0;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+size_t pool_size() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+bool answered_within(const PendingCall& call) {
+  std::unique_lock lock(call.answers->mutex);
+  return call.answers->cv.wait_for(lock, kHangGuard,
+                                   [&] { return !call.answers->replies.empty(); });
+}
+
+std::string folder_args(const fs::path& dir) {
+  return nlohmann::json{{"args", {{"gameDir", dir.string()}}}}.dump();
+}
+
+class CommandsBesideScans : public CommandEnv {
+ protected:
+  void SetUp() override {
+    CommandEnv::SetUp();
+    game_ = root_ / "game";
+    fs::copy(HULLSCOPE_SAMPLE_GAME, game_, fs::copy_options::recursive);
+    const fs::path sprite = game_ / "voidfarer-core" / "graphics" / "w.png";
+    fs::create_directories(sprite.parent_path());
+    std::ofstream(sprite, std::ios::binary) << "\x89PNG";
+  }
+  int64_t counter_turn(std::string* chosen_dir) const {
+    auto counter = common::read_turn_counter(common::turn_files(cache_dir()));
+    if (!counter) return -1;
+    *chosen_dir = counter->chosen_dir;
+    return counter->chosen;
+  }
+  fs::path game_;
+};
+
+}  // namespace
+
+// A scan's helpers may keep every worker of the pool for as long as a slow disk makes them:
+// the quick commands still begin and answer meanwhile, and a choice of the cached folder takes
+// its turn (the counter records it as the newest choice) before the helpers let go.
+TEST_F(CommandsBesideScans, CommandsBeginWhileEveryWorkerIsHeld) {
+  ASSERT_TRUE(call("load_from_dir", folder_args(game_)).reply.ok);
+  std::string before_dir;
+  const int64_t before = counter_turn(&before_dir);
+  ASSERT_GT(before, 0);
+
+  Holds scan;
+  for (size_t i = 0; i < pool_size(); ++i) post_to_workers(scan.held());
+  ASSERT_TRUE(scan.wait_begun(pool_size())) << "the pool's workers did not all start";
+
+  struct Quick {
+    std::string name, args;
+  } quick[] = {
+      {"get_cached_meta", "{}"},
+      {"load_data", "{}"},
+      {"read_weapon_sprite",
+       nlohmann::json{{"args", {{"gameDir", game_.string()}, {"spritePath", "graphics/w.png"}}}}
+           .dump()},
+      {"load_from_dir", folder_args(game_)},
+  };
+  for (const auto& q : quick) {
+    auto pending = start(q.name, q.args);
+    ASSERT_TRUE(answered_within(pending)) << q.name << " did not begin while the scan held";
+    auto f = testing_support::finish(std::move(pending));
+    EXPECT_TRUE(f.reply.ok) << q.name << ": " << f.reply.body;
+  }
+  std::string chosen_dir;
+  EXPECT_GT(counter_turn(&chosen_dir), before);
+  EXPECT_EQ(chosen_dir, game_.string());
+}
+
+// Past the bound, tasks wait and then run in the order posted, never more than the bound at
+// once; a task waiting on another program leaves its place to the others.
+TEST(TaskThreads, PastTheBoundTasksRunInOrderOnceOneEnds) {
+  struct Runs {
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<unsigned> running{0}, peak{0};
+  };
+  auto runs = std::make_shared<Runs>();
+  auto counted = [runs](std::function<void()> body) {
+    return [runs, body = std::move(body)] {
+      const unsigned now = ++runs->running;
+      for (unsigned p = runs->peak; now > p && !runs->peak.compare_exchange_weak(p, now);) {
+      }
+      body();
+      --runs->running;
+    };
+  };
+  Holds first;
+  post_task(counted(first.held()));
+  Holds rest;
+  for (unsigned i = 1; i < common::kTaskThreads; ++i) post_task(counted(rest.held()));
+  ASSERT_TRUE(first.wait_begun(1));
+  ASSERT_TRUE(rest.wait_begun(common::kTaskThreads - 1));
+
+  auto done = std::make_shared<Holds>();
+  for (int i = 0; i < 3; ++i)
+    post_task(counted([runs, done, i] {
+      {
+        std::lock_guard lock(runs->mutex);
+        runs->order.push_back(i);
+      }
+      done->held()();  // never holds: released below before any of them can start
+    }));
+  done->release();
+  {
+    std::lock_guard lock(runs->mutex);
+    EXPECT_TRUE(runs->order.empty()) << "a task ran past the bound";
+  }
+  first.release();
+  ASSERT_TRUE(done->wait_begun(3));
+  {
+    std::lock_guard lock(runs->mutex);
+    EXPECT_EQ(runs->order, (std::vector<int>{0, 1, 2}));
+  }
+  EXPECT_LE(runs->peak.load(), common::kTaskThreads);
+  rest.release();
+}
+
+TEST(TaskThreads, WaitsOnOtherProgramsLeaveTheirPlace) {
+  Holds waits;
+  for (unsigned i = 0; i < common::kTaskThreads + 1; ++i) post_task(waits.held(true));
+  ASSERT_TRUE(waits.wait_begun(common::kTaskThreads + 1));
+  Holds other;
+  post_task(other.held());
+  EXPECT_TRUE(other.wait_begun(1));
+}
