@@ -13,3 +13,8 @@ if [ -x "$build/page_test_host" ]; then
   echo "== page_bench"
   HULLSCOPE_BUILD="$(cd "$build" && pwd)" node bench/page_bench.mjs
 fi
+# Commands beside folder loads on a slow disk (the preload library of the same build).
+if [ -x "$build/page_test_host" ] && [ -f "$build/libslow_disk.so" ]; then
+  echo "== slow_disk"
+  node bench/slow_disk.mjs --build "$(cd "$build" && pwd)"
+fi

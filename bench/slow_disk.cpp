@@ -1,5 +1,5 @@
 // A slow disk for the benchmarks, loaded with LD_PRELOAD: every open and every folder listing
-// of a path under HULLSCOPE_SLOW_PREFIX waits HULLSCOPE_SLOW_MS milliseconds before it is
+// of a path under HULLSCOPE_SLOW_PREFIX waits HULLSCOPE_SLOW_MS milliseconds (a fraction too) before it is
 // made, one at a time and in the order asked, as the requests of one slow disk are served.
 // Other paths and calls on open descriptors (reads, listings' entries) pass untouched.
 //   LD_PRELOAD=libslow_disk.so HULLSCOPE_SLOW_PREFIX=/tmp/game HULLSCOPE_SLOW_MS=2 program
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 
 struct Disk {
   std::string prefix;
-  std::chrono::milliseconds delay{0};
+  std::chrono::microseconds delay{0};
   std::mutex mutex;
   std::condition_variable served;
   unsigned long next = 0, serving = 0;
@@ -32,7 +33,7 @@ struct Disk {
     const char* ms_env = std::getenv("HULLSCOPE_SLOW_MS");
     if (prefix_env && *prefix_env) prefix = prefix_env;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    if (ms_env) delay = std::chrono::milliseconds(std::atol(ms_env));
+    if (ms_env) delay = std::chrono::microseconds(std::lround(std::strtod(ms_env, nullptr) * 1000));
   }
 
   // The absolute form of `path` as opened relative to `dirfd`; not normalised: the benchmark

@@ -4,10 +4,11 @@
 // HULLSCOPE_SLOW_MS ms, one at a time) over synthetic installations of our own; the cache
 // (outside the game folder) was written beforehand by a host without it.
 //
-// While the loads run, get_cached_meta, load_data and read_weapon_sprite are called in turn,
-// one at a time, and timed from the call to the answer; once all three loads have begun, one
-// re-choice of the folder (load_from_dir, answered from the cache) is timed to its beginning
-// (its turn in the counter file cache.turn.json) and to its answer.
+// get_cached_meta, load_data and read_weapon_sprite are timed from the call to the answer:
+// first alone (ten calls each, on the same slow disk: their own time), then while the loads
+// run, each in a loop of its own with 100 ms between calls. A second after all three loads
+// have begun, one re-choice of the folder (load_from_dir, answered from the cache) is timed
+// to its beginning (its turn in the counter file cache.turn.json) and to its answer.
 //
 //   node bench/slow_disk.mjs [--build DIR] [--host PATH] [--ms N] [--mods 20,8] [--rounds N]
 //
@@ -106,6 +107,12 @@ function median(values) {
 }
 const ms = (v) => `${v.toFixed(v < 10 ? 1 : 0)} ms`;
 
+const QUICK = [
+  ['get_cached_meta', () => ({})],
+  ['load_data', () => ({})],
+  ['read_weapon_sprite', (game) => ({ args: { gameDir: game, spritePath: 'graphics/weapons/core_w3_turret.png' } })],
+];
+
 async function round(o, game, dataHome) {
   const host = await startHost(o.host, dataHome, {
     LD_PRELOAD: path.join(o.build, 'libslow_disk.so'),
@@ -114,6 +121,10 @@ async function round(o, game, dataHome) {
   });
   try {
     const gameArgs = { args: { gameDir: game } };
+    // Their own time on the slow disk, with nothing else running.
+    const idle = Object.fromEntries(QUICK.map(([command]) => [command, []]));
+    for (let i = 0; i < 10; i++)
+      for (const [command, args] of QUICK) idle[command].push(await timed(host.invoke(command, args(game))));
     const before = await counter(dataHome);
     const t0 = now();
     const loads = [
@@ -126,6 +137,7 @@ async function round(o, game, dataHome) {
 
     const rechoice = (async () => {
       await counterReaches(dataHome, (c) => c.turn >= before.turn + 3);
+      await sleep(1000); // the scans are under way
       const begun = await counter(dataHome);
       const t = now();
       const answer = host.invoke('load_from_dir', gameArgs);
@@ -135,22 +147,18 @@ async function round(o, game, dataHome) {
       return { begin, answer: now() - t, during: running };
     })();
 
-    const quick = {
-      get_cached_meta: [],
-      load_data: [],
-      read_weapon_sprite: [],
-    };
-    const sprite = { args: { gameDir: game, spritePath: 'graphics/weapons/core_w3_turret.png' } };
-    while (running) {
-      for (const [command, args] of [['get_cached_meta'], ['load_data'], ['read_weapon_sprite', sprite]]) {
-        const during = running; // a call begun while the loads ran counts, however late it answers
-        const took = await timed(host.invoke(command, args));
-        if (during) quick[command].push(took);
+    // Each quick command in a loop of its own, so that one held back does not hold the others.
+    const during = Object.fromEntries(await Promise.all(QUICK.map(async ([command, args]) => {
+      const times = [];
+      while (running) {
+        const took = await timed(host.invoke(command, args(game)));
+        times.push(took); // begun while the loads ran: counted, however late it answers
+        await Promise.race([sleep(100), loadsDone]);
       }
-      await Promise.race([sleep(100), loadsDone]);
-    }
+      return [command, times];
+    })));
     const [weapons, ships, fighters] = await Promise.all(loads);
-    return { quick, rechoice: await rechoice, loads: { weapons, ships, fighters } };
+    return { idle, during, rechoice: await rechoice, loads: { weapons, ships, fighters } };
   } finally {
     await host.stop();
   }
@@ -175,10 +183,13 @@ async function main() {
       console.log(`== ${mods} mods (loads at full speed: weapons ${ms(full.load_from_dir)}, ships ` +
         `${ms(full.load_ships_from_dir)}, fighters ${ms(full.load_fighters_from_dir)})`);
       for (let r = 0; r < o.rounds; r++) {
-        const { quick, rechoice, loads } = await round(o, game, dataHome);
-        const parts = Object.entries(quick).map(([command, v]) =>
-          `${command} n=${v.length} median ${ms(median(v))} worst ${ms(Math.max(...v))}`);
-        console.log(`round ${r + 1}: ${parts.join('; ')}`);
+        const { idle, during, rechoice, loads } = await round(o, game, dataHome);
+        console.log(`round ${r + 1}:`);
+        for (const [command] of QUICK) {
+          const [v, i] = [during[command], idle[command]];
+          console.log(`  ${command}: while loading n=${v.length} median ${ms(median(v))} worst ` +
+            `${ms(Math.max(...v))}; alone median ${ms(median(i))} worst ${ms(Math.max(...i))}`);
+        }
         console.log(`  re-choice: began after ${ms(rechoice.begin)}, answered after ${ms(rechoice.answer)}` +
           `${rechoice.during ? '' : ' (the loads had ended)'}; slowed loads answered after: weapons ` +
           `${ms(loads.weapons)}, ships ${ms(loads.ships)}, fighters ${ms(loads.fighters)}`);

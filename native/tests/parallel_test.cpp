@@ -38,9 +38,9 @@ TEST(ParallelForCaptured, EveryIndexRunsOnceAndLinesKeepIndexOrder) {
   EXPECT_TRUE(parallel_for_captured(0, 4, [](size_t) { FAIL(); }).empty());
 }
 
-// Parallel work runs on the same pool as the command tasks: when every worker is itself
-// inside parallel work, each caller still finishes (it works along instead of waiting for
-// helpers that cannot start).
+// Parallel work may itself run on the pool (nested in a helper's work): when every worker is
+// itself inside parallel work, each caller still finishes (it works along instead of waiting
+// for helpers that cannot start).
 TEST(ParallelForCaptured, FinishesWhenEveryWorkerIsBusyWithParallelWork) {
   const size_t tasks = 2 * std::max(2u, std::thread::hardware_concurrency());
   std::atomic<size_t> done{0};
