@@ -1,7 +1,7 @@
 // A slow disk for the benchmarks, loaded with LD_PRELOAD: every open and every folder listing
-// of a path under HULLSCOPE_SLOW_PREFIX waits HULLSCOPE_SLOW_MS milliseconds (a fraction too) before it is
-// made, one at a time and in the order asked, as the requests of one slow disk are served.
-// Other paths and calls on open descriptors (reads, listings' entries) pass untouched.
+// of a path under HULLSCOPE_SLOW_PREFIX waits HULLSCOPE_SLOW_MS milliseconds (a fraction too)
+// before it is made, one at a time and in the order asked, as the requests of one slow disk are
+// served. Other paths and calls on open descriptors (reads, listings' entries) pass untouched.
 //   LD_PRELOAD=libslow_disk.so HULLSCOPE_SLOW_PREFIX=/tmp/game HULLSCOPE_SLOW_MS=2 program
 #include <dirent.h>
 #include <dlfcn.h>

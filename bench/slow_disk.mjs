@@ -5,10 +5,11 @@
 // (outside the game folder) was written beforehand by a host without it.
 //
 // get_cached_meta, load_data and read_weapon_sprite are timed from the call to the answer:
-// first alone (ten calls each, on the same slow disk: their own time), then while the loads
-// run, each in a loop of its own with 100 ms between calls. A second after all three loads
-// have begun, one re-choice of the folder (load_from_dir, answered from the cache) is timed
-// to its beginning (its turn in the counter file cache.turn.json) and to its answer.
+// first alone (ten calls each, on the same slow disk: their own time), then while the three
+// loads run, each in a loop of its own with 100 ms between calls. Then the three loads run
+// again, and a second after they have begun one re-choice of the folder (load_from_dir,
+// answered from the cache) is timed to its beginning (its turn in the counter file
+// cache.turn.json) and its answer.
 //
 //   node bench/slow_disk.mjs [--build DIR] [--host PATH] [--ms N] [--mods 20,8] [--rounds N]
 //
@@ -125,40 +126,49 @@ async function round(o, game, dataHome) {
     const idle = Object.fromEntries(QUICK.map(([command]) => [command, []]));
     for (let i = 0; i < 10; i++)
       for (const [command, args] of QUICK) idle[command].push(await timed(host.invoke(command, args(game))));
-    const before = await counter(dataHome);
-    const t0 = now();
-    const loads = [
-      host.invoke('load_from_dir', { args: { gameDir: game, rescan: true } }),
-      host.invoke('load_ships_from_dir', gameArgs),
-      host.invoke('load_fighters_from_dir', gameArgs),
-    ].map((p) => p.then(() => now() - t0));
-    let running = true;
-    const loadsDone = Promise.all(loads).finally(() => (running = false));
-
-    const rechoice = (async () => {
-      await counterReaches(dataHome, (c) => c.turn >= before.turn + 3);
-      await sleep(1000); // the scans are under way
-      const begun = await counter(dataHome);
-      const t = now();
-      const answer = host.invoke('load_from_dir', gameArgs);
-      await counterReaches(dataHome, (c) => c.chosen > begun.chosen);
-      const begin = now() - t;
-      await answer;
-      return { begin, answer: now() - t, during: running };
-    })();
+    // The three loads a choice starts; `running` until all have answered.
+    const threeLoads = () => {
+      const t0 = now();
+      const state = { running: true };
+      const ends = [
+        host.invoke('load_from_dir', { args: { gameDir: game, rescan: true } }),
+        host.invoke('load_ships_from_dir', gameArgs),
+        host.invoke('load_fighters_from_dir', gameArgs),
+      ].map((p) => p.then(() => now() - t0));
+      state.done = Promise.all(ends).finally(() => (state.running = false));
+      return state;
+    };
 
     // Each quick command in a loop of its own, so that one held back does not hold the others.
+    let loads = threeLoads();
     const during = Object.fromEntries(await Promise.all(QUICK.map(async ([command, args]) => {
       const times = [];
-      while (running) {
+      while (loads.running) {
         const took = await timed(host.invoke(command, args(game)));
         times.push(took); // begun while the loads ran: counted, however late it answers
-        await Promise.race([sleep(100), loadsDone]);
+        await Promise.race([sleep(100), loads.done]);
       }
       return [command, times];
     })));
-    const [weapons, ships, fighters] = await Promise.all(loads);
-    return { idle, during, rechoice: await rechoice, loads: { weapons, ships, fighters } };
+    const [weapons, ships, fighters] = await loads.done;
+
+    // The re-choice beside three loads of their own, with no quick command under way: a
+    // load_data holds the cache lock shared while it lists the slow folder, and a choice's
+    // turn waits for that.
+    const before = await counter(dataHome);
+    loads = threeLoads();
+    await counterReaches(dataHome, (c) => c.turn >= before.turn + 3);
+    await sleep(1000); // the scans are under way
+    const begun = await counter(dataHome);
+    const t = now();
+    const answer = host.invoke('load_from_dir', gameArgs);
+    await counterReaches(dataHome, (c) => c.chosen > begun.chosen);
+    const rechoice = { begin: now() - t };
+    await answer;
+    rechoice.answer = now() - t;
+    rechoice.during = loads.running;
+    await loads.done;
+    return { idle, during, rechoice, loads: { weapons, ships, fighters } };
   } finally {
     await host.stop();
   }
@@ -176,11 +186,17 @@ async function main() {
       if (wrote.status !== 0) throw new Error('write_install failed');
       // The cache, written at full speed.
       const primer = await startHost(o.host, dataHome);
+      await primer.invoke('load_from_dir', { args: { gameDir: game } });
+      // Each load alone at full speed, the median of three (the weapons rescan their folder).
       const full = {};
-      for (const command of ['load_from_dir', 'load_ships_from_dir', 'load_fighters_from_dir'])
-        full[command] = await timed(primer.invoke(command, { args: { gameDir: game } }));
+      for (const command of ['load_from_dir', 'load_ships_from_dir', 'load_fighters_from_dir']) {
+        const times = [];
+        for (let i = 0; i < 3; i++)
+          times.push(await timed(primer.invoke(command, { args: { gameDir: game, rescan: true } })));
+        full[command] = median(times);
+      }
       await primer.stop();
-      console.log(`== ${mods} mods (loads at full speed: weapons ${ms(full.load_from_dir)}, ships ` +
+      console.log(`== ${mods} mods (each load alone at full speed, median of 3: weapons ${ms(full.load_from_dir)}, ships ` +
         `${ms(full.load_ships_from_dir)}, fighters ${ms(full.load_fighters_from_dir)})`);
       for (let r = 0; r < o.rounds; r++) {
         const { idle, during, rechoice, loads } = await round(o, game, dataHome);
