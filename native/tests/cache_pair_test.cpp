@@ -88,7 +88,8 @@ TEST_F(CachePair, AFailedListWriteLeavesTheOldPairAndTheOldAnswer) {
       [](const fs::path& p) { return p.filename() == "weapons.json" ? ENOSPC : 0; });
   auto second = quiet_load(b.string());
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().message, "No space left on device");
+  EXPECT_EQ(second.error().message,
+            "无法写入缓存：" + (cache / "weapons.json").string() + "：No space left on device");
   common::set_write_fault_for_testing({});
 
   EXPECT_EQ(*common::read_file_bytes(cache / "meta.json"), meta_before);

@@ -422,7 +422,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheOldPair) {
   std::optional<Result<void>> r;
   auto out = printed([&] { r = write_list_cache(paths_, "weapons", new_meta, one_weapon()); });
   ASSERT_FALSE(*r);
-  EXPECT_EQ(r->error().message, "Is a directory");
+  EXPECT_EQ(r->error().message, "无法写入缓存：" + list.string() + "：Is a directory");
   EXPECT_EQ(out, "");
   EXPECT_EQ(read_raw(meta_), cache_meta_pretty_json(old_meta));
   EXPECT_TRUE(fs::is_directory(list / "blocker"));

@@ -1,17 +1,20 @@
 // A folder load that answers late writes the cache only when nothing of a later turn came
 // meanwhile: a newer choice of another folder (also one answered from the cache, or one whose
 // loads have not answered yet), a newer load of the same folder, or a clearing; a load that is
-// no choice writes only for the folder chosen last. It always answers its list. No clock or
-// file time takes part in the order.
+// no choice writes only for the standing choice's folder. A choice whose load failed, or whose
+// program ended before it answered, takes nothing away. It always answers its list. No clock
+// or file time takes part in the order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,12 @@ struct Round : TurnSetup {
     end_log_capture();
   }
 };
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 // Sets the modification time of `file` `seconds` away from now.
 void shift_modified(const fs::path& file, int seconds) {
@@ -114,6 +123,21 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
     const char* said_before = nullptr;  // a line printed before the held load answers
     Step after = [](Round&) {};         // once it answered; writes nothing when it skipped
     const char* after_skipped = nullptr;
+    bool whole = false;  // written: the cache then holds a's three lists
+  };
+  // A choice that can no longer answer takes nothing away from a's.
+  const auto broken_chosen = [](Round& s) {
+    start_log_capture();
+    auto failed = s.load(kChosen, s.broken);
+    end_log_capture();
+    ASSERT_FALSE(failed);
+  };
+  const auto b_chosen_on_a_full_disk = [](Round& s) {
+    set_write_fault_for_testing(
+        [](const fs::path& p) { return p.filename() == "chosen.json" ? ENOSPC : 0; });
+    auto failed = s.load(kChosen, s.b);
+    set_write_fault_for_testing({});
+    ASSERT_FALSE(failed);
   };
   const char* const kHit = "[cache] 命中缓存（chosen）\n";
   const char* const kLaterFolder = "缓存已属于之后开始加载的游戏目录（缓存：{b}，本次：{a}）";
@@ -151,6 +175,38 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
          run_other_program(s, "CacheWriteTurnProgram.DISABLED_ChoosesItsFolder", s.b);
          for (const char* list : {"chosen.json", "names.json", "others.json"})
            ASSERT_TRUE(fs::exists(s.cache / list)) << list;
+       },
+       kLaterFolder, &kChosen, nullptr, a_followed, kOtherChoice},
+      // Two windows: the second chose a folder whose weapons cannot be read, or was closed
+      // while its import ran; the first's choice of a stands, with what it loads after.
+      {"a broken folder chosen by another program meanwhile, its import failed, then a's lists",
+       nothing,
+       [](Round& s) {
+         run_other_program(s, "CacheWriteTurnProgram.DISABLED_ChoosesABrokenFolder", s.broken);
+       },
+       nullptr, &kChosen, nullptr, a_followed, nullptr, true},
+      {"b chosen by another program killed during its import, then a's lists", nothing,
+       [](Round& s) {
+         run_other_program(s, "CacheWriteTurnProgram.DISABLED_KilledDuringItsImport", s.b, true);
+       },
+       nullptr, &kChosen, nullptr, a_followed, nullptr, true},
+      // One window: a failed import leaves the folder shown the one its lists are written for.
+      {"a chosen, then a broken folder's import failed; a's lists",
+       [&](Round& s) {
+         ASSERT_TRUE(s.load(kChosen, s.a));
+         broken_chosen(s);
+       },
+       nothing, nullptr, &kNames, nullptr, a_followed, nullptr, true},
+      {"a chosen, then b's import failed on a full disk; a's lists",
+       [&](Round& s) {
+         ASSERT_TRUE(s.load(kChosen, s.a));
+         b_chosen_on_a_full_disk(s);
+       },
+       nothing, nullptr, &kNames, nullptr, a_followed, nullptr, true},
+      // A choice that answered stands after its program ended.
+      {"b imported by another program meanwhile, which then ended; a's lists after", nothing,
+       [](Round& s) {
+         run_other_program(s, "CacheWriteTurnProgram.DISABLED_ImportsItsFolder", s.b);
        },
        kLaterFolder, &kChosen, nullptr, a_followed, kOtherChoice},
       // A data folder whose counter was written before choices were kept, or was lost: no
@@ -267,6 +323,14 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
       end_log_capture();
       ASSERT_TRUE(cached) << cached.error().message;
       EXPECT_EQ(cached->names, answer->names);
+      for (const auto* kind :
+           c.whole ? std::span(kAllKinds) : std::span<const NamesKind* const>{}) {
+        start_log_capture();
+        auto list = s.boot(*kind);
+        end_log_capture();
+        ASSERT_TRUE(list) << kind->name << ": " << list.error().message;
+        EXPECT_EQ(list->names, answer->names) << kind->name;
+      }
     }
     // The count line of the write is printed only when it wrote.
     EXPECT_EQ(
@@ -299,6 +363,45 @@ TEST(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
   EXPECT_TRUE(fs::exists(s.cache / "others.json"));
 }
 
+// a answered while a later choice was under way, so its weapons write gave way; that choice
+// then failed. a stands again: the cache keeps the folder from before until a's other lists
+// write for a, taking that folder's list along, and a start then finds no weapons list to
+// open, but a cache that names a.
+TEST(CacheWriteTurn, AChoiceThatGaveWayToOneThatFailedStandsAgain) {
+  TurnSetup s;
+  start_log_capture();
+  for (const auto* kind : kAllKinds) ASSERT_TRUE(s.load(*kind, s.c));
+  LoadHold hold;
+  hold.arm(s.a.string());
+  Background chose_a(s.paths, kChosen, s.a.string());
+  hold.wait_held(s.a.string());
+  hold.arm(s.broken.string());
+  Background chose_broken(s.paths, kChosen, s.broken.string());
+  hold.wait_held(s.broken.string());
+  hold.release(s.a.string());
+  ASSERT_TRUE(chose_a.join());
+  EXPECT_EQ(s.meta_folder(), s.c.string());
+  hold.release(s.broken.string());
+  ASSERT_FALSE(chose_broken.join());
+  for (const auto* kind : {&kNames, &kOthers}) ASSERT_TRUE(s.load(*kind, s.a));
+  const std::string out = end_log_capture();
+  EXPECT_THAT(out, HasSubstr("[cache] 跳过写入：已选择另一游戏目录（选择：" + s.broken.string() +
+                             "，本次：" + s.a.string() + "）\n"));
+  EXPECT_EQ(count_of(out, "跳过写入"), 1u) << out;
+  EXPECT_EQ(s.meta_folder(), s.a.string());
+  EXPECT_FALSE(fs::exists(s.cache / "chosen.json"));
+  start_log_capture();
+  for (const auto* kind : {&kNames, &kOthers}) {
+    auto list = s.boot(*kind);
+    ASSERT_TRUE(list) << list.error().message;
+    EXPECT_EQ(list->names, (std::vector<std::string>{"vanilla", "m1"}));
+  }
+  auto weapons = s.boot(kChosen);
+  end_log_capture();
+  ASSERT_FALSE(weapons);
+  EXPECT_EQ(weapons.error().message, "NEED_GAME_DIR");
+}
+
 // The other programs of ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile, on its data folder.
 struct OtherProgram {
   AppPaths paths;
@@ -324,6 +427,31 @@ TEST(CacheWriteTurnProgram, DISABLED_ChoosesItsFolder) {
   const auto p = other_program();
   if (!p) GTEST_SKIP() << "started by another test";
   for (const auto* kind : kAllKinds) ASSERT_TRUE(load_list(p->paths, *kind, p->dir));
+}
+
+// Imports its folder and ends.
+TEST(CacheWriteTurnProgram, DISABLED_ImportsItsFolder) {
+  const auto p = other_program();
+  if (!p) GTEST_SKIP() << "started by another test";
+  ASSERT_TRUE(load_list(p->paths, kChosen, p->dir));
+}
+
+// Chooses a folder whose scan fails.
+TEST(CacheWriteTurnProgram, DISABLED_ChoosesABrokenFolder) {
+  const auto p = other_program();
+  if (!p) GTEST_SKIP() << "started by another test";
+  auto failed = load_list(p->paths, kChosen, p->dir);
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().message, HasSubstr("无法读取："));
+}
+
+// Dies as a closed window's program would, once its import took its turn.
+TEST(CacheWriteTurnProgram, DISABLED_KilledDuringItsImport) {
+  const auto p = other_program();
+  if (!p) GTEST_SKIP() << "started by another test";
+  set_load_start_hook_for_testing([](std::string_view, const std::string&) { ::raise(SIGKILL); });
+  (void)load_list(p->paths, kChosen, p->dir);
+  FAIL() << "the load went on";
 }
 
 // Dies as a crash would, between taking its load's turn and writing.

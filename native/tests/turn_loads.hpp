@@ -20,11 +20,14 @@
 
 namespace hullscope::testing_support {
 
-// Every source yields its name.
+// Every source yields its name; one whose folder holds "unreadable" fails, as a table that
+// cannot be read fails a scan.
 inline common::Result<std::vector<std::string>> scan_names(const common::Installation&,
                                                            const common::Source& s,
-                                                           const std::filesystem::path&,
+                                                           const std::filesystem::path& folder,
                                                            common::FolderIndex&) {
+  if (std::filesystem::exists(folder / "unreadable"))
+    return common::fail("无法读取：" + (folder / "unreadable").string());
   return std::vector<std::string>{s.name};
 }
 
@@ -124,13 +127,14 @@ inline std::map<std::string, std::string> cache_files(const std::filesystem::pat
   return out;
 }
 
-// A data folder and three game folders: a has the base game and one mod, b and c the base game
-// alone.
+// A data folder and four game folders: a has the base game and one mod, b and c the base game
+// alone, and the base game of `broken` fails every scan.
 struct TurnSetup {
   ScratchDir scratch;
   std::filesystem::path a = scratch.path() / "a";
   std::filesystem::path b = scratch.path() / "b";
   std::filesystem::path c = scratch.path() / "c";
+  std::filesystem::path broken = scratch.path() / "broken";
   std::filesystem::path data = scratch.path() / "data";
   std::filesystem::path cache = data / "cache";
   std::filesystem::path counter = data / "cache.turn.json";
@@ -142,6 +146,8 @@ struct TurnSetup {
       std::filesystem::create_directories(d / "names");
     std::filesystem::create_directories(b / "mods");
     std::filesystem::create_directories(c / "mods");
+    std::filesystem::create_directories(broken / "voidfarer-core" / "names" / "unreadable");
+    std::filesystem::create_directories(broken / "mods");
   }
   common::Result<NamesList> load(const NamesKind& kind, const std::filesystem::path& dir) {
     return common::load_list(paths, kind, dir.string());

@@ -52,8 +52,8 @@ struct ListKind {
   bool reuse_cache = false;
   std::string_view cache_miss = {};
   // Folder road: a load of this kind is the player's choice of folder (weapons), recorded as
-  // the newest choice when it begins. The loads of other kinds write only for the folder
-  // chosen last.
+  // a choice under way when it begins, and standing once it answered until a newer one stands.
+  // The loads of other kinds write only for the standing choice's folder.
   bool chooses_folder = false;
   // Where a source keeps the kind's files ("data/weapons"); a source without it gives no
   // items, and so does a mod whose folder lacks `mod_table` (when one is named).
@@ -159,11 +159,13 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
   const bool choice = kind.chooses_folder && check_game_folder(game_dir).has_value();
   const auto taken = take_load_turn(paths, choice ? &game_dir : nullptr);
   if (!kind.start_log_prefix.empty()) log_line(std::string(kind.start_log_prefix) + game_dir);
+  const LoadTurn* turn = taken && taken->turn ? &*taken->turn : nullptr;
+  // Every way out but an answer withdraws the choice.
+  ChoiceGuard guard(paths, turn);
   auto inst = open_installation(game_dir);
   // A folder that is no game folder is named first, as before any cache call.
   if (!inst) return fail(inst.error());
   if (!taken) return fail(taken.error());
-  const LoadTurn* turn = taken->turn ? &*taken->turn : nullptr;
   load_began(kind.name, game_dir);
   if (kind.reuse_cache && cache == FolderCache::Reuse) {
     // Without a turn (a full disk, a data folder this program may not write) the cache still
@@ -173,6 +175,7 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
     if (!cached) return fail(cached.error());
     if (*cached) {
       if (!turn) log_choice_unrecorded(taken->unrecorded);
+      guard.answered();
       return std::move(**cached);
     }
     log_line(kind.cache_miss);
@@ -185,6 +188,7 @@ Result<List> load_list_from_dir(const AppPaths& paths, const ListKind<Item, List
   CacheMeta meta{game_dir, std::move(inst->env_hash), unix_now()};
   auto w = write_list_cache(paths, kind.name, meta, list, *turn);
   if (!w) return fail(w.error());
+  guard.answered();
   if (*w == CacheWrite::written) road_detail::log_count(kind.written, count);
   return list;
 }

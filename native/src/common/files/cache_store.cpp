@@ -32,18 +32,35 @@ bool meta_or_list(const fs::directory_entry& entry, const fs::path& turns_file) 
          entry.symlink_status(ec).type() != fs::file_type::directory;
 }
 
+// Every entry of the cache folder. A listing that fails or stops part way fails, naming the
+// folder: what it did not see may be a list of another installation, or the meta file.
+Result<std::vector<fs::directory_entry>> list_cache_folder(const fs::path& dir) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  if (ec) return fail("无法列出缓存目录：" + path_text(dir) + "：" + ec.message());
+  return entries;
+}
+
 // Every list file of the cache folder but the one being written.
-std::vector<fs::path> other_lists(const fs::path& dir, const cache_detail::Paths& own) {
+Result<std::vector<fs::path>> other_lists(const fs::path& dir, const cache_detail::Paths& own) {
+  auto entries = list_cache_folder(dir);
+  if (!entries) return fail(entries.error());
   const fs::path turns_file = turn_files(dir).turns;
   std::vector<fs::path> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (meta_or_list(*it, turns_file) && p.filename() != own.meta.filename() &&
+  for (const auto& e : *entries) {
+    const fs::path& p = e.path();
+    if (meta_or_list(e, turns_file) && p.filename() != own.meta.filename() &&
         p.filename() != own.data.filename())
       out.push_back(p);
   }
   return out;
+}
+
+// The failure of a cache file that cannot be written, replaced or removed.
+std::string cache_write_failure(const fs::path& file, std::string_view why) {
+  return "无法写入缓存：" + path_text(file) + "：" + std::string(why);
 }
 
 }  // namespace
@@ -89,19 +106,18 @@ Result<JsonDocument> read_cached_meta(const AppPaths& paths) {
 
 namespace {
 
-// Removes everything in the cache folder, each entry on its own so that one that cannot go
-// leaves the others removable. Answers what stayed of the files that keep a cache in use, each
-// as "<path>：<why>".
-std::vector<std::string> empty_cache_folder(const fs::path& dir) {
+// Removes the entries of the cache folder, each on its own so that one that cannot go leaves
+// the others removable; none listed: what stands in the folder's place (a link, a file) goes
+// itself. Answers what stayed of the files that keep a cache in use, each as "<path>：<why>".
+std::vector<std::string> empty_cache_folder(
+    const fs::path& dir, std::optional<std::vector<fs::directory_entry>> listed) {
   std::error_code ec;
-  if (fs::symlink_status(dir, ec).type() != fs::file_type::directory) {
-    fs::remove_all(dir, ec);  // a link or a file in the folder's place: it goes itself
+  if (!listed) {
+    fs::remove_all(dir, ec);
     return {};
   }
   const fs::path turns_file = turn_files(dir).turns;
-  std::vector<fs::directory_entry> entries;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    entries.push_back(*it);
+  std::vector<fs::directory_entry> entries = std::move(*listed);
   std::sort(entries.begin(), entries.end());
   std::vector<std::string> stayed;
   for (const auto& e : entries) {
@@ -124,9 +140,16 @@ Result<void> clear_cache_dir(const AppPaths& paths) {
   if (!dir) return fail(dir.error());
   auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
   if (!lock) return fail(lock.error());
-  if (auto turn = take_turn(turn_files(*dir), {.clearing = true}); !turn) return fail(turn.error());
-  const std::vector<std::string> stayed = empty_cache_folder(*dir);
+  // Listed before the clearing counts: one that cannot be listed changes nothing.
+  std::optional<std::vector<fs::directory_entry>> entries;
   std::error_code ec;
+  if (fs::symlink_status(*dir, ec).type() == fs::file_type::directory) {
+    auto listed = list_cache_folder(*dir);
+    if (!listed) return fail(listed.error());
+    entries = std::move(*listed);
+  }
+  if (auto turn = take_turn(turn_files(*dir), {.clearing = true}); !turn) return fail(turn.error());
+  const std::vector<std::string> stayed = empty_cache_folder(*dir, std::move(entries));
   fs::create_directories(*dir, ec);
   if (!stayed.empty()) {
     std::string text = "未能删除缓存文件：";
@@ -173,6 +196,19 @@ Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choic
 
 void log_choice_unrecorded(std::string_view why) {
   log_line("[cache][warn] 无法记录本次选择，仍使用缓存：" + std::string(why));
+}
+
+ChoiceGuard::~ChoiceGuard() {
+  if (!turn_) return;
+  try {
+    auto dir = cache_dir(paths_);
+    if (!dir) return;
+    auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+    Result<void> withdrawn = lock ? withdraw_choice(turn_files(*dir), turn_) : fail(lock.error());
+    // Left recorded, the choice still counts until its program ends.
+    if (!withdrawn) log_line("[cache][warn] 无法撤回本次选择：" + withdrawn.error().message);
+  } catch (...) {
+  }
 }
 
 void load_began(std::string_view kind, const std::string& game_dir) {
@@ -297,16 +333,32 @@ void list_unreadable(std::string_view kind, const CacheCheck& check, const Store
 }
 
 Result<void> record_choice(const Paths& paths, const CacheMeta& stored, const LoadTurn& turn) {
-  const fs::path dir = paths.meta.parent_path();
-  const TurnFiles files = turn_files(dir);
-  auto turns = read_cache_turns(files, stored);
-  if (!turns) return fail(turns.error());
-  if (turns->chosen >= turn.turn) return {};
-  turns->chosen = turn.turn;
-  if (auto w = write_file_with_parent(files.turns, cache_turns_text(*turns)); !w)
-    return fail(turn_file_failure(files.turns, w.error().message));
-  return {};
+  const TurnFiles files = turn_files(paths.meta.parent_path());
+  Result<void> recorded;
+  if (auto turns = read_cache_turns(files, stored); !turns) {
+    recorded = fail(turns.error());
+  } else if (turns->chosen < turn.turn) {
+    turns->chosen = turn.turn;
+    if (auto w = write_file_with_parent(files.turns, cache_turns_text(*turns)); !w)
+      recorded = fail(turn_file_failure(files.turns, w.error().message));
+  }
+  // The choice has answered whether or not the cache's record of it could be written.
+  if (turn.choice) {
+    if (auto settled = settle_choice(files, turn.turn); !settled && recorded) recorded = settled;
+  }
+  return recorded;
 }
+
+namespace {
+
+// A choice whose write landed or gave way has answered. The write stands whatever this says.
+void settle_after_write(const TurnFiles& files, const LoadTurn& turn) {
+  if (!turn.choice) return;
+  if (auto settled = settle_choice(files, turn.turn); !settled)
+    log_line("[cache][warn] 无法记录本次选择：" + settled.error().message);
+}
+
+}  // namespace
 
 Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
                               const LoadTurn* turn) {
@@ -328,6 +380,7 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
       if (auto why = write_gives_way(stored, *turns, *counter, meta, paths.kind, turn->turn,
                                      turn->choice)) {
         log_line("[cache] 跳过写入：" + *why);
+        settle_after_write(turn_paths, *turn);
         return CacheWrite::skipped;
       }
       turns_text =
@@ -335,16 +388,24 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(cache_write_failure(dir, ec.message()));
     remove_stale_temporaries(dir);
     // Lists of another installation would be answered beside this meta record; they go with
     // the same commit, to be scanned again when next asked for.
     std::vector<fs::path> others;
-    if (!stored || !same_installation(*stored, meta)) others = other_lists(dir, paths);
+    if (!stored || !same_installation(*stored, meta)) {
+      auto listed = other_lists(dir, paths);
+      if (!listed) return fail(listed.error());
+      others = std::move(*listed);
+    }
     std::vector<FileWrite> files{{paths.meta, meta_text}, {paths.data, list_text}};
-    if (turn)
-      files.push_back({turn_paths.turns, turns_text, turn_file_failure(turn_paths.turns, "")});
-    if (auto w = replace_files_together(dir, files, others); !w) return fail(w.error());
+    if (turn) files.push_back({turn_paths.turns, turns_text});
+    const auto failure = [&](const fs::path& file, std::string_view why) {
+      return file == turn_paths.turns ? turn_file_failure(file, why)
+                                      : cache_write_failure(file, why);
+    };
+    if (auto w = replace_files_together(dir, files, others, failure); !w) return fail(w.error());
+    if (turn) settle_after_write(turn_paths, *turn);
   }
   log_line("[cache] 写入完成: meta=" + path_text(paths.meta) + ", data=" + path_text(paths.data));
   return CacheWrite::written;

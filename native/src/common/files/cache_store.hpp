@@ -11,11 +11,18 @@
 // the lock in time fails (cache_lock.hpp).
 //
 // A folder load's write gives way to what came at a later turn (cache_turns.hpp): a newer
-// choice of another folder or of the same folder's other mods, a newer list of its own kind,
-// or a clearing; and a load that is no choice (ships, fighters) writes only for the folder
-// chosen last. So the chosen folder's lists are never replaced by a late answer of a load
-// chosen before, nor by another folder's lists; the order is kept on disk, so this holds
+// standing choice of another folder or of the same folder's other mods, a newer list of its
+// own kind, or a clearing; and a load that is no choice (ships, fighters) writes only for the
+// standing choice's folder. A choice stands while it can still answer: a failed load withdraws
+// it, and one whose program ended before it answered no longer counts. So the chosen folder's
+// lists are never replaced by a late answer of a load chosen before, nor by another folder's
+// lists, and a choice that failed keeps nothing out; the order is kept on disk, so this holds
 // between programs on one data folder as within one.
+//
+// A cache folder that cannot be listed is never taken as empty: the clearing and a write that
+// must remove another installation's lists fail with "无法列出缓存目录：<folder>：<why>". A
+// file of the cache that cannot be written, replaced or removed fails the write with
+// "无法写入缓存：<path>：<why>" (a turn file: its own text, cache_turns.hpp).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,7 +74,8 @@ Result<CacheMeta> parse_cache_meta(std::string_view text);
 Result<JsonDocument> read_cached_meta(const AppPaths& paths);
 
 // Removes the cache folder and creates it again empty; the clearing takes a turn first, so
-// that no load begun before it writes afterwards. What cannot be removed is left; when that is
+// that no load begun before it writes afterwards. A folder that cannot be listed fails the
+// clearing before its turn, and nothing changes. What cannot be removed is left; when that is
 // the meta file or a list, which keep a cache in use, the clearing fails naming them (what
 // went stays gone, and the clearing's turn stays recorded).
 Result<void> clear_cache_dir(const AppPaths& paths);
@@ -76,7 +84,7 @@ Result<void> clear_cache_dir(const AppPaths& paths);
 int64_t unix_now();
 
 // The turn of a folder load, taken when it begins; `choice`: the load chose its folder and
-// was recorded as the newest choice.
+// was recorded as a choice under way.
 struct LoadTurn {
   int64_t turn = 0;
   bool choice = false;
@@ -88,11 +96,28 @@ struct TakenTurn {
   std::string unrecorded;
 };
 // Taken by a folder load before anything else; `choice`: the folder the load chooses, recorded
-// with the turn as the newest choice. Fails as a cache call does when there is no data folder
-// or the lock is not had in time.
+// with the turn as a choice under way of this program. Fails as a cache call does when there is no
+// data folder or the lock is not had in time.
 Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choice = nullptr);
 // The line of a load answered from the cache whose choice could not be recorded.
 void log_choice_unrecorded(std::string_view why);
+
+// Held by a folder load from the moment it took its turn. A choice's load that ends without
+// answering (any failure, an exception) withdraws its choice when this goes, so that the
+// choice before it stands again; one that answered was settled by its write or its cache hit.
+class ChoiceGuard {
+ public:
+  ChoiceGuard(const AppPaths& paths, const LoadTurn* turn)
+      : paths_(paths), turn_(turn && turn->choice ? turn->turn : 0) {}
+  ChoiceGuard(const ChoiceGuard&) = delete;
+  ChoiceGuard& operator=(const ChoiceGuard&) = delete;
+  ~ChoiceGuard();
+  void answered() { turn_ = 0; }
+
+ private:
+  const AppPaths& paths_;
+  int64_t turn_;  // 0: nothing to withdraw
+};
 // Test seam: called through load_began, so that a test can hold a load that has begun, as a
 // slow installation would. Set before any load runs.
 void set_load_start_hook_for_testing(
@@ -148,13 +173,15 @@ Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::s
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e);
 // Records the load of `turn` as the newest choice of the installation the cache holds,
-// `stored`: its list was answered from the cache. Fails naming the turns file.
+// `stored`, and settles its choice: its list was answered from the cache. Fails naming the
+// turn file that could not serve.
 Result<void> record_choice(const Paths& paths, const CacheMeta& stored, const LoadTurn& turn);
 // The meta file and the list file replaced together (written in that order), then the
 // "[cache]" line. When the meta file on disk does not name the same folder and fingerprint,
 // the other list files go in the same commit. With `turn`, the cache's turns are replaced with
 // them, and nothing is written when something of a later turn came meanwhile: one
-// "[cache] 跳过写入：" line says what.
+// "[cache] 跳过写入：" line says what. Either way a choice's load then has answered, and its
+// choice is settled under the same lock.
 Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::string_view list_text,
                               const LoadTurn* turn = nullptr);
 
@@ -194,7 +221,7 @@ Result<std::optional<List>> load_list_cache(const AppPaths& paths, std::string_v
 
 // Stores one kind: the meta file and the list file, written in that order and replaced
 // together (with the other kinds' lists removed when the meta names another installation),
-// then the "[cache]" line; a failure is returned with the OS text and leaves the previous
+// then the "[cache]" line; a failure names the file with the OS text and leaves the previous
 // files.
 template <class List>
 Result<void> write_list_cache(const AppPaths& paths, std::string_view kind, const CacheMeta& meta,

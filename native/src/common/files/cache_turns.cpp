@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <limits>
 
 #include "common/files/cache_store.hpp"
 #include "common/files/file_set.hpp"
@@ -16,7 +18,9 @@ namespace {
 bool turn_in_range(int64_t turn) { return turn >= 0 && turn <= kMaxTurn; }
 
 bool turns_in_range(const TurnCounter& c) {
-  return turn_in_range(c.turn) && turn_in_range(c.cleared) && turn_in_range(c.chosen);
+  return turn_in_range(c.turn) && turn_in_range(c.cleared) && turn_in_range(c.chosen) &&
+         std::all_of(c.pending.begin(), c.pending.end(),
+                     [](const PendingChoice& p) { return turn_in_range(p.turn); });
 }
 
 bool turns_in_range(const CacheTurns& t) {
@@ -49,7 +53,81 @@ Result<std::optional<Record>> read_turn_file(const fs::path& file, bool quiet = 
   return record;
 }
 
+// When the process `pid` started, in clock ticks since the system started (the 22nd field of
+// /proc/<pid>/stat): 0 when it cannot be told, -1 when it has ended and waits to be reaped.
+int64_t process_start(int64_t pid) {
+  auto stat = read_file_bytes("/proc/" + std::to_string(pid) + "/stat", kOwnFileCap);
+  if (!stat) return 0;
+  // The name in parentheses may hold anything; the fields after it are plain.
+  size_t at = stat->rfind(')');
+  if (at == std::string::npos || at + 2 >= stat->size()) return 0;
+  if ((*stat)[at + 2] == 'Z') return -1;
+  for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat->find(' ', at + 1);
+  if (at == std::string::npos) return 0;
+  int64_t start = 0;
+  const char* from = stat->data() + at + 1;
+  auto [end, ec] = std::from_chars(from, stat->data() + stat->size(), start);
+  return ec == std::errc() && end != from ? start : 0;
+}
+
+// Read each time: a forked child is another process with a start of its own.
+int64_t own_start() { return process_start(::getpid()); }
+
+bool owner_runs(const PendingChoice& p) {
+  if (p.owner <= 0 || p.owner > std::numeric_limits<pid_t>::max()) return false;
+  if (p.owner == ::getpid()) return p.owner_start == 0 || p.owner_start == own_start();
+  if (temporary_owner_gone(static_cast<pid_t>(p.owner))) return false;
+  const int64_t now = process_start(p.owner);
+  return now == 0 || (now > 0 && (p.owner_start == 0 || now == p.owner_start));
+}
+
+// What can still stand: choices under way newer than the one that answered, whose program runs.
+void drop_spent_choices(TurnCounter& c) {
+  std::erase_if(c.pending,
+                [&](const PendingChoice& p) { return p.turn <= c.chosen || !owner_runs(p); });
+}
+
+Result<void> write_counter(const TurnFiles& files, const TurnCounter& counter) {
+  if (auto w = write_file_with_parent(files.counter, pretty_record_text(counter)); !w)
+    return fail(turn_file_failure(files.counter, w.error().message));
+  return {};
+}
+
+// The choice of `turn` ends, answered or withdrawn, if it is still under way.
+Result<void> end_choice(const TurnFiles& files, int64_t turn, bool answered) {
+  auto read = read_turn_counter(files);
+  if (!read) return fail(read.error());
+  TurnCounter counter = std::move(*read);
+  auto own = std::find_if(counter.pending.begin(), counter.pending.end(),
+                          [&](const PendingChoice& p) { return p.turn == turn; });
+  if (own == counter.pending.end()) return {};
+  if (answered && own->turn > counter.chosen) {
+    counter.chosen_dir = own->dir;
+    counter.chosen = own->turn;
+  }
+  counter.pending.erase(own);
+  drop_spent_choices(counter);
+  return write_counter(files, counter);
+}
+
 }  // namespace
+
+std::optional<StandingChoice> standing_choice(const TurnCounter& counter) {
+  std::optional<StandingChoice> standing;
+  if (!counter.chosen_dir.empty()) standing = StandingChoice{counter.chosen_dir, counter.chosen};
+  for (const auto& p : counter.pending)
+    if ((!standing || p.turn > standing->turn) && owner_runs(p))
+      standing = StandingChoice{p.dir, p.turn};
+  return standing;
+}
+
+Result<void> settle_choice(const TurnFiles& files, int64_t turn) {
+  return end_choice(files, turn, true);
+}
+
+Result<void> withdraw_choice(const TurnFiles& files, int64_t turn) {
+  return end_choice(files, turn, false);
+}
 
 bool same_installation(const CacheMeta& a, const CacheMeta& b) {
   return a.game_dir == b.game_dir && a.env_hash == b.env_hash;
@@ -87,6 +165,7 @@ Result<int64_t> take_turn(const TurnFiles& files, TurnUse use) {
   // out a turn the cache has seen. Only a safety net: a record that cannot be read adds nothing
   // here, and the write that would replace it names it.
   int64_t last = std::max({counter.turn, counter.cleared, counter.chosen});
+  for (const auto& p : counter.pending) last = std::max(last, p.turn);
   auto turns = read_turn_file<CacheTurns>(files.turns, true);
   const bool recorded = turns && *turns;
   if (recorded) {
@@ -107,13 +186,13 @@ Result<int64_t> take_turn(const TurnFiles& files, TurnUse use) {
     counter.cleared = counter.turn;
     counter.chosen_dir.clear();
     counter.chosen = 0;
-  } else if (use.choice) {
-    counter.chosen_dir = *use.choice;
-    counter.chosen = counter.turn;
+    counter.pending.clear();
+  } else {
+    drop_spent_choices(counter);
+    if (use.choice) counter.pending.push_back({*use.choice, counter.turn, ::getpid(), own_start()});
   }
   remove_stale_temporaries(files.counter.parent_path());
-  if (auto w = write_file_with_parent(files.counter, pretty_record_text(counter)); !w)
-    return fail(turn_file_failure(files.counter, w.error().message));
+  if (auto w = write_counter(files, counter); !w) return fail(w.error());
   return counter.turn;
 }
 
@@ -135,11 +214,11 @@ std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& store
   if (stored && same_installation(*stored, meta) && list_turn(turns, kind) > turn)
     return std::string(kind) + " 列表已由同一游戏目录之后开始的加载写入（本次：" + dir + "）";
   if (counter.cleared > turn) return "缓存已在本次加载开始后清除（本次：" + dir + "）";
-  // The folder chosen last keeps the cache from the moment it is chosen, before any of its
-  // loads has written.
-  if (!counter.chosen_dir.empty() && counter.chosen_dir != dir &&
-      (!choice || counter.chosen > turn))
-    return "已选择另一游戏目录（选择：" + counter.chosen_dir + "，本次：" + dir + "）";
+  // The standing choice keeps the cache from the moment it is made, before any of its loads
+  // has written.
+  if (auto standing = standing_choice(counter);
+      standing && standing->dir != dir && (!choice || standing->turn > turn))
+    return "已选择另一游戏目录（选择：" + standing->dir + "，本次：" + dir + "）";
   return std::nullopt;
 }
 

@@ -2,13 +2,16 @@
 // The order of folder loads, kept on disk so that every program on one data folder agrees on
 // it. Each folder load takes a turn when it begins: the next number of a counter beside the
 // cache folder ("cache.turn.json"), which survives a clearing and never goes back. A load that
-// is the player's choice of folder records itself there too, with its turn, as the newest
-// choice of the data folder; a clearing ends it. The cache folder records, in "turns.json",
+// is the player's choice of folder records itself there too, with its turn and its program,
+// as a choice under way; once it answers it is the newest choice that answered, and a failure
+// withdraws it. The standing choice is the newest one under way in a program that still runs,
+// or else the newest that answered: a failed or abandoned choice takes nothing away from the
+// one before it. A clearing ends every choice. The cache folder records, in "turns.json",
 // replaced together with the meta file and the list it writes, the turn of the newest choice
 // of the installation the meta names (a load that wrote, or one answered from the cache) and
 // the turn that wrote each list. A write gives way to anything of a later turn, and a load
-// that is no choice writes only for the folder chosen last. No clock or file time takes part:
-// a clock stepped back, or a file system that keeps whole seconds, cannot reorder loads.
+// that is no choice writes only for the standing choice's folder. No clock or file time takes
+// part: a clock stepped back, or a file system that keeps whole seconds, cannot reorder loads.
 //
 // A turn file that is there but holds no record of its kind, or a turn outside 0..kMaxTurn,
 // is damage: it counts as absent (one line names it) and the next write replaces it. One that
@@ -34,13 +37,37 @@ struct CacheMeta;
 // in any reader. Past it the order starts again (take_turn).
 inline constexpr int64_t kMaxTurn = (int64_t{1} << 53) - 1;
 
-// The counter file: the last turn taken, the turn of the last clearing, and the newest choice
-// of folder since then (none: "" and 0; a counter from before choices were kept has none).
+// A choice whose load has taken its turn and has neither answered nor failed. Its program is
+// named as the temporaries' owner is, by process id, with the process's start time (0: not
+// known) so that an id the system gave again to another process does not keep it standing.
+struct PendingChoice {
+  std::string dir;
+  int64_t turn = 0;
+  int64_t owner = 0;
+  int64_t owner_start = 0;
+};
+
+constexpr auto json_form(std::type_identity<PendingChoice>) {
+  using namespace record_form;
+  constexpr std::tuple fields{
+      field("dir", &PendingChoice::dir, kText),
+      field("turn", &PendingChoice::turn, kI64),
+      field("owner", &PendingChoice::owner, kI64),
+      field("owner_start", &PendingChoice::owner_start, kI64),
+  };
+  return record("struct PendingChoice", fields);
+}
+
+// The counter file: the last turn taken, the turn of the last clearing, the newest choice of
+// folder that answered since then (none: "" and 0; a counter from before choices were kept has
+// none, and one from before they were kept as pending reads as answered), and the newer
+// choices still under way, oldest first.
 struct TurnCounter {
   int64_t turn = 0;
   int64_t cleared = 0;
   std::string chosen_dir;
   int64_t chosen = 0;
+  std::vector<PendingChoice> pending;
 };
 
 constexpr auto json_form(std::type_identity<TurnCounter>) {
@@ -50,9 +77,18 @@ constexpr auto json_form(std::type_identity<TurnCounter>) {
       field("cleared", &TurnCounter::cleared, kI64),
       field("chosen_dir", &TurnCounter::chosen_dir, kText, Absent::Defaults),
       field("chosen", &TurnCounter::chosen, kI64, Absent::Defaults),
+      field("pending", &TurnCounter::pending, kRecordList, Absent::Defaults),
   };
   return record("struct TurnCounter", fields);
 }
+
+// The choice writes give way to: the newest choice under way in a program that runs, else the
+// newest that answered; none when neither is recorded.
+struct StandingChoice {
+  std::string dir;
+  int64_t turn = 0;
+};
+std::optional<StandingChoice> standing_choice(const TurnCounter& counter);
 
 struct ListTurn {
   std::string kind;
@@ -115,8 +151,9 @@ Result<TurnCounter> read_turn_counter(const TurnFiles& files);
 // when it cannot be read.
 Result<CacheTurns> read_cache_turns(const TurnFiles& files, const std::optional<CacheMeta>& stored);
 
-// What a turn is taken for: a load (`choice`: the folder it chooses, or none), or a clearing,
-// which records its turn as that of the last clearing and ends the standing choice.
+// What a turn is taken for: a load (`choice`: the folder it chooses, recorded as a choice under
+// way of this program), or a clearing, which records its turn as that of the last clearing and
+// ends every choice.
 struct TurnUse {
   bool clearing = false;
   const std::string* choice = nullptr;
@@ -128,6 +165,15 @@ struct TurnUse {
 // the cache counts as one from before the order was kept.
 Result<int64_t> take_turn(const TurnFiles& files, TurnUse use = {});
 
+// The choice of `turn` has answered (a write, one that gave way, or a cache hit): it is the newest
+// choice that answered, and the older ones go. Nothing changes when it is no longer under way
+// (a clearing ended it, or a newer choice answered). Fails naming the counter.
+Result<void> settle_choice(const TurnFiles& files, int64_t turn);
+
+// The load of the choice of `turn` failed: the choice stops counting, and the one before it
+// stands again. Fails naming the counter.
+Result<void> withdraw_choice(const TurnFiles& files, int64_t turn);
+
 // Whether two meta records name the same installation (game folder and fingerprint).
 bool same_installation(const CacheMeta& a, const CacheMeta& b);
 
@@ -136,7 +182,7 @@ int64_t list_turn(const CacheTurns& turns, std::string_view kind);
 
 // Why a write of `kind` for `meta` by the load of `turn` (`choice`: a load that chose its
 // folder) gives way, as the text after "跳过写入："; none: it writes. It gives way to what came
-// at a later turn, and a load that is no choice also to a choice of another folder.
+// at a later turn, and a load that is no choice also to a standing choice of another folder.
 std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& stored,
                                            const CacheTurns& turns, const TurnCounter& counter,
                                            const CacheMeta& meta, std::string_view kind,

@@ -52,17 +52,22 @@ std::vector<Step> parse_record(std::string_view text) {
 
 void remove_quietly(const fs::path& p) { ::unlink(p.c_str()); }
 
+std::string told(const FileFailureText& failure, const fs::path& file, std::string_view why) {
+  return failure ? failure(file, why) : std::string(why);
+}
+
 // The removals of a committed replace, done before its renames. One that fails (other than
 // for a file already gone) abandons the replace: its temporaries and the record go, and the
 // old files that are left still belong together, since none of them was replaced yet.
-Result<void> remove_before_renames(const fs::path& dir, const std::vector<Step>& steps) {
+Result<void> remove_before_renames(const fs::path& dir, const std::vector<Step>& steps,
+                                   const FileFailureText& failure = {}) {
   for (const auto& s : steps) {
     if (!s.from.empty() || ::unlink((dir / s.to).c_str()) == 0 || errno == ENOENT) continue;
     const int err = errno;
     for (const auto& t : steps)
       if (!t.from.empty()) remove_quietly(dir / t.from);
     remove_quietly(dir / kCommitRecordName);
-    return fail(errno_text(err));
+    return fail(told(failure, dir / s.to, errno_text(err)));
   }
   return {};
 }
@@ -70,12 +75,13 @@ Result<void> remove_before_renames(const fs::path& dir, const std::vector<Step>&
 }  // namespace
 
 Result<void> replace_files_together(const fs::path& dir, std::span<const FileWrite> files,
-                                    std::span<const fs::path> removals) {
+                                    std::span<const fs::path> removals,
+                                    const FileFailureText& failure) {
   // A folder in a file's place would refuse its rename only after the commit.
   for (const auto& f : files) {
     std::error_code ec;
     if (fs::symlink_status(f.path, ec).type() == fs::file_type::directory)
-      return fail(f.failure_prefix + errno_text(EISDIR));
+      return fail(told(failure, f.path, errno_text(EISDIR)));
   }
   std::vector<fs::path> temps;
   auto drop_temps = [&] {
@@ -85,7 +91,7 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
     auto tmp = write_temporary_beside(f.path, f.bytes);
     if (!tmp) {
       drop_temps();
-      return fail(f.failure_prefix + tmp.error().message);
+      return fail(told(failure, f.path, tmp.error().message));
     }
     temps.push_back(std::move(*tmp));
   }
@@ -98,16 +104,16 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
   auto record_tmp = write_temporary_beside(record, record_text(steps));
   if (!record_tmp) {
     drop_temps();
-    return fail(record_tmp.error());
+    return fail(told(failure, record, record_tmp.error().message));
   }
   if (::rename(record_tmp->c_str(), record.c_str()) != 0) {
     const int err = errno;
     remove_quietly(*record_tmp);
     drop_temps();
-    return fail(errno_text(err));
+    return fail(told(failure, record, errno_text(err)));
   }
   // From here on the new files are the answer.
-  if (auto removed = remove_before_renames(dir, steps); !removed) return removed;
+  if (auto removed = remove_before_renames(dir, steps, failure); !removed) return removed;
   for (size_t i = 0; i < files.size(); ++i) {
     if (::rename(temps[i].c_str(), files[i].path.c_str()) == 0) continue;
     // A rename refused after the commit (rare: an I/O error) cannot be undone: the files
@@ -116,7 +122,7 @@ Result<void> replace_files_together(const fs::path& dir, std::span<const FileWri
     for (size_t j = 0; j < i; ++j) remove_quietly(files[j].path);
     for (size_t j = i; j < files.size(); ++j) remove_quietly(temps[j]);
     remove_quietly(record);
-    return fail(files[i].failure_prefix + errno_text(err));
+    return fail(told(failure, files[i].path, errno_text(err)));
   }
   remove_quietly(record);
   return {};

@@ -10,6 +10,7 @@
 // one killed after it leaves a record that finish_interrupted_replace carries out. Callers must
 // keep other writers of the folder out meanwhile (one writer at a time).
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +22,12 @@ namespace hullscope::common {
 struct FileWrite {
   std::filesystem::path path;  // inside the folder
   std::string_view bytes;
-  // Put before the OS text when this file's write or rename fails, to name the file.
-  std::string failure_prefix = {};
 };
+
+// The text of a failure at one file of a replace (one of the files, a removal or the commit
+// record), from its path and the OS text; none given: the OS text alone.
+using FileFailureText =
+    std::function<std::string(const std::filesystem::path& file, std::string_view why)>;
 
 // The commit record's name inside the folder.
 inline constexpr std::string_view kCommitRecordName = "replace.pending";
@@ -31,11 +35,12 @@ inline constexpr std::string_view kCommitRecordName = "replace.pending";
 // Writes the files in the given order, then removes `removals` (paths inside the folder, none
 // of them one of the files; one already gone is fine) and replaces the files in the given order. On
 // failure the OS text is returned; before the commit every old file is still in place, and a
-// removal that fails leaves every old file that is left. A failure of one of the files starts
-// with its `failure_prefix`.
+// removal that fails leaves every old file that is left. Each failure is told by `failure` with
+// the file it met.
 Result<void> replace_files_together(const std::filesystem::path& dir,
                                     std::span<const FileWrite> files,
-                                    std::span<const std::filesystem::path> removals = {});
+                                    std::span<const std::filesystem::path> removals = {},
+                                    const FileFailureText& failure = {});
 
 // True when a killed run left a commit record in the folder.
 bool replace_interrupted(const std::filesystem::path& dir);
