@@ -20,6 +20,7 @@ setup:
 	@bash scripts/setup.sh $(SETUP_FLAGS)
 
 configure: setup
+	@echo "[configure] $(BUILD)"
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -33,19 +34,48 @@ run: configure
 	  exec xvfb-run -a -s "-screen 0 1600x900x24" $(BUILD)/hullscope; \
 	else exec $(BUILD)/hullscope; fi
 
-# The setup that `build` runs inherits the flag, so a too-old Node.js stops before anything
-# builds.
-test: SETUP_FLAGS = --tests
-test: build
-	@$(MAKE) --no-print-directory format-check test-native test-asan test-fuzz test-page
+# `stage NAME COMMAND...` runs one stage of `make test`: a header line, a line each minute while
+# it runs, so that no stage is silent for long, and its time when it ends, also kept in
+# $$STAGE_TIMES for the summary at the end. The minute's sleep keeps none of the output's
+# descriptors, so a stream read to its end is not held open after the stage, and the ticker
+# ends with the shell that started it.
+STAGE = stage() { \
+  name=$$1; shift; start=$$(date +%s); \
+  took() { s=$$(( $$(date +%s) - start )); \
+           if [ $$s -ge 60 ]; then echo "$$((s / 60)) min $$((s % 60)) s"; else echo "$$s s"; fi; }; \
+  echo "==> $$name"; \
+  ( while sleep 60 </dev/null >/dev/null 2>&1 && kill -0 $$$$ 2>/dev/null; do \
+      echo "==> $$name: still running after $$(took)"; done ) & \
+  ticker=$$!; \
+  "$$@"; rc=$$?; \
+  kill $$ticker 2>/dev/null; wait $$ticker 2>/dev/null; \
+  if [ $$rc -eq 0 ]; then echo "<== $$name: $$(took)"; else echo "<== $$name: failed after $$(took)"; fi; \
+  echo "  $$name: $$(took)$$([ $$rc -eq 0 ] || echo ', failed')" >>"$$STAGE_TIMES"; \
+  return $$rc; \
+}
+
+# The setup comes first, so a too-old Node.js stops before anything builds; the stages after it
+# run it again, which finds everything in place at once.
+test:
+	@$(STAGE); STAGE_TIMES=$$(mktemp); all=$$(date +%s); \
+	stage setup bash scripts/setup.sh --tests && \
+	stage build $(MAKE) --no-print-directory build SETUP_FLAGS=--tests && \
+	stage 'format check' $(MAKE) --no-print-directory format-check && \
+	stage 'native tests' $(MAKE) --no-print-directory test-native && \
+	stage 'sanitizer build and tests' $(MAKE) --no-print-directory test-asan && \
+	stage 'fuzz build and runs' $(MAKE) --no-print-directory test-fuzz && \
+	stage 'browser tests' $(MAKE) --no-print-directory test-page; rc=$$?; \
+	s=$$(( $$(date +%s) - all )); \
+	echo "make test: $$((s / 60)) min $$((s % 60)) s in all"; cat "$$STAGE_TIMES"; rm -f "$$STAGE_TIMES"; \
+	exit $$rc
 
 format: setup
 	@for f in $(CXX_FILES); do [ -f "$$f" ] && clang-format -i "$$f"; done; true
 
+# The files are checked $(JOBS) batches at a time: one after the other it took most of a minute.
 format-check:
-	@bad=$$(for f in $(CXX_FILES); do \
-	  [ -f "$$f" ] && ! clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 && echo "  $$f"; \
-	done); \
+	@bad=$$(printf '%s\n' $(CXX_FILES) | xargs -r -P $(JOBS) -n 16 sh -c \
+	  'for f; do [ -f "$$f" ] && ! clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 && echo "  $$f"; done; true' sh); \
 	if [ -n "$$bad" ]; then \
 	  echo "format-check: these files differ from .clang-format (make format rewrites them):"; \
 	  echo "$$bad"; exit 1; fi
@@ -54,6 +84,7 @@ test-native:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
+	@echo "[configure] $(ASAN_BUILD)"
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DHULLSCOPE_SANITIZE=ON \
 	  -DHULLSCOPE_GUI=OFF -DHULLSCOPE_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target hullscope_tests

@@ -4,9 +4,11 @@ set -euo pipefail
 build=${1:-build-fuzz}; cxx=${2:-clang++-16}; seconds=${3:-10}
 cd "$(dirname "$0")/.."
 ls native/fuzz/*_fuzz.cpp >/dev/null 2>&1 || exit 0
+echo "[fuzz] configure $build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHULLSCOPE_FUZZ=ON -DHULLSCOPE_GUI=OFF -DHULLSCOPE_TESTS=OFF -DHULLSCOPE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+echo "[fuzz] build"
+cmake --build "$build" -j "$(nproc)"
 for src in native/fuzz/*_fuzz.cpp; do
   name=$(basename "$src" .cpp)
   corpus="$build/corpus/$name"

@@ -336,10 +336,11 @@ TEST_F(CommandDispatch, ExportRefusesTargetsThatAreNoPlainFile) {
   };
   for (const auto& c : cases) {
     // A writer that opened the FIFO would wait for a reader: the call runs aside, and a
-    // reader is opened if it does not answer, so that a fault fails instead of hanging.
+    // reader is opened if it does not answer within a minute (far beyond a loaded machine's
+    // answer), so that a fault fails instead of hanging.
     auto answer = std::async(std::launch::async,
                              [&] { return call("export_csv", export_args(kTwoRows, c.target)); });
-    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       ADD_FAILURE() << c.target << " blocked the export";
       FileDescriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
       answer.wait();

@@ -26,13 +26,15 @@ using testing_support::ScratchDir;
 namespace {
 
 // Should a read block on a FIFO after all, this opens and closes the writing end after a
-// few seconds, so the reader sees the end of the file and the test fails instead of hanging.
-// Opening the writing end succeeds only while a reader holds the FIFO open.
+// minute, so the reader sees the end of the file and the test fails instead of hanging.
+// Opening the writing end succeeds only while a reader holds the FIFO open, as a reader that
+// checks the file's kind does for a moment: the wait is long enough that only a blocked one
+// is still there, however slow the machine.
 class FifoUnblocker {
  public:
   explicit FifoUnblocker(std::vector<fs::path> fifos)
       : thread_([this, fifos = std::move(fifos)] {
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
           while (!stop_) {
             if (std::chrono::steady_clock::now() > deadline)
               for (const auto& f : fifos) {

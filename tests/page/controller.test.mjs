@@ -350,15 +350,18 @@ describe('page controller', () => {
             },
           },
         });
+        const answered = await countAnswers(page, 'load_from_dir');
         await app.host.queueDialog('/games/slow');
         await page.click('#btn-set-game-dir');
         await waitUntil(() => app.calls.load_from_dir.length === 1, 'the slow import');
         await app.host.queueDialog('/games/chosen');
         await page.click('#btn-set-game-dir');
         await waitForStatus(page, '导入完成，共 1 条；你可以使用筛选或导出');
+        await answered(1);
         const mark = (await statusLog(page)).length;
         release();
-        await new Promise((r) => setTimeout(r, 300));
+        // The page has taken the late answer in whole.
+        await answered(2);
         assert.deepEqual((await statusLog(page)).slice(mark), [], JSON.stringify(late));
         assert.deepEqual(await names(page), ['Gamma Rocket']);
         // Only the chosen import reloads the other lists, and refresh reads the chosen folder.

@@ -54,9 +54,15 @@ describe('fighters views', () => {
   let app;
   let page;
   // Sprite requests, answered by the test: `spriteAnswers` maps a sprite path to
-  // { delay, fail } and the request bodies are kept in order.
+  // { held, fail } and the request bodies are kept in order. A held answer waits until
+  // releaseSprites().
   let spriteRequests;
   let spriteAnswers;
+  const heldSprites = [];
+  const releaseSprites = () => {
+    for (const go of heldSprites.splice(0)) go();
+  };
+  const spritesHeld = (n) => waitUntil(() => heldSprites.length === n, `${n} held sprite answer(s)`);
 
   before(async () => {
     app = await openApp({ withoutController: true });
@@ -65,7 +71,7 @@ describe('fighters views', () => {
       const body = JSON.parse(route.request().postData());
       spriteRequests.push(body);
       const answer = spriteAnswers[body.args.spritePath] || {};
-      if (answer.delay) await new Promise((r) => setTimeout(r, answer.delay));
+      if (answer.held) await new Promise((r) => heldSprites.push(r));
       if (answer.fail) await route.fulfill({ status: 422, contentType: 'text/plain', body: answer.fail });
       else await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(PNG) });
     });
@@ -457,9 +463,11 @@ describe('fighters views', () => {
 
     it('shows "加载贴图中..." while the sprite is on its way and "无法加载贴图" when it fails', async () => {
       await setDir(GAME);
-      spriteAnswers['graphics/ships/hummer.png'] = { delay: 1500, fail: '贴图文件不存在: /game/voidfarer-core/x' };
+      spriteAnswers['graphics/ships/hummer.png'] = { held: true, fail: '贴图文件不存在: /game/voidfarer-core/x' };
       await show(1);
       assert.deepEqual((await body()).sprite, ['加载贴图中...']);
+      await spritesHeld(1);
+      releaseSprites();
       await page.waitForFunction(() => document.getElementById('fighter-sprite-wrap').textContent === '无法加载贴图');
       assert.ok(app.problems.console.some((l) => l.includes('[fighter] load sprite failed:')), app.problems.console.join('\n'));
     });
@@ -469,15 +477,17 @@ describe('fighters views', () => {
       const answered = await countAnswers(page, 'read_fighter_sprite');
       let answers = 0;
       const cases = [
-        // the first click's answer is slow and then succeeds or fails
-        { delay: 1500 },
-        { delay: 1500, fail: 'late failure' },
+        // the first click's answer comes after the second's and succeeds or fails
+        { held: true },
+        { held: true, fail: 'late failure' },
       ];
       for (const slow of cases) {
         spriteAnswers['graphics/ships/hummer.png'] = slow;
         await show(1);
         await show(2);
         await page.waitForFunction(() => !!document.querySelector('#fighter-sprite-wrap img'));
+        await spritesHeld(1);
+        releaseSprites();
         await answered((answers += 2));
         const seen = await body();
         assert.equal(seen.heading, 'Lance <b>');
@@ -485,6 +495,8 @@ describe('fighters views', () => {
         // A reset meanwhile: the late answer changes nothing either.
         await show(1);
         await page.evaluate(() => window.__fv.rating.resetFighterRatingPanel());
+        await spritesHeld(1);
+        releaseSprites();
         await answered((answers += 1));
         assert.equal(await page.evaluate(() => document.getElementById('fighter-sprite-wrap')), null);
       }

@@ -122,7 +122,7 @@ describe('fighters tab controller', () => {
       await act();
       // The search filters once typing pauses: wait for the table, then compare.
       await v.page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('#fighter-table-root tbody tr')]
-        .map((tr) => tr.cells[0].textContent)) === want, rowsText(expected), { timeout: 3000 }).catch(() => {});
+        .map((tr) => tr.cells[0].textContent)) === want, rowsText(expected), { timeout: 30000 }).catch(() => {});
       assert.deepEqual(JSON.stringify(await v.rows()), rowsText(expected), String(act));
     }
     // Every filtering empties both panels.

@@ -11,7 +11,7 @@ import { cp, mkdir, rename, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  countAnswers, dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, startHost, statusAfter, statusLog,
+  countAnswers, countReadAnswers, dialogOpens, invokeOnHost, openHostAndBrowser, recordStatuses, sampleGame, startHost, statusAfter, statusLog,
   waitForStatus, waitUntil,
 } from './lib/harness.mjs';
 
@@ -178,7 +178,8 @@ describe('the game folder', () => {
   });
 
   // The ships and fighters loads of the old folder, started in the background by a start from
-  // the cache, answer only after an import of another folder: they write nothing then.
+  // the cache, are held until an import of another folder and its reloads have written: they
+  // write nothing then.
   it('an import while the old folder\'s loads are slow: every tab, the meta record and the next start follow it', async () => {
     const writes = (from) => host.log.slice(from).filter((l) => l.startsWith('[cache] 写入完成')).length;
     const skips = (from) => host.log.slice(from).filter((l) => l.startsWith('[cache] 跳过写入：')).length;
@@ -187,30 +188,26 @@ describe('the game folder', () => {
     await statusAfter(page, () => importDir(gameA), /^导入完成/);
     // The weapons, and the ships and fighters tabs (set up before) follow.
     await waitUntil(() => writes(first) === 3, 'the cache writes of the first folder');
-    const SLOW_MS = 2500;
-    await host.delayCalls('load_ships_from_dir', 1, SLOW_MS);
-    await host.delayCalls('load_fighters_from_dir', 1, SLOW_MS);
+    const OLD_LOADS = ['load_ships_from_dir', 'load_fighters_from_dir'];
+    for (const command of OLD_LOADS) await host.holdCalls(command);
     const mark = host.log.length;
     await page.reload();
     await weaponsShown();
-    // Both loads of the old folder have begun before the import.
-    await waitUntil(() => loadsSince(mark, gameA).length === 2, 'the old folder\'s loads');
+    // Both loads of the old folder have begun, and wait, before the import.
+    for (const command of OLD_LOADS) await host.waitHeld(command);
+    await waitUntil(() => loadsSince(mark, gameA).length === 2, 'the old folder\'s loads in the log');
     await importDir(gameB);
     await waitForStatus(page, /^导入完成/, 15000);
-    // Until every load has answered, the meta record names the old folder only before the new one.
-    const named = [];
-    for (const end = Date.now() + 20000; Date.now() < end;) {
-      named.push((await invokeOnHost(host, 'get_cached_meta')).game_dir);
-      if (writes(mark) >= 3 && skips(mark) >= 2) break;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    const firstNew = named.indexOf(gameB);
-    assert.ok(firstNew >= 0, named.join('\n'));
-    assert.ok(named.slice(firstNew).every((d) => d === gameB), named.join('\n'));
-    await page.waitForFunction(() => ['#ship-table-root', '#fighter-table-root']
-      .every((t) => document.querySelectorAll(`${t} tbody tr:not(.empty)`).length > 0), null, { timeout: 15000 });
-    // Every answer is in: no reload is left to write after the checks.
-    await new Promise((r) => setTimeout(r, 300));
+    // The import has written and the meta record names the new folder while the old loads
+    // wait; the reloads of the new folder's lists wait for them, as a list calls for another
+    // folder only once its call under way has answered.
+    await waitUntil(() => writes(mark) >= 1, 'the import\'s write');
+    assert.equal(writes(mark), 1);
+    assert.equal((await invokeOnHost(host, 'get_cached_meta')).game_dir, gameB);
+    for (const command of OLD_LOADS) await host.releaseCalls(command);
+    await waitUntil(() => writes(mark) === 3 && skips(mark) === 2, 'the late loads and the reloads', 30000);
+    // The newest loads, the new folder's, have been drawn: no call of the page is left to write.
+    for (const [, table] of LIST_TABS) await waitForArclight(page, table, false);
     // The import and both reloads wrote; the two late loads of the old folder did not.
     assert.equal(writes(mark), 3);
     assert.equal(skips(mark), 2);
@@ -237,14 +234,18 @@ describe('the game folder', () => {
     await show('weapons');
     await statusAfter(page, () => importDir(gameA), /^导入完成/);
     const doneA = await page.textContent('#status');
-    await host.delayCalls('load_from_dir', 1, 2500);
+    await host.holdCalls('load_from_dir');
     const mark = host.log.length;
     await importDir(gameB);
-    await waitUntil(() => host.log.slice(mark).includes(importLine(gameB)), 'the load of B');
+    await host.waitHeld('load_from_dir');
+    await waitUntil(() => host.log.slice(mark).includes(importLine(gameB)), 'the load of B in the log');
     await statusAfter(page, () => importDir(gameA), doneA);
+    const lateRead = await countReadAnswers(page, 'load_from_dir');
+    await host.releaseCalls('load_from_dir');
     const skipped = `[cache] 跳过写入：缓存已属于之后开始加载的游戏目录（缓存：${gameA}，本次：${gameB}）`;
-    await waitUntil(() => host.log.slice(mark).includes(skipped), 'the late answer of B', 15000);
-    await new Promise((r) => setTimeout(r, 300));
+    await waitUntil(() => host.log.slice(mark).includes(skipped), 'the late answer of B', 30000);
+    // The page has taken B's late answer.
+    await lateRead(1);
     assert.equal(await page.textContent('#status'), doneA);
     assert.ok(await arclight('table-root'));
     for (const [tab, table] of [['ships', 'ship-table-root'], ['fighters', 'fighter-table-root']]) {
@@ -280,12 +281,14 @@ describe('the game folder', () => {
     await assertCachedFrom(host, gameA);
     const vanilla = (await column('table-root', 1)).filter((s) => s === '原版').length;
     const answered = await countAnswers(page, 'load_from_dir');
-    await host.delayCalls('load_from_dir', 1, 3000);
+    await host.holdCalls('load_from_dir');
     const mark = host.log.length;
     await importDir(gameB);
-    await waitUntil(() => host.log.slice(mark).includes(importLine(gameB)), 'the load of B');
+    await host.waitHeld('load_from_dir');
     await page.click('#btn-refresh');
-    // The refresh's answer and the import's late one.
+    // The refresh's answer, and then the import's late one.
+    await answered(1);
+    await host.releaseCalls('load_from_dir');
     await answered(2);
     assert.equal(await page.textContent('#status'), `共 ${vanilla} 条；支持筛选/导出`);
     assert.deepEqual(await sources('table-root'), ['原版']);
@@ -325,9 +328,18 @@ describe('the game folder', () => {
     const modsOnly = path.join(path.dirname(host.dataHome), 'mods-only');
     await cp(path.join(sampleGame, 'mods'), path.join(modsOnly, 'mods'), { recursive: true });
     const opens = dialogOpens(host).length;
+    // The dialogs the page asks for from here on, counted as it asks.
+    await page.evaluate(() => {
+      window.__dialogOpens = 0;
+      const real = window.fetch;
+      window.fetch = (...args) => {
+        if (String(args[0]).startsWith('/dialog/open')) window.__dialogOpens++;
+        return real(...args);
+      };
+    });
     await statusAfter(page, () => importDir(modsOnly), `导入失败：不是游戏目录（缺少 voidfarer-core）：${modsOnly}`);
-    // The failed import asks no more.
-    await new Promise((r) => setTimeout(r, 300));
+    // The failed import asks no more: a task after its text, what the failure set off has run.
+    assert.equal(await page.evaluate(() => new Promise((r) => setTimeout(() => r(window.__dialogOpens), 0))), 1);
     assert.equal(dialogOpens(host).length, opens + 1);
     assert.deepEqual(await column('table-root', 0), []);
   });
@@ -366,10 +378,11 @@ describe('two programs on one data folder', () => {
       await waitForArclight(page1, table, true);
     }
     await page1.click('#tab-weapons');
-    await host1.delayCalls('load_from_dir', 1, 8000);
+    await host1.holdCalls('load_from_dir');
     await host1.queueDialog(gameB);
     await page1.click('#btn-set-game-dir');
-    await waitUntil(() => host1.log.includes(importLine(gameB)), 'the load of B');
+    await host1.waitHeld('load_from_dir');
+    await waitUntil(() => host1.log.includes(importLine(gameB)), 'the load of B in the log');
 
     await page2.goto(host2.url);
     // Whatever the start makes of the cache meanwhile, the player then chooses A.
@@ -381,6 +394,7 @@ describe('two programs on one data folder', () => {
       await waitForArclight(page2, table, true);
     }
     assert.equal(await page1.textContent('#status'), '正在扫描并导入数据…', 'B answered before the other window was done');
+    await host1.releaseCalls('load_from_dir');
 
     await waitForStatus(page1, /^导入完成/, 15000);
     for (const [, table] of LIST_TABS) await waitForArclight(page1, table, false);

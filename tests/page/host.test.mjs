@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { startHost } from './lib/harness.mjs';
+import { invokeOnHost, startHost } from './lib/harness.mjs';
 
 // fetch() may not set Host or Origin, so the requests go through node:http.
 function send(url, { method = 'GET', path = '/', headers = {}, body } = {}) {
@@ -63,5 +63,24 @@ describe('page test host', () => {
     assert.deepEqual(meta, { status: 200, body: '{"exists":false}' });
     const script = await send(host.url, { ...requests[1], headers: { Host: own } });
     assert.equal(script.status, 200);
+  });
+
+  it('holds the next calls of a command until they are released, and only those', async () => {
+    await host.holdCalls('get_cached_meta', 2);
+    const held = [invokeOnHost(host, 'get_cached_meta'), invokeOnHost(host, 'get_cached_meta')];
+    await host.waitHeld('get_cached_meta', 2);
+    // Another command goes by.
+    await assert.rejects(invokeOnHost(host, 'load_data'), /\(422\): NEED_GAME_DIR$/);
+    await host.releaseCalls('get_cached_meta');
+    assert.deepEqual(await Promise.all(held), [{ exists: false }, { exists: false }]);
+    assert.equal(await host.heldCalls('get_cached_meta'), 0);
+    // A release drops the holds no call has taken yet.
+    await host.holdCalls('get_cached_meta', 2);
+    await host.releaseCalls('get_cached_meta');
+    assert.deepEqual(await invokeOnHost(host, 'get_cached_meta'), { exists: false });
+    for (const body of ['{"calls": 0}', '{"calls": "1"}', '[]']) {
+      const res = await send(host.url, { method: 'POST', path: '/hold/get_cached_meta', headers: { Host: own }, body });
+      assert.equal(res.status, 400, body);
+    }
   });
 });

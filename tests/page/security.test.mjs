@@ -57,7 +57,7 @@ describe('content security policy', () => {
         img.src = new URL('missing.png', otherUrl).href;
       });
       // The violation events are queued tasks of their own: wait for the four refusals' reports.
-      for (const end = Date.now() + 5000; violations.length < 4 && Date.now() < end;) {
+      for (const end = Date.now() + 30000; violations.length < 4 && Date.now() < end;) {
         await new Promise((r) => setTimeout(r, 10));
       }
       return { inlineRan: window.__inlineRan === true, foreignScript, foreignFetch, foreignImage,

@@ -86,7 +86,7 @@ describe('the ships tab on the sample game', () => {
         await page.waitForFunction(() => {
           const img = document.querySelector('#ship-rating-body img.ship-sprite-img');
           return img && !img.hidden && img.complete && img.naturalWidth > 0;
-        }, null, { timeout: 5000 });
+        }, null, { timeout: 30000 });
       }
       await page.waitForFunction(() => echarts.getInstanceByDom(document.getElementById('ship-radar-chart')));
       assert.deepEqual(spriteRequests.slice(before),

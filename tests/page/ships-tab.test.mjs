@@ -189,7 +189,7 @@ describe('ships tab at work', () => {
     for (const [query, names] of SEARCHES) {
       await page.fill('#ship-search', query);
       await page.waitForFunction((n) => [...document.querySelectorAll('#ship-table-root tbody tr')]
-        .map((tr) => tr.cells[0].textContent).join('|') === n, names.join('|'), { timeout: 2000 });
+        .map((tr) => tr.cells[0].textContent).join('|') === n, names.join('|'), { timeout: 30000 });
     }
     await page.fill('#ship-search', 'wolf');
     await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 1);

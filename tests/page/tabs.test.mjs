@@ -63,7 +63,7 @@ describe('tab switching', () => {
     assert.deepEqual(look, { panel: theme.panel, box: theme.box, button: theme.button });
     // The page background fades over 0.3 s, so it is checked once the fade is over.
     await page.waitForFunction((bg) => getComputedStyle(document.body).backgroundColor === bg,
-                               theme.background, { timeout: 3000 });
+                               theme.background, { timeout: 30000 });
   };
 
   it('announces the weapons tab once, at DOMContentLoaded', async () => {

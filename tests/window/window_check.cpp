@@ -405,8 +405,11 @@ int main(int argc, char** argv) {
   check(attributes.width == 1200 && attributes.height == 675, "the inner size is 1200 x 675",
         std::to_string(attributes.width) + " x " + std::to_string(attributes.height));
 
+  // The page loads only once the window is up, which on a loaded machine may take most of the
+  // minute above: its own guard.
   std::optional<std::string> probe;
-  while (Clock::now() < deadline && !(probe = probe_line(c.out_text))) pump(c, 50ms);
+  const auto probe_deadline = Clock::now() + 120s;
+  while (Clock::now() < probe_deadline && !(probe = probe_line(c.out_text))) pump(c, 50ms);
   check(probe.has_value(), "the page answers the probe", c.out_text + c.err_text);
   if (probe) {
     const auto got = nlohmann::json::parse(*probe, nullptr, false);

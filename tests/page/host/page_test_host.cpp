@@ -5,14 +5,18 @@
 //   page_test_host [--port N]     N = 0 (the default) picks a free port
 //
 // The first line on standard output is the URL it listens on; the command log follows.
-// Tests steer it through POST /dialog/next (the next dialog answer) and POST /delay/<command>
-// (hold back the next calls of a command; a list load from a folder is held once it has begun,
-// as on a slow installation).
+// Tests steer it through POST /dialog/next (the next dialog answer), POST /delay/<command>
+// (hold back the next calls of a command for a time) and POST /hold/<command> with
+// POST /release/<command> (hold them until the test lets them go; GET /held/<command> counts
+// the calls waiting). A list load from a folder is held once it has begun, as on a slow
+// installation.
 #include <httplib.h>
 
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <future>
@@ -79,6 +83,55 @@ struct CallDelays {
     const auto wait = found->second.front();
     found->second.pop_front();
     return wait;
+  }
+};
+
+// Holds the next calls of a command until the test releases them (POST /hold/<command>,
+// POST /release/<command>), so that a test orders a slow load against its other work by
+// events of its own rather than by time. The guard only keeps a forgotten hold from hanging a
+// call for good.
+struct CallHolds {
+  static constexpr std::chrono::minutes kGuard{5};
+  struct Command {
+    int pending = 0;  // calls still to be held when they come
+    int held = 0;     // calls waiting now
+    uint64_t releases = 0;
+  };
+  std::mutex mutex;
+  std::condition_variable released;
+  std::map<std::string, Command, std::less<>> commands;
+
+  void add(const std::string& command, int calls) {
+    std::lock_guard lock(mutex);
+    commands[command].pending += calls;
+  }
+  // Lets every waiting call of the command go, and drops the holds no call has taken yet.
+  void release(const std::string& command) {
+    {
+      std::lock_guard lock(mutex);
+      auto& c = commands[command];
+      c.pending = 0;
+      ++c.releases;
+    }
+    released.notify_all();
+  }
+  int held(const std::string& command) {
+    std::lock_guard lock(mutex);
+    const auto found = commands.find(command);
+    return found == commands.end() ? 0 : found->second.held;
+  }
+  void wait_if_held(const std::string& command) {
+    std::unique_lock lock(mutex);
+    const auto found = commands.find(command);
+    if (found == commands.end() || found->second.pending == 0) return;
+    Command& c = found->second;
+    --c.pending;
+    ++c.held;
+    const uint64_t round = c.releases;
+    if (!released.wait_for(lock, kGuard, [&] { return c.releases != round; }))
+      common::log_line("[page_test_host] a held call of " + command +
+                       " goes on unreleased after 5 minutes");
+    --c.held;
   }
 };
 
@@ -179,8 +232,10 @@ int main(int argc, char** argv) {
   static const std::string bridge = platform::host_bridge_script(page_host::http_transport_script);
   static DialogQueue dialogs;
   static CallDelays delays;
+  static CallHolds holds;
   common::set_load_start_hook_for_testing([](std::string_view kind, const std::string&) {
     const std::string command(folder_load_command(kind));
+    holds.wait_if_held(command);
     if (const auto wait = delays.take(command); wait.count() > 0) std::this_thread::sleep_for(wait);
   });
 
@@ -189,6 +244,12 @@ int main(int argc, char** argv) {
 
   server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
     send_as_is(res, bridge, "text/javascript");
+  });
+
+  // Before the page files, whose route takes every other GET.
+  // How many calls of the command wait for a release now, as a JSON number.
+  server.Get(R"(/held/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(holds.held(req.matches[1])), kJson);
   });
 
   server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
@@ -218,8 +279,10 @@ int main(int argc, char** argv) {
 
   server.Post(R"(/invoke/(.+))", [](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
-    if (!is_folder_load(name))
+    if (!is_folder_load(name)) {
+      holds.wait_if_held(name);
       if (const auto wait = delays.take(name); wait.count() > 0) std::this_thread::sleep_for(wait);
+    }
     commands::InvokeBody body;
     if (req.get_header_value("Content-Type").starts_with("application/octet-stream"))
       body.raw_bytes = true;
@@ -282,6 +345,30 @@ int main(int argc, char** argv) {
       return;
     }
     delays.add(req.matches[1], calls, std::chrono::milliseconds(ms));
+    res.status = 204;
+  });
+
+  // An empty body holds the next call, {"calls": N} the next N; the answer comes at once.
+  server.Post(R"(/hold/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    int calls = 1;
+    if (!req.body.empty()) {
+      const auto value = nlohmann::json::parse(req.body, nullptr, false);
+      const bool ok = value.is_object() && value.contains("calls") &&
+                      value["calls"].is_number_integer() && value["calls"].get<int64_t>() >= 1 &&
+                      value["calls"].get<int64_t>() <= 1000;
+      if (!ok) {
+        res.status = 400;
+        res.set_content("the body must be empty or {\"calls\": N} with N from 1", kText);
+        return;
+      }
+      calls = value["calls"].get<int>();
+    }
+    holds.add(req.matches[1], calls);
+    res.status = 204;
+  });
+
+  server.Post(R"(/release/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    holds.release(req.matches[1]);
     res.status = 204;
   });
 

@@ -50,6 +50,7 @@ export async function startHost({ dataHome: shared } = {}) {
     exited.then((code) => reject(new Error(`page_test_host ended (${code}): ${stderr}`)));
   });
   lines.on('line', (line) => log.push(line));
+  const holding = new Set();
   return {
     url,
     dataHome,
@@ -59,12 +60,32 @@ export async function startHost({ dataHome: shared } = {}) {
       const res = await fetch(new URL('/dialog/next', url), { method: 'POST', body: JSON.stringify(value) });
       if (res.status !== 204) throw new Error(`queueing a dialog answer failed: ${res.status}`);
     },
-    // Each of the next `calls` calls of `command` waits `ms` before it runs.
-    async delayCalls(command, calls, ms) {
-      const res = await fetch(new URL(`/delay/${command}`, url), { method: 'POST', body: JSON.stringify({ calls, ms }) });
-      if (res.status !== 204) throw new Error(`delaying ${command} failed: ${res.status}`);
+    // The next `calls` calls of `command` wait until releaseCalls(command): a list load from a
+    // folder once it has begun, any other call before it runs. The host answers at once.
+    async holdCalls(command, calls = 1) {
+      const res = await fetch(new URL(`/hold/${command}`, url), { method: 'POST', body: JSON.stringify({ calls }) });
+      if (res.status !== 204) throw new Error(`holding ${command} failed: ${res.status}`);
+      holding.add(command);
+    },
+    // Lets every held call of `command` go (and drops its holds that no call has taken yet).
+    async releaseCalls(command) {
+      const res = await fetch(new URL(`/release/${command}`, url), { method: 'POST' });
+      if (res.status !== 204) throw new Error(`releasing ${command} failed: ${res.status}`);
+      holding.delete(command);
+    },
+    // How many calls of `command` are held now.
+    async heldCalls(command) {
+      const res = await fetch(new URL(`/held/${command}`, url));
+      if (res.status !== 200) throw new Error(`counting the held calls of ${command} failed: ${res.status}`);
+      return Number(await res.text());
+    },
+    // Waits until `calls` calls of `command` have come and are held.
+    async waitHeld(command, calls = 1, timeout = 30000) {
+      await waitUntil(async () => (await this.heldCalls(command)) >= calls, `${calls} held call(s) of ${command}`, timeout);
     },
     async stop() {
+      // A test that failed while it held a call lets it go, so the command's thread ends.
+      for (const command of holding) await this.releaseCalls(command).catch(() => {});
       proc.kill('SIGTERM');
       await exited;
       await rm(root, { recursive: true, force: true });
@@ -206,7 +227,7 @@ export async function answerCommand(app, command, reply) {
 }
 
 // Waits until the status line reads `text` (a string, or a RegExp), and returns it.
-export async function waitForStatus(page, text, timeout = 5000) {
+export async function waitForStatus(page, text, timeout = 30000) {
   const handle = await page.waitForFunction(
     ([source, flags, plain]) => {
       const now = document.getElementById('status').textContent;
@@ -224,7 +245,7 @@ export async function waitForStatus(page, text, timeout = 5000) {
 // `text` before the action, and the assertions after it would race the action's own work.
 // A removed text node keeps its text, so the mutation records hold every text set, even
 // several within one task.
-export async function statusAfter(page, action, text, timeout = 5000) {
+export async function statusAfter(page, action, text, timeout = 30000) {
   await page.evaluate(() => {
     window.__statusWatch?.disconnect();
     window.__statusSince = [];
@@ -395,7 +416,23 @@ export async function countAnswers(page, command) {
       return response;
     };
   }, command);
-  return (count) => page.waitForFunction(([name, n]) => window.__answers[name] === n, [command, count], { timeout: 10000 });
+  return (count) => page.waitForFunction(([name, n]) => window.__answers[name] === n, [command, count], { timeout: 30000 });
+}
+
+// Like countAnswers, but counts every answer to `command` that the page reads from now on,
+// also those of calls it made before (a load held since the page's start).
+export async function countReadAnswers(page, command) {
+  await page.evaluate((name) => {
+    window.__read ??= {};
+    window.__read[name] = 0;
+    const read = Response.prototype.text;
+    Response.prototype.text = async function text() {
+      const body = await read.call(this);
+      if (new URL(this.url).pathname === `/invoke/${name}`) setTimeout(() => window.__read[name]++, 0);
+      return body;
+    };
+  }, command);
+  return (count) => page.waitForFunction(([name, n]) => window.__read[name] === n, [command, count], { timeout: 30000 });
 }
 
 // Shows the tab `tab` by a click, and tells whether that started a load whose loading text is
@@ -408,7 +445,7 @@ export const visitStartsLoad = (page, tab, loading) => page.evaluate(([t, text])
 
 // Polls `check` (a function of the test, e.g. over the host log or the recorded calls) until it
 // holds; fails after `timeout` ms with `what`.
-export async function waitUntil(check, what = 'the condition', timeout = 10000) {
+export async function waitUntil(check, what = 'the condition', timeout = 30000) {
   const end = Date.now() + timeout;
   while (!(await check())) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
