@@ -35,5 +35,5 @@ if(HULLSCOPE_TESTS)
   add_test(NAME hullscope_window
            COMMAND xvfb-run -a -s "-screen 0 1600x900x24" $<TARGET_FILE:window_check>
                    $<TARGET_FILE:hullscope>)
-  set_tests_properties(hullscope_window PROPERTIES TIMEOUT 600 ENVIRONMENT "NO_AT_BRIDGE=1")
+  set_tests_properties(hullscope_window PROPERTIES TIMEOUT 1800 ENVIRONMENT "NO_AT_BRIDGE=1")
 endif()

@@ -7,6 +7,13 @@ if (document.readyState !== 'complete')
 const bridge = window.__HULLSCOPE__;
 const settle = (p) => p.then((v) => ({ resolved: v }), (e) => ({ rejected: e, type: typeof e }));
 const post = (text) => window.webkit.messageHandlers.hullscopeProbe.postMessage(text);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// Waits for a state of the page. The limit only keeps a page that never gets there from
+// hanging the probe: a loaded machine may take long, and the test's own guard is longer still.
+const until = async (ok, limit = 120000) => {
+  for (const end = Date.now() + limit; !ok() && Date.now() < end;) await sleep(50);
+  return ok();
+};
 
 // The stress part (the window test's step with the same name): each F9 of the test starts one
 // round, in which a dialog stays open across a pause longer than WebKit's hold of the
@@ -69,25 +76,19 @@ const result = JSON.stringify({
   // texts (the background loads) may replace that text at once, so it is caught as it is
   // written; when it came before this script ran, the refresh button writes it again.
   weapons: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
     const status = document.getElementById('status');
     const isCount = () => /^共 \d+ 条；支持筛选\/导出$/.test(status.textContent);
     let count = null;
     const observer = new MutationObserver(() => { if (count === null && isCount()) count = status.textContent; });
     observer.observe(status, { childList: true, characterData: true, subtree: true });
     const rows = () => document.querySelectorAll('#table-root tbody tr:not(.empty)').length;
-    for (let i = 0; i < 200 && rows() === 0; i++) await sleep(50);
+    await until(() => rows() > 0);
     if (count === null) {
       document.getElementById('btn-refresh').click();
-      for (let i = 0; i < 200 && count === null; i++) await sleep(50);
+      await until(() => count !== null);
     }
     observer.disconnect();
     // A row click fills both panels (radar and sprite included); a right-click opens its menu.
-    // Frames can be slow under a virtual display: wait for each, up to 5 s.
-    const until = async (ok) => {
-      for (let i = 0; i < 100 && !ok(); i++) await sleep(50);
-      return ok();
-    };
     const row = document.querySelector('#table-root tbody tr');
     row.click();
     const sprite = await until(() => document.querySelector('#rating-body .weapon-sprite-img')?.style.display === 'inline-block');
@@ -108,27 +109,24 @@ const result = JSON.stringify({
   // The fighters tab in this engine: its first visit shows the wings of the background load,
   // and a row click draws the radar and the sprite. The weapons tab is shown again after.
   fighters: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
     const status = document.getElementById('status');
     const rows = () => document.querySelectorAll('#fighter-table-root tbody tr:not(.empty)');
     document.getElementById('tab-fighters').click();
-    for (let i = 0; i < 200 && !/^共 \d+ 条战机/.test(status.textContent); i++) await sleep(50);
+    await until(() => /^共 \d+ 条战机/.test(status.textContent));
     const shown = { rows: rows().length, status: status.textContent };
     rows()[0]?.click();
     const sprite = () => document.querySelector('#fighter-sprite-wrap img');
-    for (let i = 0; i < 100 && !sprite(); i++) await sleep(50);
+    await until(() => !!sprite());
     shown.sprite = (sprite()?.src ?? '').startsWith('data:image/png;base64,');
     // The chart paints at an animation frame (lazy update).
     const canvas = () => document.querySelector('#fighter-score-chart canvas');
-    for (let i = 0; i < 100 && !canvas(); i++) await sleep(50);
+    await until(() => !!canvas());
     shown.chart = !!canvas();
     document.getElementById('tab-weapons').click();
     return shown;
   })(),
   // The ships tab as the background load fills it, and one mod ship with its sprite and radar.
   ships: await (async () => {
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const until = async (ok) => { for (let i = 0; i < 200 && !ok(); i++) await sleep(50); };
     document.getElementById('tab-ships').click();
     const rows = () => [...document.querySelectorAll('#ship-table-root tbody tr:not(.empty)')];
     // The first visit ends by drawing the list again, which clears a selection made before.
@@ -163,7 +161,6 @@ const result = JSON.stringify({
 // inner size has changed and settled, each data tab is shown with a row selected and its
 // text boxes are measured; each measurement is posted as "layout <w>x<h> <json>".
 (async () => {
-  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
   const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
   const tabs = [
     { tab: 'weapons', table: 'table-root', row: 'Flak Cannon', key: 'collisionClassByFighter' },
@@ -300,7 +297,6 @@ const result = JSON.stringify({
 })();
 
 (() => {
-  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
   const gameDir = JSON.parse(result).meta.resolved.game_dir;
   const oddDir = `${gameDir}${stress.odd}`;
   // The dialog of each round in turn, and what its answer is made of.

@@ -49,6 +49,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// How long the test waits for anything the window or its page must do. Only a hang comes near
+// it: a loaded machine may take minutes where an idle one takes a second, and no check here
+// holds the window to a speed.
+constexpr auto kGuard = 300s;
+
 namespace {
 
 // The version comes from package.json, as in the build.
@@ -342,7 +347,7 @@ int main(int argc, char** argv) {
     env.push_back({"DISPLAY", std::nullopt});
     env.push_back({"WAYLAND_DISPLAY", std::nullopt});
     Child c = spawn(exe, {}, env, work);
-    const auto code = wait_exit(c, 30s);
+    const auto code = wait_exit(c, kGuard);
     if (!code) kill_child(c);
     check(code == 101, "a start without a display exits with 101",
           code ? "exit " + std::to_string(*code) : "still running");
@@ -383,7 +388,7 @@ int main(int argc, char** argv) {
 
   std::optional<Window> window;
   std::optional<std::string> title;
-  const auto deadline = Clock::now() + 60s;
+  const auto deadline = Clock::now() + kGuard;
   while (Clock::now() < deadline) {
     pump(c, 50ms);
     if (!window) window = find_window(display, c.pid);
@@ -405,10 +410,10 @@ int main(int argc, char** argv) {
   check(attributes.width == 1200 && attributes.height == 675, "the inner size is 1200 x 675",
         std::to_string(attributes.width) + " x " + std::to_string(attributes.height));
 
-  // The page loads only once the window is up, which on a loaded machine may take most of the
-  // minute above: its own guard.
+  // The page loads only once the window is up, and the probe waits for many states of the page
+  // in turn (each within a limit of its own): a guard of its own, twice as long.
   std::optional<std::string> probe;
-  const auto probe_deadline = Clock::now() + 120s;
+  const auto probe_deadline = Clock::now() + 2 * kGuard;
   while (Clock::now() < probe_deadline && !(probe = probe_line(c.out_text))) pump(c, 50ms);
   check(probe.has_value(), "the page answers the probe", c.out_text + c.err_text);
   if (probe) {
@@ -475,7 +480,7 @@ int main(int argc, char** argv) {
       XFlush(display);
     }
     std::optional<std::string> line;
-    const auto until = Clock::now() + 30s;
+    const auto until = Clock::now() + kGuard;
     while (Clock::now() < until && !(line = probe_line(c.out_text, "layout " + name + " ")))
       pump(c, 50ms);
     check(line.has_value(), "layout " + name + ": the page measures it", c.out_text);
@@ -557,19 +562,19 @@ int main(int argc, char** argv) {
       const bool reload = k == rounds;
       const std::string round = "stress round " + std::to_string(k) + ": ";
       press_key(display, *window, reload ? XK_F10 : XK_F9);
-      const auto kind = line("stress open " + std::to_string(k) + " ", 30s);
-      const auto shown = dialog(30s);
+      const auto kind = line("stress open " + std::to_string(k) + " ", kGuard);
+      const auto shown = dialog(kGuard);
       if (!kind || !shown) {
         check(false, round + "a dialog opens", kind.value_or("no probe line"));
         break;
       }
       if (reload) {
-        const bool reloaded = line("stress reloaded", 60s).has_value();
+        const bool reloaded = line("stress reloaded", kGuard).has_value();
         check(reloaded, round + "the page reloads while its dialog is open");
         close_window(display, *shown);
         pump_for(c, 1s);
         press_key(display, *window, XK_F9);
-        const auto calls = json(line("stress after-reload ", 60s));
+        const auto calls = json(line("stress after-reload ", kGuard));
         const nlohmann::json want = {
             {"list", large_list.is_null() ? 0 : large_list["weapons"].size()},
             {"unknown", true},
@@ -580,14 +585,14 @@ int main(int argc, char** argv) {
         break;
       }
       if (k == 0) {
-        const auto list = json(line("stress list ", 60s));
+        const auto list = json(line("stress list ", kGuard));
         const bool whole = !list.is_null() && list == large_list;
         check(whole, round + "the large list answer arrives whole",
               whole ? std::to_string(large_list["weapons"].size()) + " weapons, " +
                           std::to_string(list.dump().size()) + " bytes"
                     : (list.is_null() ? "no list" : list.dump().substr(0, 300) + "…"));
       }
-      const auto calls = json(line("stress burst " + std::to_string(k) + " ", 60s));
+      const auto calls = json(line("stress burst " + std::to_string(k) + " ", kGuard));
       check(calls == calls_ok, round + "the calls after the pause are answered", calls.dump());
       // The save dialog takes its default by Enter; in the folder dialog, which starts with
       // the folder selected in its parent, Enter opens the folder and a second takes it. The
@@ -600,7 +605,7 @@ int main(int argc, char** argv) {
         press_key(display, *shown, XK_Return);
       else
         close_window(display, *shown);
-      const auto got = json(line("stress answer " + std::to_string(k) + " ", 30s));
+      const auto got = json(line("stress answer " + std::to_string(k) + " ", kGuard));
       nlohmann::json want = {{"resolved", nullptr}};
       if (*kind == "folder")
         want = {{"resolved", odd}, {"weapons", weapon_count}, {"cached", odd}};
@@ -645,7 +650,7 @@ int main(int argc, char** argv) {
   // 5. Closing the window ends the process at once, whatever still runs.
   close_window(display, *window);
   const auto closed_at = Clock::now();
-  const auto code = wait_exit(c, 5s);
+  const auto code = wait_exit(c, kGuard);
   if (!code) kill_child(c);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed_at).count();

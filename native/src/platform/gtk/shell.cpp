@@ -132,7 +132,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 }
 
 void on_window_destroyed(GtkWidget*, gpointer) {
-  // Command tasks may still run on the worker pool; nothing waits for them.
+  // Command tasks may still run on their threads; nothing waits for them.
   common::log_flush();
   _exit(0);
 }
