@@ -25,16 +25,6 @@ using ::testing::Not;
 
 namespace {
 
-// "ok <names>" or the error.
-std::string said(const Result<NamesList>& r) {
-  if (!r) return r.error().message;
-  std::string text = "ok";
-  for (const auto& n : r->names) text += " " + n;
-  return text;
-}
-
-std::string said(const Result<void>& r) { return r ? "ok" : r.error().message; }
-
 // The lines of `out` that start with `start`, each with its line feed.
 std::string lines_starting(const std::string& out, std::string_view start) {
   std::string found;

@@ -21,15 +21,6 @@ using ::testing::Not;
 
 namespace {
 
-std::string said(const Result<NamesList>& r) {
-  if (!r) return r.error().message;
-  std::string text = "ok";
-  for (const auto& n : r->names) text += " " + n;
-  return text;
-}
-
-std::string said(const Result<void>& r) { return r ? "ok" : r.error().message; }
-
 // A cache of a with all three lists.
 void cache_of_a(TurnSetup& s) {
   start_log_capture();

@@ -54,6 +54,16 @@ inline const NamesKind kOthers = kind_named("others", "[others] cache written, o
 inline const NamesKind kChosen = kind_named("chosen", "[chosen] cache written, chosen=", true);
 inline const NamesKind* const kAllKinds[] = {&kChosen, &kNames, &kOthers};
 
+// What a load or a cache call answered: "ok <names>", "ok", or the error.
+inline std::string said(const common::Result<NamesList>& r) {
+  if (!r) return r.error().message;
+  std::string text = "ok";
+  for (const auto& n : r->names) text += " " + n;
+  return text;
+}
+
+inline std::string said(const common::Result<void>& r) { return r ? "ok" : r.error().message; }
+
 // Holds the next load of each armed folder once it has begun, until that folder is released;
 // other loads pass.
 class LoadHold {
