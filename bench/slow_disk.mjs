@@ -162,7 +162,9 @@ async function round(o, game, dataHome) {
     const begun = await counter(dataHome);
     const t = now();
     const answer = host.invoke('load_from_dir', gameArgs);
-    await counterReaches(dataHome, (c) => c.chosen > begun.chosen);
+    // Its turn is the next one taken; a build that records a choice as pending sets `chosen`
+    // only once the choice has answered.
+    await counterReaches(dataHome, (c) => c.turn > begun.turn || c.chosen > begun.chosen);
     const rechoice = { begin: now() - t };
     await answer;
     rechoice.answer = now() - t;
