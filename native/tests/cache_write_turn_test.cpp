@@ -1,9 +1,10 @@
 // A folder load that answers late writes the cache only when nothing of a later turn came
-// meanwhile: a newer choice of another folder (also one answered from the cache, or one whose
-// loads have not answered yet), a newer load of the same folder, or a clearing; a load that is
-// no choice writes only for the standing choice's folder. A choice whose load failed, or whose
-// program ended before it answered, takes nothing away. It always answers its list. No clock
-// or file time takes part in the order.
+// meanwhile: a newer choice of another folder that answered (also one answered from the
+// cache), a newer load of the same folder, or a clearing; a choice still under way does not
+// hold back an older one's answer, but a load that is no choice writes only for the standing
+// choice's folder. A choice whose load failed, or whose program ended before it answered,
+// takes nothing away. It always answers its list. No clock or file time takes part in the
+// order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -120,10 +121,10 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
     Step meanwhile;       // while it is held
     const char* skipped;  // the skip line's reason with {a} and {b}, or none: written
     const NamesKind* held = &kNames;
-    const char* said_before = nullptr;  // a line printed before the held load answers
-    Step after = [](Round&) {};         // once it answered; writes nothing when it skipped
-    const char* after_skipped = nullptr;
-    bool whole = false;  // written: the cache then holds a's three lists
+    const char* said_before = nullptr;    // a line printed before the held load answers
+    Step after = [](Round&) {};           // once it answered; writes nothing when it skipped
+    const char* after_skipped = nullptr;  // the reason each of `after`'s loads gives way
+    bool whole = false;                   // written: the cache then holds a's three lists
   };
   // A choice that can no longer answer takes nothing away from a's.
   const auto broken_chosen = [](Round& s) {
@@ -162,11 +163,13 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
          b_loaded(s);
        },
        kLaterFolder, &kChosen, kHit},
-      // The same, with b's own loads slower still: its choice counts before any of them answers.
+      // The same, with b's own loads slower still: a choice under way may yet fail, so a's
+      // answer writes, and b's replaces it when it answers; a's other lists give way to b
+      // meanwhile.
       {"b chosen again meanwhile, its load still held", b_with_all_kinds,
-       [](Round& s) { s.start_held(kChosen, s.b); }, kOtherChoice, &kChosen},
+       [](Round& s) { s.start_held(kChosen, s.b); }, nullptr, &kChosen},
       {"b chosen meanwhile, its load still held, and a's lists loaded after", nothing,
-       [](Round& s) { s.start_held(kChosen, s.b); }, kOtherChoice, &kChosen, nullptr, a_followed,
+       [](Round& s) { s.start_held(kChosen, s.b); }, nullptr, &kChosen, nullptr, a_followed,
        kOtherChoice},
       // Two windows: the first chose a (slow), the second chose b and loaded all of it; the
       // first then loads a's other lists, as the page does once an import answers.
@@ -309,14 +312,14 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
         if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 3, dir.string());
       return text;
     };
+    if (c.after_skipped) {
+      EXPECT_THAT(out, HasSubstr(line(c.after_skipped)));
+    }
     if (c.skipped) {
       EXPECT_THAT(out, HasSubstr(line(c.skipped)));
-      if (c.after_skipped) {
-        EXPECT_THAT(out, HasSubstr(line(c.after_skipped)));
-      }
       EXPECT_EQ(cache_files(s.cache), files_before);
     } else {
-      EXPECT_THAT(out, Not(HasSubstr("跳过写入")));
+      EXPECT_EQ(count_of(out, "跳过写入"), c.after_skipped ? 2u : 0u) << out;
       EXPECT_EQ(s.meta_folder(), s.a.string());
       start_log_capture();
       auto cached = s.boot(*c.held);
@@ -361,45 +364,6 @@ TEST(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
   // The newer folder's write took the older folder's list along.
   EXPECT_FALSE(fs::exists(s.cache / "names.json"));
   EXPECT_TRUE(fs::exists(s.cache / "others.json"));
-}
-
-// a answered while a later choice was under way, so its weapons write gave way; that choice
-// then failed. a stands again: the cache keeps the folder from before until a's other lists
-// write for a, taking that folder's list along, and a start then finds no weapons list to
-// open, but a cache that names a.
-TEST(CacheWriteTurn, AChoiceThatGaveWayToOneThatFailedStandsAgain) {
-  TurnSetup s;
-  start_log_capture();
-  for (const auto* kind : kAllKinds) ASSERT_TRUE(s.load(*kind, s.c));
-  LoadHold hold;
-  hold.arm(s.a.string());
-  Background chose_a(s.paths, kChosen, s.a.string());
-  hold.wait_held(s.a.string());
-  hold.arm(s.broken.string());
-  Background chose_broken(s.paths, kChosen, s.broken.string());
-  hold.wait_held(s.broken.string());
-  hold.release(s.a.string());
-  ASSERT_TRUE(chose_a.join());
-  EXPECT_EQ(s.meta_folder(), s.c.string());
-  hold.release(s.broken.string());
-  ASSERT_FALSE(chose_broken.join());
-  for (const auto* kind : {&kNames, &kOthers}) ASSERT_TRUE(s.load(*kind, s.a));
-  const std::string out = end_log_capture();
-  EXPECT_THAT(out, HasSubstr("[cache] 跳过写入：已选择另一游戏目录（选择：" + s.broken.string() +
-                             "，本次：" + s.a.string() + "）\n"));
-  EXPECT_EQ(count_of(out, "跳过写入"), 1u) << out;
-  EXPECT_EQ(s.meta_folder(), s.a.string());
-  EXPECT_FALSE(fs::exists(s.cache / "chosen.json"));
-  start_log_capture();
-  for (const auto* kind : {&kNames, &kOthers}) {
-    auto list = s.boot(*kind);
-    ASSERT_TRUE(list) << list.error().message;
-    EXPECT_EQ(list->names, (std::vector<std::string>{"vanilla", "m1"}));
-  }
-  auto weapons = s.boot(kChosen);
-  end_log_capture();
-  ASSERT_FALSE(weapons);
-  EXPECT_EQ(weapons.error().message, "NEED_GAME_DIR");
 }
 
 // The other programs of ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile, on its data folder.

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,17 +65,20 @@ inline std::string said(const common::Result<NamesList>& r) {
 
 inline std::string said(const common::Result<void>& r) { return r ? "ok" : r.error().message; }
 
-// Holds the next load of each armed folder once it has begun, until that folder is released;
-// other loads pass.
+// Holds the next load of each armed folder once it has begun (as many as it was armed for),
+// until that folder is released: the oldest held load of the folder first. Other loads pass.
 class LoadHold {
  public:
   LoadHold() {
     common::set_load_start_hook_for_testing([this](std::string_view, const std::string& dir) {
       std::unique_lock lock(mutex_);
-      if (!armed_.erase(dir)) return;
-      held_.insert(dir);
+      auto armed = armed_.find(dir);
+      if (armed == armed_.end()) return;
+      if (--armed->second == 0) armed_.erase(armed);
+      const int ticket = next_ticket_++;
+      held_[dir].push_back(ticket);
       changed_.notify_all();
-      changed_.wait(lock, [&] { return !held_.contains(dir); });
+      changed_.wait(lock, [&] { return !is_held(dir, ticket); });
     });
   }
   ~LoadHold() {
@@ -83,16 +87,17 @@ class LoadHold {
   }
   void arm(const std::string& dir) {
     std::lock_guard lock(mutex_);
-    armed_.insert(dir);
+    ++armed_[dir];
   }
-  void wait_held(const std::string& dir) {
+  // Until `count` loads of `dir` are held at once.
+  void wait_held(const std::string& dir, size_t count = 1) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return held_.contains(dir); });
+    changed_.wait(lock, [&] { return held_[dir].size() >= count; });
   }
   void release(const std::string& dir) {
     {
       std::lock_guard lock(mutex_);
-      held_.erase(dir);
+      if (auto& held = held_[dir]; !held.empty()) held.pop_front();
     }
     changed_.notify_all();
   }
@@ -105,18 +110,27 @@ class LoadHold {
   }
 
  private:
+  bool is_held(const std::string& dir, int ticket) {
+    auto held = held_.find(dir);
+    return held != held_.end() &&
+           std::find(held->second.begin(), held->second.end(), ticket) != held->second.end();
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::set<std::string> armed_, held_;
+  std::map<std::string, int> armed_;
+  std::map<std::string, std::deque<int>> held_;
+  int next_ticket_ = 0;
 };
 
 // A load of a list on a thread of its own, answered at join().
 struct Background {
   common::Result<NamesList> answer;
   std::thread thread;
-  Background(const common::AppPaths& paths, const NamesKind& kind, std::string dir)
-      : thread([this, p = &paths, k = &kind, dir = std::move(dir)] {
-          answer = common::load_list(*p, *k, dir);
+  Background(const common::AppPaths& paths, const NamesKind& kind, std::string dir,
+             common::FolderCache cache = common::FolderCache::Reuse)
+      : thread([this, p = &paths, k = &kind, dir = std::move(dir), cache] {
+          answer = common::load_list(*p, *k, dir, cache);
         }) {}
   common::Result<NamesList>& join() {
     thread.join();

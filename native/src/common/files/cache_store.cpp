@@ -383,8 +383,8 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
         settle_after_write(turn_paths, *turn);
         return CacheWrite::skipped;
       }
-      turns_text =
-          cache_turns_text(turns_after_write(stored, *turns, meta, paths.kind, turn->turn));
+      turns_text = cache_turns_text(
+          turns_after_write(stored, *turns, *counter, meta, paths.kind, turn->turn, turn->choice));
     }
     std::error_code ec;
     fs::create_directories(dir, ec);

@@ -10,14 +10,18 @@
 // so a check never meets a pair half-way through its replacement. A call that does not get
 // the lock in time fails (cache_lock.hpp).
 //
-// A folder load's write gives way to what came at a later turn (cache_turns.hpp): a newer
-// standing choice of another folder or of the same folder's other mods, a newer list of its
-// own kind, or a clearing; and a load that is no choice (ships, fighters) writes only for the
-// standing choice's folder. A choice stands while it can still answer: a failed load withdraws
-// it, and one whose program ended before it answered no longer counts. So the chosen folder's
-// lists are never replaced by a late answer of a load chosen before, nor by another folder's
-// lists, and a choice that failed keeps nothing out; the order is kept on disk, so this holds
-// between programs on one data folder as within one.
+// A folder load's write gives way to what came at a later turn (cache_turns.hpp): a cache
+// written for a newer choice of another folder or of the same folder's other mods, a newer
+// list of its own kind, a clearing, and a newer choice of another folder that answered; a
+// newer choice still under way does not hold a choice's write back, but replaces it when it
+// answers. A load that is no choice (ships, fighters) writes only for the folder of the
+// standing choice (the newest under way whose program runs, else the newest that answered)
+// when that is also the newest that answered. A failed load withdraws its choice, and one
+// whose program ended before it answered no longer counts. So the cache holds the newest
+// choice that answered: its lists are never replaced by a late answer of a load chosen
+// before, nor by another folder's lists, and a choice that failed or was abandoned keeps
+// nothing out; the order is kept on disk, so this holds between programs on one data folder
+// as within one.
 //
 // A cache folder that cannot be listed is never taken as empty: the clearing and a write that
 // must remove another installation's lists fail with "无法列出缓存目录：<folder>：<why>". A

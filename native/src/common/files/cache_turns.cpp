@@ -214,19 +214,38 @@ std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& store
   if (stored && same_installation(*stored, meta) && list_turn(turns, kind) > turn)
     return std::string(kind) + " 列表已由同一游戏目录之后开始的加载写入（本次：" + dir + "）";
   if (counter.cleared > turn) return "缓存已在本次加载开始后清除（本次：" + dir + "）";
-  // The standing choice keeps the cache from the moment it is made, before any of its loads
-  // has written.
-  if (auto standing = standing_choice(counter);
-      standing && standing->dir != dir && (!choice || standing->turn > turn))
-    return "已选择另一游戏目录（选择：" + standing->dir + "，本次：" + dir + "）";
+  const auto other_choice = [&](const std::string& chosen) {
+    return "已选择另一游戏目录（选择：" + chosen + "，本次：" + dir + "）";
+  };
+  // A choice gives way only to a newer one that has answered: one still under way may yet fail
+  // or end with its program, and would leave the cache on a folder older than this answer. It
+  // replaces this one when it answers.
+  const bool answered_other = !counter.chosen_dir.empty() && counter.chosen_dir != dir;
+  if (choice) {
+    if (answered_other && counter.chosen > turn) return other_choice(counter.chosen_dir);
+    return std::nullopt;
+  }
+  // A load that is no choice writes only for the folder every choice agrees on: the standing
+  // one, and the newest that answered, so that what it writes is never left beside a record of
+  // another folder once a choice under way fails.
+  if (auto standing = standing_choice(counter); standing && standing->dir != dir)
+    return other_choice(standing->dir);
+  if (answered_other) return other_choice(counter.chosen_dir);
   return std::nullopt;
 }
 
 CacheTurns turns_after_write(const std::optional<CacheMeta>& stored, CacheTurns turns,
-                             const CacheMeta& meta, std::string_view kind, int64_t turn) {
+                             const TurnCounter& counter, const CacheMeta& meta,
+                             std::string_view kind, int64_t turn, bool choice) {
+  // A list that is no choice's only follows its folder's choice: the turn it records is that of
+  // the choice that answered, so a newer choice that answers later is written over it. With no
+  // choice recorded at all, the loads are ordered as choices.
+  int64_t chosen = turn;
+  if (!choice && standing_choice(counter))
+    chosen = counter.chosen_dir == meta.game_dir ? counter.chosen : 0;
   if (!stored || !same_installation(*stored, meta))
-    return CacheTurns{meta.game_dir, meta.env_hash, turn, {ListTurn{std::string(kind), turn}}};
-  turns.chosen = std::max(turns.chosen, turn);
+    return CacheTurns{meta.game_dir, meta.env_hash, chosen, {ListTurn{std::string(kind), turn}}};
+  turns.chosen = std::max(turns.chosen, chosen);
   auto own = std::find_if(turns.lists.begin(), turns.lists.end(),
                           [&](const ListTurn& l) { return l.kind == kind; });
   if (own == turns.lists.end())

@@ -8,10 +8,13 @@
 // or else the newest that answered: a failed or abandoned choice takes nothing away from the
 // one before it. A clearing ends every choice. The cache folder records, in "turns.json",
 // replaced together with the meta file and the list it writes, the turn of the newest choice
-// of the installation the meta names (a load that wrote, or one answered from the cache) and
-// the turn that wrote each list. A write gives way to anything of a later turn, and a load
-// that is no choice writes only for the standing choice's folder. No clock or file time takes
-// part: a clock stepped back, or a file system that keeps whole seconds, cannot reorder loads.
+// of the installation the meta names (one that wrote, or one answered from the cache; a list
+// that is no choice's records the choice it followed) and the turn that wrote each list. A write
+// gives way to what came at a later turn: the cache written or a clearing, and for a choice a newer
+// choice that answered (one still under way replaces it when it answers); a load that is no choice
+// writes only for the folder of both the standing choice and the newest that answered. So the cache
+// always holds the newest choice that answered. No clock or file time takes part: a clock stepped
+// back, or a file system that keeps whole seconds, cannot reorder loads.
 //
 // A turn file that is there but holds no record of its kind, or a turn outside 0..kMaxTurn,
 // is damage: it counts as absent (one line names it) and the next write replaces it. One that
@@ -82,8 +85,8 @@ constexpr auto json_form(std::type_identity<TurnCounter>) {
   return record("struct TurnCounter", fields);
 }
 
-// The choice writes give way to: the newest choice under way in a program that runs, else the
-// newest that answered; none when neither is recorded.
+// The choice a load that is no choice gives way to: the newest choice under way in a program
+// that runs, else the newest that answered; none when neither is recorded.
 struct StandingChoice {
   std::string dir;
   int64_t turn = 0;
@@ -182,16 +185,19 @@ int64_t list_turn(const CacheTurns& turns, std::string_view kind);
 
 // Why a write of `kind` for `meta` by the load of `turn` (`choice`: a load that chose its
 // folder) gives way, as the text after "跳过写入："; none: it writes. It gives way to what came
-// at a later turn, and a load that is no choice also to a standing choice of another folder.
+// at a later turn, a choice to a newer one that answered, and a load that is no choice to a
+// standing or answered choice of another folder.
 std::optional<std::string> write_gives_way(const std::optional<CacheMeta>& stored,
                                            const CacheTurns& turns, const TurnCounter& counter,
                                            const CacheMeta& meta, std::string_view kind,
                                            int64_t turn, bool choice);
 
-// The turns the cache records once the load of `turn` has written `kind` for `meta`: those of
-// the same installation carried on, another installation's dropped with its lists.
+// The turns the cache records once the load of `turn` (`choice`: one that chose its folder) has
+// written `kind` for `meta`: those of the same installation carried on, another installation's
+// dropped with its lists.
 CacheTurns turns_after_write(const std::optional<CacheMeta>& stored, CacheTurns turns,
-                             const CacheMeta& meta, std::string_view kind, int64_t turn);
+                             const TurnCounter& counter, const CacheMeta& meta,
+                             std::string_view kind, int64_t turn, bool choice);
 
 std::string cache_turns_text(const CacheTurns& turns);
 

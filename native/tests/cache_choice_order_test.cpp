@@ -1,0 +1,382 @@
+// Whatever order two windows' imports answer, fail or end in, the next start opens the newest
+// choice that answered: its weapons from the cache, and its other lists written for it. The
+// record of the choice never names a folder other than the one the cache holds. Two windows
+// are two programs on one data folder; each import here is held once it has begun, and let go,
+// broken or killed there, as the test says.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log_capture.hpp"
+#include "own_test_program.hpp"
+#include "turn_loads.hpp"
+
+namespace fs = std::filesystem;
+using namespace hullscope::common;
+using namespace hullscope::testing_support;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// A guard against a hang only: a program that neither holds its load nor ends.
+constexpr int kGuardMs = 300'000;
+
+// b and c with a mod each, so that every folder's list is its own.
+struct ChoiceSetup : TurnSetup {
+  ChoiceSetup() {
+    fs::create_directories(b / "mods" / "mb" / "names");
+    fs::create_directories(c / "mods" / "mc" / "names");
+  }
+  static std::vector<std::string> names_of(const fs::path& dir) {
+    return {"vanilla", dir.filename() == "a" ? "m1" : "m" + dir.filename().string()};
+  }
+  // Its scan now fails, as a folder broken after it was chosen.
+  void break_folder(const fs::path& dir) {
+    fs::create_directories(dir / "voidfarer-core" / "names" / "unreadable");
+  }
+  // The player's import of `dir`, followed by its other lists, as the page loads them.
+  void imported(const fs::path& dir) {
+    for (const auto* kind : kAllKinds) ASSERT_TRUE(load(*kind, dir)) << kind->name;
+  }
+};
+
+// A start after every program ended: it opens `dir` from the cache, and `dir`'s other lists
+// write; the counter's standing choice names the folder the cache holds.
+void expect_start_on(ChoiceSetup& s, const fs::path& dir) {
+  start_log_capture();
+  auto weapons = s.boot(kChosen);
+  std::string out = end_log_capture();
+  ASSERT_TRUE(weapons) << weapons.error().message << "\n" << out;
+  EXPECT_EQ(weapons->names, ChoiceSetup::names_of(dir));
+  EXPECT_EQ(s.meta_folder(), dir.string());
+  auto counter = read_turn_counter(turn_files(s.cache));
+  ASSERT_TRUE(counter);
+  auto standing = standing_choice(*counter);
+  ASSERT_TRUE(standing);
+  EXPECT_EQ(standing->dir, dir.string());
+  for (const auto* kind : {&kNames, &kOthers}) {
+    start_log_capture();
+    auto list = s.load(*kind, dir);
+    out = end_log_capture();
+    ASSERT_TRUE(list) << list.error().message;
+    EXPECT_THAT(out, Not(HasSubstr("跳过写入"))) << kind->name;
+    EXPECT_THAT(out, HasSubstr("[" + std::string(kind->name) + "] cache written")) << kind->name;
+  }
+  start_log_capture();
+  for (const auto* kind : kAllKinds) {
+    auto list = s.boot(*kind);
+    ASSERT_TRUE(list) << kind->name << ": " << list.error().message;
+    EXPECT_EQ(list->names, ChoiceSetup::names_of(dir)) << kind->name;
+  }
+  end_log_capture();
+}
+
+// Another program that imports its folder and holds the import once it has begun, until it is
+// let go or killed; once its import answers, it loads the folder's other lists and ends.
+class ChoosingProgram {
+ public:
+  ChoosingProgram(const ChoiceSetup& s, const fs::path& dir, const char* name)
+      : log_(s.scratch.path() / (std::string(name) + ".log")) {
+    int go[2], held[2];
+    EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(held, O_CLOEXEC), 0);
+    // Only the other program's ends pass to it.
+    ::fcntl(go[0], F_SETFD, 0);
+    ::fcntl(held[1], F_SETFD, 0);
+    const int started = start_own_test(
+        "ChoiceOrderProgram.DISABLED_ChoosesWhenLetGo",
+        {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
+         "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
+         "HULLSCOPE_TURN_DIR=" + dir.string(), "HULLSCOPE_TURN_GO=" + std::to_string(go[0]),
+         "HULLSCOPE_TURN_HELD=" + std::to_string(held[1])},
+        log_, pid_);
+    ::close(go[0]);
+    ::close(held[1]);
+    go_ = go[1];
+    held_ = held[0];
+    EXPECT_EQ(started, 0);
+    pollfd ready{held_, POLLIN, 0};
+    char c = 0;
+    const bool holds = ::poll(&ready, 1, kGuardMs) == 1 && ::read(held_, &c, 1) == 1;
+    EXPECT_TRUE(holds) << "the import was not held\n" << printed();
+  }
+  ~ChoosingProgram() {
+    if (pid_ > 0) kill();
+    ::close(go_);
+    ::close(held_);
+  }
+  // Its import goes on; answers what the program printed once it ended.
+  std::string let_go() {
+    EXPECT_EQ(::write(go_, "g", 1), 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+    pid_ = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed();
+    return printed();
+  }
+  // As a window closed while its import ran.
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+  }
+
+ private:
+  std::string printed() const { return read_file_bytes(log_).value_or(""); }
+
+  fs::path log_;
+  pid_t pid_ = 0;
+  int go_ = -1;
+  int held_ = -1;
+};
+
+enum class Outcome { answers, fails, killed };
+
+const char* outcome_text(Outcome o) {
+  return o == Outcome::answers ? "answers" : o == Outcome::fails ? "fails" : "is killed";
+}
+
+void resolve(ChoiceSetup& s, ChoosingProgram& program, const fs::path& dir, Outcome outcome) {
+  if (outcome == Outcome::killed) return program.kill();
+  if (outcome == Outcome::fails) s.break_folder(dir);
+  const std::string printed = program.let_go();
+  const std::string want = outcome == Outcome::answers
+                               ? "chosen: ok vanilla m" + dir.filename().string()
+                               : "chosen: 无法读取：";
+  EXPECT_THAT(printed, HasSubstr(want)) << printed;
+}
+
+// P chooses b, then Q chooses c, over a cache of a; each import answers, fails or ends with its
+// program, P's first or Q's first. The start after opens the newer of the two that answered,
+// else a.
+TEST(ChoiceOrder, TwoProgramsImportsInEveryOrderEndOnTheNewestThatAnswered) {
+  const Outcome outcomes[] = {Outcome::answers, Outcome::fails, Outcome::killed};
+  for (Outcome p : outcomes)
+    for (Outcome q : outcomes)
+      for (bool p_first : {true, false}) {
+        // Two programs killed leave the same whichever goes first.
+        if (p == Outcome::killed && q == Outcome::killed && !p_first) continue;
+        SCOPED_TRACE(std::string("P ") + outcome_text(p) + ", Q " + outcome_text(q) + ", " +
+                     (p_first ? "P's first" : "Q's first"));
+        ChoiceSetup s;
+        start_log_capture();
+        s.imported(s.a);
+        end_log_capture();
+        ChoosingProgram chose_b(s, s.b, "P");
+        ChoosingProgram chose_c(s, s.c, "Q");
+        if (p_first) {
+          resolve(s, chose_b, s.b, p);
+          resolve(s, chose_c, s.c, q);
+        } else {
+          resolve(s, chose_c, s.c, q);
+          resolve(s, chose_b, s.b, p);
+        }
+        const fs::path newest = q == Outcome::answers ? s.c : p == Outcome::answers ? s.b : s.a;
+        expect_start_on(s, newest);
+      }
+}
+
+// One window, on a slow disk: over a cache of a, the player chooses b, c, b, c; the first b
+// answers while the others are still under way (the page no longer follows it), and the window
+// is closed before any other answers.
+TEST(ChoiceOrder, AnAbandonedImportThatAnsweredStandsWhenItsWindowClosed) {
+  ChoiceSetup s;
+  start_log_capture();
+  s.imported(s.a);
+  end_log_capture();
+  pid_t pid = 0;
+  ASSERT_EQ(
+      start_own_test("ChoiceOrderProgram.DISABLED_ChoosesFourTimesThenEnds",
+                     {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
+                      "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
+                      "HULLSCOPE_TURN_DIR=" + s.b.string(), "HULLSCOPE_TURN_OTHER=" + s.c.string()},
+                     s.scratch.path() / "window.log", pid),
+      0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << read_file_bytes(s.scratch.path() / "window.log").value_or("");
+  expect_start_on(s, s.b);
+}
+
+// One window: the import of b is abandoned for c, b answers, then c fails.
+TEST(ChoiceOrder, AnAbandonedImportThatAnsweredStandsWhenTheNewerOneFails) {
+  ChoiceSetup s;
+  start_log_capture();
+  s.imported(s.a);
+  {
+    LoadHold hold;
+    hold.arm(s.b.string());
+    Background chose_b(s.paths, kChosen, s.b.string());
+    hold.wait_held(s.b.string());
+    hold.arm(s.c.string());
+    Background chose_c(s.paths, kChosen, s.c.string());
+    hold.wait_held(s.c.string());
+    hold.release(s.b.string());
+    ASSERT_TRUE(chose_b.join());
+    s.break_folder(s.c);
+    hold.release(s.c.string());
+    ASSERT_FALSE(chose_c.join());
+  }
+  end_log_capture();
+  expect_start_on(s, s.b);
+}
+
+// Over a cache of a, one window imports b while another chooses a again ("刷新数据"), and a
+// third, started on a, loads a's other lists meanwhile; b answers, then a's import fails. Those
+// lists were written for a choice that has not answered, and keep nothing out.
+TEST(ChoiceOrder, ListsWrittenForAChoiceUnderWayKeepNoOlderAnswerOut) {
+  ChoiceSetup s;
+  start_log_capture();
+  s.imported(s.a);
+  {
+    LoadHold hold;
+    hold.arm(s.b.string());
+    Background chose_b(s.paths, kChosen, s.b.string());
+    hold.wait_held(s.b.string());
+    hold.arm(s.a.string());
+    Background chose_a(s.paths, kChosen, s.a.string(), FolderCache::Rescan);
+    hold.wait_held(s.a.string());
+    ASSERT_TRUE(s.load(kNames, s.a));
+    ASSERT_TRUE(s.load(kOthers, s.a));
+    hold.release(s.b.string());
+    ASSERT_TRUE(chose_b.join());
+    s.break_folder(s.a);
+    hold.release(s.a.string());
+    ASSERT_FALSE(chose_a.join());
+  }
+  end_log_capture();
+  expect_start_on(s, s.b);
+}
+
+// Random orders of imports ("刷新数据" among them) and other lists' loads over a, b and c in one
+// program, each held once it has begun and let go, to answer or fail, one at a time: once all
+// have ended, the start opens the import begun last of those that answered.
+TEST(ChoiceOrder, AnyOrderOfLoadsEndsOnTheNewestImportThatAnswered) {
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 150 && !HasFailure(); ++round) {
+    ChoiceSetup s;
+    start_log_capture();
+    s.imported(s.a);
+    std::string story = "round " + std::to_string(round) + ":";
+    fs::path newest = s.a;
+    int newest_order = -1;
+    {
+      struct Held {
+        std::unique_ptr<Background> load;
+        fs::path dir;
+        bool choice;
+        int order;  // when it began, and so took its turn
+      };
+      LoadHold hold;
+      std::vector<Held> held;
+      const fs::path dirs[] = {s.a, s.b, s.c};
+      for (int started = 0, loads = 4 + rng() % 6; started < loads || !held.empty();) {
+        if (started < loads && (held.empty() || rng() % 2)) {
+          const fs::path& dir = dirs[rng() % 3];
+          const unsigned what = rng() % 4;  // an import, a rescan, one of the other lists
+          const NamesKind& kind = what < 2 ? kChosen : what == 2 ? kNames : kOthers;
+          const size_t of_dir =
+              std::count_if(held.begin(), held.end(), [&](const Held& h) { return h.dir == dir; });
+          hold.arm(dir.string());
+          held.push_back(
+              {std::make_unique<Background>(s.paths, kind, dir.string(),
+                                            what == 1 ? FolderCache::Rescan : FolderCache::Reuse),
+               dir, what < 2, started});
+          hold.wait_held(dir.string(), of_dir + 1);
+          story += " " + std::string(kind.name) + (what == 1 ? "(rescan)" : "") + " " +
+                   dir.filename().string() + ";";
+          ++started;
+          continue;
+        }
+        // The oldest held load of a folder goes first.
+        const fs::path dir = held[rng() % held.size()].dir;
+        auto it =
+            std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.dir == dir; });
+        const bool fails = rng() % 3 == 0;
+        if (fails) s.break_folder(dir);
+        hold.release(dir.string());
+        const bool answered = it->load->join().has_value();
+        if (fails) fs::remove_all(dir / "voidfarer-core" / "names" / "unreadable");
+        story += std::string(" ") + (answered ? "answered" : "failed") + " " +
+                 dir.filename().string() + ";";
+        if (it->choice && answered && it->order > newest_order) {
+          newest = dir;
+          newest_order = it->order;
+        }
+        held.erase(it);
+      }
+    }
+    end_log_capture();
+    SCOPED_TRACE(story);
+    expect_start_on(s, newest);
+  }
+}
+
+struct OtherProgram {
+  AppPaths paths;
+  std::string dir;
+};
+std::optional<OtherProgram> other_program() {
+  const char* data = std::getenv("HULLSCOPE_TURN_DATA");
+  if (!data) return std::nullopt;
+  return OtherProgram{{fs::path(data), fs::path(std::getenv("HULLSCOPE_TURN_CONFIGS"))},
+                      std::getenv("HULLSCOPE_TURN_DIR")};
+}
+
+// The program of ChoosingProgram: its import is held until the test lets it go.
+TEST(ChoiceOrderProgram, DISABLED_ChoosesWhenLetGo) {
+  const auto p = other_program();
+  if (!p) GTEST_SKIP() << "started by another test";
+  const int go = std::atoi(std::getenv("HULLSCOPE_TURN_GO"));
+  const int held = std::atoi(std::getenv("HULLSCOPE_TURN_HELD"));
+  set_load_start_hook_for_testing([&](std::string_view kind, const std::string&) {
+    if (kind != kChosen.name) return;
+    char c = 'h';
+    ASSERT_EQ(::write(held, &c, 1), 1);
+    ASSERT_EQ(::read(go, &c, 1), 1);
+  });
+  auto answer = load_list(p->paths, kChosen, p->dir);
+  std::printf("chosen: %s\n", said(answer).c_str());
+  if (answer)
+    for (const auto* kind : {&kNames, &kOthers})
+      std::printf("%s: %s\n", std::string(kind->name).c_str(),
+                  said(load_list(p->paths, *kind, p->dir)).c_str());
+  std::fflush(stdout);
+}
+
+// The window of AnAbandonedImportThatAnsweredStandsWhenItsWindowClosed: it chooses its folder,
+// the other, its own and the other again, lets the first go, and dies once it answered.
+TEST(ChoiceOrderProgram, DISABLED_ChoosesFourTimesThenEnds) {
+  const auto p = other_program();
+  if (!p) GTEST_SKIP() << "started by another test";
+  const std::string other = std::getenv("HULLSCOPE_TURN_OTHER");
+  LoadHold hold;
+  std::vector<std::unique_ptr<Background>> loads;
+  std::map<std::string, size_t> held;
+  for (const std::string& dir : {p->dir, other, p->dir, other}) {
+    hold.arm(dir);
+    loads.push_back(std::make_unique<Background>(p->paths, kChosen, dir));
+    hold.wait_held(dir, ++held[dir]);
+  }
+  hold.release(p->dir);
+  ASSERT_TRUE(loads.front()->join());
+  ::raise(SIGKILL);
+}
+
+}  // namespace
