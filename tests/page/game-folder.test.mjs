@@ -410,4 +410,48 @@ describe('two programs on one data folder', () => {
       host2.log.slice(next).join('\n'));
     assert.deepEqual(await sourcesOf(page1, 'table-root'), ['原版']);
   });
+
+  // The second player chose B while the first window's choice of C was still loading; B
+  // answered and shows, then C's import failed (its weapons table could not be read). The next
+  // start of the second window opens B, the player's last choice that answered, with its ships
+  // and fighters written for it.
+  it('an import that answered while the other window\'s was under way is the next start\'s when that one fails', async () => {
+    const gameC = path.join(path.dirname(host1.dataHome), 'game-c');
+    await cp(sampleGame, gameC, { recursive: true });
+    await host2.holdCalls('load_from_dir');
+    await host2.queueDialog(gameB);
+    await page2.click('#btn-set-game-dir');
+    await host2.waitHeld('load_from_dir');
+    await host1.holdCalls('load_from_dir');
+    await host1.queueDialog(gameC);
+    await page1.click('#btn-set-game-dir');
+    await host1.waitHeld('load_from_dir');
+
+    await host2.releaseCalls('load_from_dir');
+    await waitForStatus(page2, /^导入完成/);
+    for (const [tab, table] of LIST_TABS) {
+      await page2.click(`#tab-${tab}`);
+      await waitForArclight(page2, table, false);
+    }
+    await page2.click('#tab-weapons');
+    const table = path.join(gameC, 'voidfarer-core/data/weapons/weapon_data.csv');
+    await rm(table);
+    await mkdir(table);
+    await host1.releaseCalls('load_from_dir');
+    await waitForStatus(page1, `导入失败：扫描游戏目录失败: ${gameC}`);
+
+    const next = host2.log.length;
+    await page2.reload();
+    await waitForStatus(page2, /^共 \d+ 条/);
+    assert.deepEqual(await sourcesOf(page2, 'table-root'), ['原版']);
+    for (const [tab, table] of LIST_TABS) {
+      await page2.click(`#tab-${tab}`);
+      await waitForArclight(page2, table, false);
+    }
+    const since = () => host2.log.slice(next);
+    await waitUntil(() => ['ships', 'fighters'].every((kind) => since().some((l) => l.startsWith('[cache] 写入完成')
+      && l.endsWith(`${kind}.json`))), 'the ships and fighters of B written');
+    assert.ok(!since().some((l) => l.includes('跳过写入')), since().join('\n'));
+    await assertCachedFrom(host2, gameB);
+  });
 });
