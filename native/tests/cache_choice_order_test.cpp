@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -97,13 +96,11 @@ class ChoosingProgram {
     // Only the other program's ends pass to it.
     ::fcntl(go[0], F_SETFD, 0);
     ::fcntl(held[1], F_SETFD, 0);
-    const int started = start_own_test(
-        "ChoiceOrderProgram.DISABLED_ChoosesWhenLetGo",
-        {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
-         "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
-         "HULLSCOPE_TURN_DIR=" + dir.string(), "HULLSCOPE_TURN_GO=" + std::to_string(go[0]),
-         "HULLSCOPE_TURN_HELD=" + std::to_string(held[1])},
-        log_, pid_);
+    std::vector<std::string> env = other_program_env(s, dir);
+    env.push_back("HULLSCOPE_TURN_GO=" + std::to_string(go[0]));
+    env.push_back("HULLSCOPE_TURN_HELD=" + std::to_string(held[1]));
+    const int started =
+        start_own_test("ChoiceOrderProgram.DISABLED_ChoosesWhenLetGo", env, log_, pid_);
     ::close(go[0]);
     ::close(held[1]);
     go_ = go[1];
@@ -200,13 +197,11 @@ TEST(ChoiceOrder, AnAbandonedImportThatAnsweredStandsWhenItsWindowClosed) {
   s.imported(s.a);
   end_log_capture();
   pid_t pid = 0;
-  ASSERT_EQ(
-      start_own_test("ChoiceOrderProgram.DISABLED_ChoosesFourTimesThenEnds",
-                     {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
-                      "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
-                      "HULLSCOPE_TURN_DIR=" + s.b.string(), "HULLSCOPE_TURN_OTHER=" + s.c.string()},
-                     s.scratch.path() / "window.log", pid),
-      0);
+  std::vector<std::string> env = other_program_env(s, s.b);
+  env.push_back("HULLSCOPE_TURN_OTHER=" + s.c.string());
+  ASSERT_EQ(start_own_test("ChoiceOrderProgram.DISABLED_ChoosesFourTimesThenEnds", env,
+                           s.scratch.path() / "window.log", pid),
+            0);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
@@ -221,17 +216,13 @@ TEST(ChoiceOrder, AnAbandonedImportThatAnsweredStandsWhenTheNewerOneFails) {
   s.imported(s.a);
   {
     LoadHold hold;
-    hold.arm(s.b.string());
-    Background chose_b(s.paths, kChosen, s.b.string());
-    hold.wait_held(s.b.string());
-    hold.arm(s.c.string());
-    Background chose_c(s.paths, kChosen, s.c.string());
-    hold.wait_held(s.c.string());
+    auto chose_b = hold.start(s.paths, kChosen, s.b);
+    auto chose_c = hold.start(s.paths, kChosen, s.c);
     hold.release(s.b.string());
-    ASSERT_TRUE(chose_b.join());
+    ASSERT_TRUE(chose_b->join());
     s.break_folder(s.c);
     hold.release(s.c.string());
-    ASSERT_FALSE(chose_c.join());
+    ASSERT_FALSE(chose_c->join());
   }
   end_log_capture();
   expect_start_on(s, s.b);
@@ -246,19 +237,15 @@ TEST(ChoiceOrder, ListsWrittenForAChoiceUnderWayKeepNoOlderAnswerOut) {
   s.imported(s.a);
   {
     LoadHold hold;
-    hold.arm(s.b.string());
-    Background chose_b(s.paths, kChosen, s.b.string());
-    hold.wait_held(s.b.string());
-    hold.arm(s.a.string());
-    Background chose_a(s.paths, kChosen, s.a.string(), FolderCache::Rescan);
-    hold.wait_held(s.a.string());
+    auto chose_b = hold.start(s.paths, kChosen, s.b);
+    auto chose_a = hold.start(s.paths, kChosen, s.a, FolderCache::Rescan);
     ASSERT_TRUE(s.load(kNames, s.a));
     ASSERT_TRUE(s.load(kOthers, s.a));
     hold.release(s.b.string());
-    ASSERT_TRUE(chose_b.join());
+    ASSERT_TRUE(chose_b->join());
     s.break_folder(s.a);
     hold.release(s.a.string());
-    ASSERT_FALSE(chose_a.join());
+    ASSERT_FALSE(chose_a->join());
   }
   end_log_capture();
   expect_start_on(s, s.b);
@@ -291,14 +278,9 @@ TEST(ChoiceOrder, AnyOrderOfLoadsEndsOnTheNewestImportThatAnswered) {
           const fs::path& dir = dirs[rng() % 3];
           const unsigned what = rng() % 4;  // an import, a rescan, one of the other lists
           const NamesKind& kind = what < 2 ? kChosen : what == 2 ? kNames : kOthers;
-          const size_t of_dir =
-              std::count_if(held.begin(), held.end(), [&](const Held& h) { return h.dir == dir; });
-          hold.arm(dir.string());
           held.push_back(
-              {std::make_unique<Background>(s.paths, kind, dir.string(),
-                                            what == 1 ? FolderCache::Rescan : FolderCache::Reuse),
+              {hold.start(s.paths, kind, dir, what == 1 ? FolderCache::Rescan : FolderCache::Reuse),
                dir, what < 2, started});
-          hold.wait_held(dir.string(), of_dir + 1);
           story += " " + std::string(kind.name) + (what == 1 ? "(rescan)" : "") + " " +
                    dir.filename().string() + ";";
           ++started;
@@ -326,17 +308,6 @@ TEST(ChoiceOrder, AnyOrderOfLoadsEndsOnTheNewestImportThatAnswered) {
     SCOPED_TRACE(story);
     expect_start_on(s, newest);
   }
-}
-
-struct OtherProgram {
-  AppPaths paths;
-  std::string dir;
-};
-std::optional<OtherProgram> other_program() {
-  const char* data = std::getenv("HULLSCOPE_TURN_DATA");
-  if (!data) return std::nullopt;
-  return OtherProgram{{fs::path(data), fs::path(std::getenv("HULLSCOPE_TURN_CONFIGS"))},
-                      std::getenv("HULLSCOPE_TURN_DIR")};
 }
 
 // The program of ChoosingProgram: its import is held until the test lets it go.
@@ -368,12 +339,8 @@ TEST(ChoiceOrderProgram, DISABLED_ChoosesFourTimesThenEnds) {
   const std::string other = std::getenv("HULLSCOPE_TURN_OTHER");
   LoadHold hold;
   std::vector<std::unique_ptr<Background>> loads;
-  std::map<std::string, size_t> held;
-  for (const std::string& dir : {p->dir, other, p->dir, other}) {
-    hold.arm(dir);
-    loads.push_back(std::make_unique<Background>(p->paths, kChosen, dir));
-    hold.wait_held(dir, ++held[dir]);
-  }
+  for (const std::string& dir : {p->dir, other, p->dir, other})
+    loads.push_back(hold.start(p->paths, kChosen, dir));
   hold.release(p->dir);
   ASSERT_TRUE(loads.front()->join());
   ::raise(SIGKILL);

@@ -37,9 +37,7 @@ struct Round : TurnSetup {
   LoadHold hold;
   std::vector<std::unique_ptr<Background>> more;
   void start_held(const NamesKind& kind, const fs::path& dir) {
-    hold.arm(dir.string());
-    more.push_back(std::make_unique<Background>(paths, kind, dir.string()));
-    hold.wait_held(dir.string());
+    more.push_back(hold.start(paths, kind, dir));
   }
   ~Round() {
     start_log_capture();
@@ -66,13 +64,7 @@ void run_other_program(const TurnSetup& s, const char* test, const fs::path& dir
                        bool killed = false) {
   pid_t pid = 0;
   const fs::path log = s.scratch.path() / "program.log";
-  ASSERT_EQ(hullscope::testing_support::start_own_test(
-                test,
-                {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
-                 "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
-                 "HULLSCOPE_TURN_DIR=" + dir.string()},
-                log, pid),
-            0);
+  ASSERT_EQ(start_own_test(test, other_program_env(s, dir), log, pid), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   const std::string printed = read_file_bytes(log).value_or("");
@@ -288,9 +280,7 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
     Round s;
     start_log_capture();
     c.before(s);
-    s.hold.arm(s.a.string());
-    Background late(s.paths, *c.held, s.a.string());
-    s.hold.wait_held(s.a.string());
+    auto late = s.hold.start(s.paths, *c.held, s.a);
     c.meanwhile(s);
     const std::string before = end_log_capture();
     if (c.said_before) {
@@ -299,7 +289,7 @@ TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {
     const auto files_before = cache_files(s.cache);
     start_log_capture();
     s.hold.release(s.a.string());
-    auto& answer = late.join();
+    auto& answer = late->join();
     c.after(s);
     const std::string out = end_log_capture();
 
@@ -347,17 +337,13 @@ TEST(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
   TurnSetup s;
   start_log_capture();
   LoadHold hold;
-  hold.arm(s.a.string());
-  Background old_load(s.paths, kNames, s.a.string());
-  hold.wait_held(s.a.string());
-  hold.arm(s.b.string());
-  Background new_load(s.paths, kOthers, s.b.string());
-  hold.wait_held(s.b.string());
+  auto old_load = hold.start(s.paths, kNames, s.a);
+  auto new_load = hold.start(s.paths, kOthers, s.b);
   hold.release(s.a.string());
-  ASSERT_TRUE(old_load.join());
+  ASSERT_TRUE(old_load->join());
   EXPECT_EQ(s.meta_folder(), s.a.string());
   hold.release(s.b.string());
-  ASSERT_TRUE(new_load.join());
+  ASSERT_TRUE(new_load->join());
   const std::string out = end_log_capture();
   EXPECT_THAT(out, Not(HasSubstr("跳过写入")));
   EXPECT_EQ(s.meta_folder(), s.b.string());
@@ -367,16 +353,6 @@ TEST(CacheWriteTurn, AnOlderLoadThatAnswersFirstDoesNotHoldBackTheNewerOne) {
 }
 
 // The other programs of ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile, on its data folder.
-struct OtherProgram {
-  AppPaths paths;
-  std::string dir;
-};
-std::optional<OtherProgram> other_program() {
-  const char* data = std::getenv("HULLSCOPE_TURN_DATA");
-  if (!data) return std::nullopt;
-  return OtherProgram{{fs::path(data), fs::path(std::getenv("HULLSCOPE_TURN_CONFIGS"))},
-                      std::getenv("HULLSCOPE_TURN_DIR")};
-}
 
 // Loads both kinds of its folder.
 TEST(CacheWriteTurnProgram, DISABLED_LoadsItsFolder) {

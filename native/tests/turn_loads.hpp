@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +68,21 @@ inline std::string said(const common::Result<NamesList>& r) {
 
 inline std::string said(const common::Result<void>& r) { return r ? "ok" : r.error().message; }
 
+// A load of a list on a thread of its own, answered at join().
+struct Background {
+  common::Result<NamesList> answer;
+  std::thread thread;
+  Background(const common::AppPaths& paths, const NamesKind& kind, std::string dir,
+             common::FolderCache cache = common::FolderCache::Reuse)
+      : thread([this, p = &paths, k = &kind, dir = std::move(dir), cache] {
+          answer = common::load_list(*p, *k, dir, cache);
+        }) {}
+  common::Result<NamesList>& join() {
+    thread.join();
+    return answer;
+  }
+};
+
 // Holds the next load of each armed folder once it has begun (as many as it was armed for),
 // until that folder is released: the oldest held load of the folder first. Other loads pass.
 class LoadHold {
@@ -88,6 +106,20 @@ class LoadHold {
   void arm(const std::string& dir) {
     std::lock_guard lock(mutex_);
     ++armed_[dir];
+  }
+  // A load of `kind` from `dir` on a thread of its own, once it is held.
+  std::unique_ptr<Background> start(const common::AppPaths& paths, const NamesKind& kind,
+                                    const std::filesystem::path& dir,
+                                    common::FolderCache cache = common::FolderCache::Reuse) {
+    size_t held = 0;
+    {
+      std::lock_guard lock(mutex_);
+      held = held_[dir.string()].size();
+      ++armed_[dir.string()];
+    }
+    auto load = std::make_unique<Background>(paths, kind, dir.string(), cache);
+    wait_held(dir.string(), held + 1);
+    return load;
   }
   // Until `count` loads of `dir` are held at once.
   void wait_held(const std::string& dir, size_t count = 1) {
@@ -121,21 +153,6 @@ class LoadHold {
   std::map<std::string, int> armed_;
   std::map<std::string, std::deque<int>> held_;
   int next_ticket_ = 0;
-};
-
-// A load of a list on a thread of its own, answered at join().
-struct Background {
-  common::Result<NamesList> answer;
-  std::thread thread;
-  Background(const common::AppPaths& paths, const NamesKind& kind, std::string dir,
-             common::FolderCache cache = common::FolderCache::Reuse)
-      : thread([this, p = &paths, k = &kind, dir = std::move(dir), cache] {
-          answer = common::load_list(*p, *k, dir, cache);
-        }) {}
-  common::Result<NamesList>& join() {
-    thread.join();
-    return answer;
-  }
 };
 
 // Every file of the cache folder with its bytes, and the meta file's modification time.
@@ -187,5 +204,26 @@ struct TurnSetup {
     return meta ? meta->game_dir : "<unparsed>";
   }
 };
+
+// The data folder and the folder of a test run as another program beside the test that starts
+// it (own_test_program.hpp): what the starting test hands it, and what it finds.
+struct OtherProgram {
+  common::AppPaths paths;
+  std::string dir;
+};
+inline std::vector<std::string> other_program_env(const TurnSetup& s,
+                                                  const std::filesystem::path& dir) {
+  return {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
+          "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
+          "HULLSCOPE_TURN_DIR=" + dir.string()};
+}
+// None when the test runs on its own rather than started by another.
+inline std::optional<OtherProgram> other_program() {
+  const char* data = std::getenv("HULLSCOPE_TURN_DATA");
+  if (!data) return std::nullopt;
+  return OtherProgram{
+      {std::filesystem::path(data), std::filesystem::path(std::getenv("HULLSCOPE_TURN_CONFIGS"))},
+      std::getenv("HULLSCOPE_TURN_DIR")};
+}
 
 }  // namespace hullscope::testing_support
