@@ -1,12 +1,16 @@
 #pragma once
 // Folder loads of small list kinds of the tests' own over two or three tiny game folders, for
 // the tests of the order of loads: a load can be held once it has begun, as a slow installation
-// would hold it, and run on a thread of its own.
+// would hold it, and run on a thread of its own or in a second program.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +20,7 @@
 
 #include "common/list_road.hpp"
 #include "names_list.hpp"
+#include "own_test_program.hpp"
 #include "scratch_dir.hpp"
 
 namespace hullscope::testing_support {
@@ -65,11 +70,13 @@ inline std::string said(const common::Result<NamesList>& r) {
 inline std::string said(const common::Result<void>& r) { return r ? "ok" : r.error().message; }
 
 // Holds the next load of each armed folder once it has begun, until that folder is released;
-// other loads pass.
+// other loads pass. Given the start-up check's seam, it holds the check of a stored folder
+// instead, as a drive that hangs would.
 class LoadHold {
  public:
-  LoadHold() {
-    common::set_load_start_hook_for_testing([this](std::string_view, const std::string& dir) {
+  using Seam = void (*)(std::function<void(std::string_view kind, const std::string& game_dir)>);
+  explicit LoadHold(Seam seam = common::set_load_start_hook_for_testing) : seam_(seam) {
+    seam_([this](std::string_view, const std::string& dir) {
       std::unique_lock lock(mutex_);
       if (!armed_.erase(dir)) return;
       held_.insert(dir);
@@ -79,7 +86,7 @@ class LoadHold {
   }
   ~LoadHold() {
     release_all();
-    common::set_load_start_hook_for_testing({});
+    seam_({});
   }
   void arm(const std::string& dir) {
     std::lock_guard lock(mutex_);
@@ -105,6 +112,7 @@ class LoadHold {
   }
 
  private:
+  Seam seam_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::set<std::string> armed_, held_;
@@ -173,5 +181,29 @@ struct TurnSetup {
     return meta ? meta->game_dir : "<unparsed>";
   }
 };
+
+// Runs a disabled test of this program as another program on the data folder of `s`, for `dir`
+// (HULLSCOPE_TURN_DATA, HULLSCOPE_TURN_CONFIGS, HULLSCOPE_TURN_DIR); `killed`: it must die of
+// SIGKILL.
+inline void run_other_program(const TurnSetup& s, const char* test,
+                              const std::filesystem::path& dir, bool killed = false) {
+  pid_t pid = 0;
+  const std::filesystem::path log = s.scratch.path() / "program.log";
+  ASSERT_EQ(start_own_test(test,
+                           {"HULLSCOPE_TURN_DATA=" + s.paths.data_dir->string(),
+                            "HULLSCOPE_TURN_CONFIGS=" + s.paths.configs_dir.string(),
+                            "HULLSCOPE_TURN_DIR=" + dir.string()},
+                           log, pid),
+            0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string printed = common::read_file_bytes(log).value_or("");
+  if (killed) {
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << printed;
+    return;
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+  ASSERT_THAT(printed, ::testing::HasSubstr("[  PASSED  ] 1 test"));
+}
 
 }  // namespace hullscope::testing_support
