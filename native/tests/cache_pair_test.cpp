@@ -1,9 +1,12 @@
 // The meta file and a list file always describe the same load: after a failed write, beside
 // concurrent loads and clearing, after a run killed at any moment, after loads of other
 // folders, and beside a second program on the same data folder.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +383,45 @@ TEST_F(CachePairCommands, ConcurrentLoadsOfThreeKindsLeaveOnlyPairsOfOneFolder) 
   }
 }
 
+// How the two programs of TwoProgramsOnOneDataFolderNeverMixTheirPairs meet, through a FIFO
+// they share: the waiting one says so at each look that finds the cache's lock held, and the
+// holding one keeps each of its pair writes, lock held, until the other has said so since the
+// write began, or has ended. So every such write is met by a wait of the other program.
+class Meeting {
+ public:
+  Meeting(const std::string& fifo, bool holds)
+      : done_(fifo + ".done"),
+        holds_(holds),
+        fd_(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+  ~Meeting() {
+    if (holds_) return;
+    std::ofstream(done_).flush();
+    say('d');  // wakes a hold that began before the end
+  }
+  Meeting(const Meeting&) = delete;
+  Meeting& operator=(const Meeting&) = delete;
+
+  void waits() const { say('w'); }
+  void hold_until_met() const {
+    char byte = 0;
+    // What was said before this write took the lock tells nothing of this write.
+    while (::read(fd_.get(), &byte, 1) == 1) continue;
+    while (!fs::exists(done_)) {
+      pollfd ready{fd_.get(), POLLIN, 0};
+      if (::poll(&ready, 1, kGuardMs) <= 0) return;  // a guard against a hang only
+      if (::read(fd_.get(), &byte, 1) == 1 && byte == 'w') return;
+    }
+  }
+
+ private:
+  static constexpr int kGuardMs = 120'000;
+  void say(char what) const { (void)!::write(fd_.get(), &what, 1); }
+
+  fs::path done_;
+  bool holds_;
+  common::FileDescriptor fd_;
+};
+
 // One of the two programs of TwoProgramsOnOneDataFolderNeverMixTheirPairs: loads the three
 // kinds from its two folders in turn. A list from a folder must be that folder's, and one from
 // the cache that of the folder the check's line names; no call may fail for the other program.
@@ -393,13 +435,17 @@ TEST(CachePairProgram, DISABLED_LoadsInTurn) {
       common::AppPaths{env("HULLSCOPE_PAIR_DATA"), env("HULLSCOPE_PAIR_CONFIGS")}, {}};
   const std::vector<std::string> dirs{env("HULLSCOPE_PAIR_OWN"), env("HULLSCOPE_PAIR_OTHER")};
   const int rounds = std::atoi(env("HULLSCOPE_PAIR_ROUNDS").c_str());
-  // This program holds the cache's lock long (every file it writes is slow), so the other
-  // one meets it waiting.
-  if (env("HULLSCOPE_PAIR_SLOW") == "1")
-    common::set_write_fault_for_testing([](const fs::path&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  // A wait far longer than any hold of the other program: a call that waits gets through.
+  common::set_cache_lock_wait_for_testing(std::chrono::minutes(2));
+  // One program holds the lock over each of its pair writes until the other waits for it.
+  const Meeting meeting(env("HULLSCOPE_PAIR_MEETING"), env("HULLSCOPE_PAIR_HOLDS") == "1");
+  if (env("HULLSCOPE_PAIR_HOLDS") == "1")
+    common::set_write_fault_for_testing([&](const fs::path& file) {
+      if (file.filename() == "meta.json") meeting.hold_until_met();
       return 0;
     });
+  else
+    common::set_cache_lock_busy_hook_for_testing([&] { meeting.waits(); });
   auto run = [&](std::string_view name, std::string args, std::string* out = nullptr) {
     return run_command(ctx, name, std::move(args), out);
   };
@@ -432,9 +478,12 @@ TEST(CachePairProgram, DISABLED_LoadsInTurn) {
     }
   }
   common::set_write_fault_for_testing({});
+  common::set_cache_lock_busy_hook_for_testing({});
 }
 
 TEST_F(CachePairCommands, TwoProgramsOnOneDataFolderNeverMixTheirPairs) {
+  const fs::path meeting = scratch.path() / "meeting";
+  ASSERT_EQ(::mkfifo(meeting.c_str(), 0600), 0) << common::errno_text(errno);
   std::vector<std::pair<pid_t, fs::path>> programs;
   for (int i = 0; i < 2; ++i) {
     const std::vector<std::string> env{
@@ -445,7 +494,8 @@ TEST_F(CachePairCommands, TwoProgramsOnOneDataFolderNeverMixTheirPairs) {
         // At least eight: every eighth round clears the cache.
         "HULLSCOPE_PAIR_ROUNDS=" +
             std::to_string(hullscope::testing_support::rounds_for_build(16, 8)),
-        std::string("HULLSCOPE_PAIR_SLOW=") + (i ? "1" : "0"),
+        "HULLSCOPE_PAIR_MEETING=" + meeting.string(),
+        std::string("HULLSCOPE_PAIR_HOLDS=") + (i ? "1" : "0"),
     };
     const fs::path log = scratch.path() / ("program" + std::to_string(i) + ".log");
     pid_t pid = 0;

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "log_capture.hpp"
-#include "own_test_program.hpp"
 #include "turn_loads.hpp"
 
 namespace fs = std::filesystem;
@@ -57,23 +56,6 @@ size_t count_of(const std::string& text, const std::string& part) {
 void shift_modified(const fs::path& file, int seconds) {
   const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
-
-// Runs a disabled test of this program as another program on the same data folder, for `dir`.
-void run_other_program(const TurnSetup& s, const char* test, const fs::path& dir,
-                       bool killed = false) {
-  pid_t pid = 0;
-  const fs::path log = s.scratch.path() / "program.log";
-  ASSERT_EQ(start_own_test(test, other_program_env(s, dir), log, pid), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  const std::string printed = read_file_bytes(log).value_or("");
-  if (killed) {
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << printed;
-    return;
-  }
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-  ASSERT_THAT(printed, HasSubstr("[  PASSED  ] 1 test"));
 }
 
 TEST(CacheWriteTurn, ALateLoadWritesOnlyWhenNothingNewerCameMeanwhile) {

@@ -1,15 +1,19 @@
 #pragma once
 // Folder loads of small list kinds of the tests' own over two or three tiny game folders, for
 // the tests of the order of loads: a load can be held once it has begun, as a slow installation
-// would hold it, and run on a thread of its own.
+// would hold it, and run on a thread of its own or in a second program.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +24,7 @@
 
 #include "common/list_road.hpp"
 #include "names_list.hpp"
+#include "own_test_program.hpp"
 #include "scratch_dir.hpp"
 
 namespace hullscope::testing_support {
@@ -85,10 +90,13 @@ struct Background {
 
 // Holds the next load of each armed folder once it has begun (as many as it was armed for),
 // until that folder is released: the oldest held load of the folder first. Other loads pass.
+// Given the start-up check's seam, it holds the check of a stored folder instead, as a drive
+// that hangs would.
 class LoadHold {
  public:
-  LoadHold() {
-    common::set_load_start_hook_for_testing([this](std::string_view, const std::string& dir) {
+  using Seam = void (*)(std::function<void(std::string_view kind, const std::string& game_dir)>);
+  explicit LoadHold(Seam seam = common::set_load_start_hook_for_testing) : seam_(seam) {
+    seam_([this](std::string_view, const std::string& dir) {
       std::unique_lock lock(mutex_);
       auto armed = armed_.find(dir);
       if (armed == armed_.end()) return;
@@ -101,7 +109,7 @@ class LoadHold {
   }
   ~LoadHold() {
     release_all();
-    common::set_load_start_hook_for_testing({});
+    seam_({});
   }
   void arm(const std::string& dir) {
     std::lock_guard lock(mutex_);
@@ -148,6 +156,7 @@ class LoadHold {
            std::find(held->second.begin(), held->second.end(), ticket) != held->second.end();
   }
 
+  Seam seam_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, int> armed_;
@@ -224,6 +233,24 @@ inline std::optional<OtherProgram> other_program() {
   return OtherProgram{
       {std::filesystem::path(data), std::filesystem::path(std::getenv("HULLSCOPE_TURN_CONFIGS"))},
       std::getenv("HULLSCOPE_TURN_DIR")};
+}
+
+// Runs a disabled test of this program as another program on the data folder of `s`, for `dir`;
+// `killed`: it must die of SIGKILL.
+inline void run_other_program(const TurnSetup& s, const char* test,
+                              const std::filesystem::path& dir, bool killed = false) {
+  pid_t pid = 0;
+  const std::filesystem::path log = s.scratch.path() / "program.log";
+  ASSERT_EQ(start_own_test(test, other_program_env(s, dir), log, pid), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const std::string printed = common::read_file_bytes(log).value_or("");
+  if (killed) {
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << printed;
+    return;
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+  ASSERT_THAT(printed, ::testing::HasSubstr("[  PASSED  ] 1 test"));
 }
 
 }  // namespace hullscope::testing_support

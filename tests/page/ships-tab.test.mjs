@@ -176,20 +176,25 @@ describe('ships tab at work', () => {
     }
   });
 
+  // Each search shows other rows than the one before it: the rows it waits for are then its own,
+  // not those its pause has not yet replaced.
   const SEARCHES = [
     ['arc', ['Arc Cruiser']],
-    ['ac', ['Arc Cruiser']], // letters in order
     ['  WOLF  ', ['Wolf']],
+    ['ac', ['Arc Cruiser']], // letters in order
     ['hulk', ['']], // an empty name is searched by its id
     ['quiet one', ['Quiet One']],
     ['one arc', ['暂无数据']],
     ['   ', ['Wolf', 'Arc Cruiser', '', 'Quiet One']],
   ];
   it('searches the names after a pause, and Escape clears at once', async () => {
+    let shown = await shipNames(page);
     for (const [query, names] of SEARCHES) {
+      assert.notDeepEqual(names, shown, `${JSON.stringify(query)} would show the rows already there`);
       await page.fill('#ship-search', query);
       await page.waitForFunction((n) => [...document.querySelectorAll('#ship-table-root tbody tr')]
         .map((tr) => tr.cells[0].textContent).join('|') === n, names.join('|'), { timeout: 30000 });
+      shown = names;
     }
     await page.fill('#ship-search', 'wolf');
     await page.waitForFunction(() => document.querySelectorAll('#ship-table-root tbody tr').length === 1);

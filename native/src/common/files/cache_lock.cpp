@@ -24,6 +24,11 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<long long> g_wait_ms{kCacheLockWait.count()};
 
+std::function<void()>& busy_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 // One lock for every data folder of the process: cheap, and tests with folders of their
 // own never wait long.
 std::shared_mutex& process_lock() {
@@ -65,6 +70,7 @@ Result<bool> flock_until(int fd, int op, CacheLock::Deadline deadline, Waiting& 
     if (::flock(fd, op | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return fail(errno_text(errno));
+    if (const auto& hook = busy_hook()) hook();
     if (!waiting.pause(deadline)) return false;
   }
 }
@@ -173,6 +179,10 @@ void take_process_lock(Lock& lock, Waiting& waiting) {
 }  // namespace
 
 void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait) { g_wait_ms = wait.count(); }
+
+void set_cache_lock_busy_hook_for_testing(std::function<void()> hook) {
+  busy_hook() = std::move(hook);
+}
 
 CacheLock::Deadline CacheLock::deadline_from_now() {
   return Clock::now() + std::chrono::milliseconds(g_wait_ms.load());

@@ -8,6 +8,7 @@
 // is replaced by a plain file.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 
@@ -27,6 +28,10 @@ inline constexpr std::chrono::milliseconds kCacheLockWait{5000};
 
 // Test seam: the bound of every later wait (kCacheLockWait again when given it).
 void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait);
+// Test seam: called at each look that finds the lock file held by another program, before the
+// wait goes on, so that a test can tell the other program that this one waits for it. Set
+// before any lock is taken.
+void set_cache_lock_busy_hook_for_testing(std::function<void()> hook);
 
 class CacheLock {
  public:

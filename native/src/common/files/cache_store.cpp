@@ -168,8 +168,13 @@ int64_t unix_now() {
 }
 
 namespace {
-std::function<void(std::string_view, const std::string&)>& load_start_hook() {
-  static std::function<void(std::string_view, const std::string&)> hook;
+using FolderHook = std::function<void(std::string_view, const std::string&)>;
+FolderHook& load_start_hook() {
+  static FolderHook hook;
+  return hook;
+}
+FolderHook& stored_folder_check_hook() {
+  static FolderHook hook;
   return hook;
 }
 }  // namespace
@@ -177,6 +182,11 @@ std::function<void(std::string_view, const std::string&)>& load_start_hook() {
 void set_load_start_hook_for_testing(
     std::function<void(std::string_view kind, const std::string& game_dir)> hook) {
   load_start_hook() = std::move(hook);
+}
+
+void set_stored_folder_check_hook_for_testing(
+    std::function<void(std::string_view kind, const std::string& game_dir)> hook) {
+  stored_folder_check_hook() = std::move(hook);
 }
 
 Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choice) {
@@ -232,6 +242,7 @@ CacheCheck boot_cache_check() {
                  meta.env_hash + "\n  curr.env_hash=" + *fresh);
         return false;
       },
+      .reads_game_folder = true,
       .hit =
           [](std::string_view kind, const CacheMeta& meta) {
             return "[cache][boot] 直接使用有效缓存（" + std::string(kind) + "，目录：" +
@@ -287,42 +298,76 @@ Result<CacheLock> lock_for_reading(const AppPaths& paths, bool always_alone) {
   return alone;
 }
 
-Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
-                                                   const CacheCheck& check) {
-  using None = std::optional<StoredList>;
-  auto files = paths_for(paths, kind);
-  if (!files) return fail(files.error());
-  const std::string meta_text = path_text(files->meta);
-  const std::string data_text = path_text(files->data);
-  if (!path_exists(files->meta) || !path_exists(files->data)) {
-    log_line(std::string(check.missing) + meta_text + " data:" + data_text);
-    return None{};
+namespace {
+
+// The steps of a check up to the meta record, under the lock: both files there, the record read
+// and parsed. None: no usable cache, the reason logged. `trying`: its line is printed.
+std::optional<CacheMeta> read_stored_meta(const Paths& files, const CacheCheck& check,
+                                          bool trying) {
+  const std::string meta_text = path_text(files.meta);
+  if (!path_exists(files.meta) || !path_exists(files.data)) {
+    log_line(std::string(check.missing) + meta_text + " data:" + path_text(files.data));
+    return std::nullopt;
   }
-  if (!check.trying.empty()) log_line(std::string(check.trying) + data_text);
+  if (trying && !check.trying.empty()) log_line(std::string(check.trying) + path_text(files.data));
   const std::string faults(check.faults);
-  auto raw_meta = read_text_file(files->meta, kOwnFileCap);
+  auto raw_meta = read_text_file(files.meta, kOwnFileCap);
   if (!raw_meta) {
     log_line(faults + "读取 meta 失败: " + meta_text + " → " + raw_meta.error().message);
-    return None{};
+    return std::nullopt;
   }
   auto meta = parse_cache_meta(*raw_meta);
   if (!meta) {
     log_line(faults + "解析 meta 失败: " + meta_text + " → " + meta.error().message);
-    return None{};
+    return std::nullopt;
   }
-  auto belongs = check.belongs(*meta);
-  if (!belongs) return fail(belongs.error());
-  if (!*belongs) return None{};
-  auto text = read_text_file(files->data, kCacheListCap);
-  if (!text) {
-    log_line(faults + "读取 " + std::string(kind) + ".json 失败: " + data_text + " → " +
-             text.error().message);
-    // Bytes that are there but not UTF-8 are a list that fails to parse like any other:
-    // they are kept in the backup before a later write replaces them.
-    if (auto bytes = read_file_bytes(files->data, kCacheListCap)) back_up_list(files->data, *bytes);
-    return None{};
+  return std::move(*meta);
+}
+
+}  // namespace
+
+Result<std::optional<CheckedList>> read_checked_list(const AppPaths& paths, std::string_view kind,
+                                                     const CacheCheck& check, bool always_alone) {
+  using None = std::optional<CheckedList>;
+  // The installation whose game folder was found as its record says, outside the lock. A round
+  // that prints a line before that check ends the check (the trying line, printed once, aside),
+  // so a round after a change never prints a line of an earlier one again.
+  std::optional<CacheMeta> folder_checked;
+  for (bool first = true;; first = false) {
+    auto lock = lock_for_reading(paths, always_alone);
+    if (!lock) return fail(lock.error());
+    auto files = paths_for(paths, kind);
+    if (!files) return fail(files.error());
+    std::optional<CacheMeta> meta = read_stored_meta(*files, check, first);
+    if (!meta) return None{};
+    const bool folder_known = folder_checked && same_installation(*folder_checked, *meta);
+    if (check.reads_game_folder && !folder_known) {
+      { const CacheLock released = std::move(*lock); }
+      if (const auto& hook = stored_folder_check_hook()) hook(kind, meta->game_dir);
+    }
+    if (!folder_known) {
+      auto belongs = check.belongs(*meta);
+      if (!belongs) return fail(belongs.error());
+      if (!*belongs) return None{};
+      if (check.reads_game_folder) {
+        folder_checked = std::move(meta);
+        continue;
+      }
+    }
+    const std::string data_text = path_text(files->data);
+    auto text = read_text_file(files->data, kCacheListCap);
+    if (!text) {
+      log_line(std::string(check.faults) + "读取 " + std::string(kind) +
+               ".json 失败: " + data_text + " → " + text.error().message);
+      // Bytes that are there but not UTF-8 are a list that fails to parse like any other:
+      // they are kept in the backup before a later write replaces them.
+      if (auto bytes = read_file_bytes(files->data, kCacheListCap))
+        back_up_list(files->data, *bytes);
+      return None{};
+    }
+    return None{CheckedList{std::move(*lock),
+                            StoredList{std::move(*files), std::move(*text), std::move(*meta)}}};
   }
-  return None{StoredList{std::move(*files), std::move(*text), std::move(*meta)}};
 }
 
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,

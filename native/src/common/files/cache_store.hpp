@@ -8,7 +8,8 @@
 // share one lock that writes and clearing take alone, within the process and, through an
 // advisory lock on the data folder's "cache.lock", between programs on the same data folder,
 // so a check never meets a pair half-way through its replacement. A call that does not get
-// the lock in time fails (cache_lock.hpp).
+// the lock in time fails (cache_lock.hpp). No game folder is read under the lock: a drive that
+// hangs would hold every other cache call with it.
 //
 // A folder load's write gives way to what came at a later turn (cache_turns.hpp): a cache
 // written for a newer choice of another folder or of the same folder's other mods, a newer
@@ -128,6 +129,11 @@ void set_load_start_hook_for_testing(
     std::function<void(std::string_view kind, const std::string& game_dir)> hook);
 // Said by the folder road once a load has taken its turn and opened its installation.
 void load_began(std::string_view kind, const std::string& game_dir);
+// Test seam: called by a check that reads the stored game folder, once it has that folder and
+// before it reads it, outside the lock, so that a test can play a drive that hangs. Set before
+// any check runs.
+void set_stored_folder_check_hook_for_testing(
+    std::function<void(std::string_view kind, const std::string& game_dir)> hook);
 
 enum class CacheWrite { written, skipped };
 
@@ -141,6 +147,11 @@ struct CacheCheck {
   // Whether the stored meta record belongs to this load; a "no" logs its own lines. An
   // error ends the check with it.
   std::function<Result<bool>(const CacheMeta&)> belongs;
+  // Whether `belongs` reads the game folder the record names. It then runs outside the lock,
+  // so that a folder on a drive that hangs keeps no other cache call waiting, and the record is
+  // read again under the lock before the list: when it names another installation by then, that
+  // one is checked in turn.
+  bool reads_game_folder = false;
   std::function<std::string(std::string_view kind, const CacheMeta&)> hit;
 };
 
@@ -164,15 +175,22 @@ struct StoredList {
   CacheMeta meta;
 };
 
+// A list read by a check, with the lock it was read under: held while the list is parsed and
+// the choice recorded.
+struct CheckedList {
+  CacheLock lock;
+  StoredList stored;
+};
+
 Result<Paths> paths_for(const AppPaths& paths, std::string_view kind);
-// Held over a whole check; a replace a killed run left half done is completed first (and the
-// check then holds the lock alone). Fails when the lock is not had in time. `always_alone`: the
-// lock is taken alone whatever the folder holds.
+// Held over a check's reading; a replace a killed run left half done is completed first (and
+// the check then holds the lock alone). Fails when the lock is not had in time. `always_alone`:
+// the lock is taken alone whatever the folder holds.
 Result<CacheLock> lock_for_reading(const AppPaths& paths, bool always_alone = false);
 // Every step of a check before the list is parsed. None: no usable cache, the reason
 // already logged. An error: returned unchanged by the check.
-Result<std::optional<StoredList>> read_stored_list(const AppPaths& paths, std::string_view kind,
-                                                   const CacheCheck& check);
+Result<std::optional<CheckedList>> read_checked_list(const AppPaths& paths, std::string_view kind,
+                                                     const CacheCheck& check, bool always_alone);
 // Logs the parse failure and copies the list text to the backup beside it.
 void list_unreadable(std::string_view kind, const CacheCheck& check, const StoredList& stored,
                      const Error& e);
@@ -199,19 +217,18 @@ template <class List>
 Result<std::optional<List>> check_list_cache(const AppPaths& paths, std::string_view kind,
                                              const CacheCheck& check,
                                              const LoadTurn* choice = nullptr) {
-  auto lock = cache_detail::lock_for_reading(paths, choice != nullptr);
-  if (!lock) return fail(lock.error());
-  auto stored = cache_detail::read_stored_list(paths, kind, check);
-  if (!stored) return fail(stored.error());
-  if (!*stored) return std::optional<List>{};
-  auto list = ListCodec<List>::read((*stored)->text);
+  auto checked = cache_detail::read_checked_list(paths, kind, check, choice != nullptr);
+  if (!checked) return fail(checked.error());
+  if (!*checked) return std::optional<List>{};
+  const cache_detail::StoredList& stored = (*checked)->stored;
+  auto list = ListCodec<List>::read(stored.text);
   if (!list) {
-    cache_detail::list_unreadable(kind, check, **stored, list.error());
+    cache_detail::list_unreadable(kind, check, stored, list.error());
     return std::optional<List>{};
   }
-  log_line(check.hit(kind, (*stored)->meta));
+  log_line(check.hit(kind, stored.meta));
   if (choice) {
-    if (auto r = cache_detail::record_choice((*stored)->paths, (*stored)->meta, *choice); !r)
+    if (auto r = cache_detail::record_choice(stored.paths, stored.meta, *choice); !r)
       log_choice_unrecorded(r.error().message);
   }
   return std::optional<List>(std::move(*list));
