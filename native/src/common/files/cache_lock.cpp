@@ -9,12 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <expected>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
-
-#include "common/threads/worker_pool.hpp"
 
 namespace hullscope::common {
 namespace {
@@ -35,26 +32,19 @@ std::shared_mutex& process_lock() {
 // and made anew while a program waits on the old one would let two programs in at once.
 constexpr std::string_view kLockFileName = "cache.lock";
 
-// A wait of the calling task, started at its first pause: a lock had at once costs the pool
-// nothing.
+// A wait for the lock file, in short sleeps.
 class Waiting {
  public:
   // Sleeps a little, at most until `deadline`; false when it has passed.
   bool pause(CacheLock::Deadline deadline) {
     const auto now = Clock::now();
     if (now >= deadline) return false;
-    if (!worker_) worker_.emplace();
     std::this_thread::sleep_for(std::min<Clock::duration>(step_, deadline - now));
     step_ = std::min<Clock::duration>(step_ * 2, std::chrono::milliseconds(10));
     return true;
   }
-  // For a wait the system does itself.
-  void begin() {
-    if (!worker_) worker_.emplace();
-  }
 
  private:
-  std::optional<WorkerWait> worker_;
   Clock::duration step_ = std::chrono::milliseconds(1);
 };
 
@@ -163,11 +153,8 @@ FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
 // The process-wide lock of `lock`'s kind. Not bounded: whoever holds it is working, or waits
 // for the lock file within its own bound.
 template <class Lock>
-void take_process_lock(Lock& lock, Waiting& waiting) {
-  lock = Lock(process_lock(), std::try_to_lock);
-  if (lock) return;
-  waiting.begin();
-  lock.lock();
+void take_process_lock(Lock& lock) {
+  lock = Lock(process_lock());
 }
 
 }  // namespace
@@ -185,9 +172,9 @@ Result<CacheLock> CacheLock::take(const fs::path& cache_dir, Mode mode, Deadline
   // one that waits for another program find their deadlines passed when their turn comes, so
   // they fail with it instead of waiting for as long again, one after the other.
   if (mode == Mode::alone)
-    take_process_lock(lock.alone_, waiting);
+    take_process_lock(lock.alone_);
   else
-    take_process_lock(lock.shared_, waiting);
+    take_process_lock(lock.shared_);
   if (cache_dir.empty()) return lock;
   auto file = lock_between_programs(cache_dir, mode, deadline, waiting);
   if (file) {
