@@ -142,18 +142,23 @@ struct CacheCall {
   bool writes;         // fails beside a program that only reads
 };
 
-TEST_F(CacheLockCalls, AHeldLockFailsEveryCacheCallInTimeWithItsCause) {
-  const std::vector<CacheCall> calls = {
+// Every command that takes the cache's lock.
+std::vector<CacheCall> cache_calls(const fs::path& game) {
+  return {
       {"load_data", "{}", "", false},
       {"load_ships", "{}", "", false},
       {"get_cached_meta", "{}", "", false},
       {"tune_weights", "{}", "加载武器数据失败: ", false},
       // Answered from its cache, it still records its turn and its choice.
-      {"load_from_dir", folder_args(game_), "", true},
-      {"load_ships_from_dir", folder_args(game_), "", true},
-      {"load_fighters_from_dir", folder_args(game_), "", true},
+      {"load_from_dir", folder_args(game), "", true},
+      {"load_ships_from_dir", folder_args(game), "", true},
+      {"load_fighters_from_dir", folder_args(game), "", true},
       {"clear_cache", "{}", "", true},
   };
+}
+
+TEST_F(CacheLockCalls, AHeldLockFailsEveryCacheCallInTimeWithItsCause) {
+  const std::vector<CacheCall> calls = cache_calls(game_);
   ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
   const fs::path meta = cache_dir() / "meta.json";
   const std::string meta_before = common::read_file_bytes(meta).value_or("<absent>");
@@ -231,6 +236,47 @@ TEST_F(CacheLockCalls, CommandsWithoutTheCacheAnswerWhileCacheCallsWait) {
   hullscope::testing_support::end_log_capture();
 }
 
+// An operation of this program that keeps the lock is waited for no longer than another
+// program's hold: the calls fail in time, naming this program; but when that operation itself
+// waits for another program's lock file, the calls name the other program, the real cause.
+TEST_F(CacheLockCalls, AWaitForThisProgramsHoldEndsInTimeWithItsCause) {
+  const std::vector<CacheCall> calls = cache_calls(game_);
+  ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
+  const std::string here(common::kCacheBusyHereText);
+  {
+    auto held = common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
+                                        common::CacheLock::deadline_from_now());
+    ASSERT_TRUE(held);
+    for (const auto& c : calls)
+      EXPECT_EQ(quiet(c.name, c.args).reply.body, c.prefix + here) << c.name;
+  }
+  {
+    LockHolder other(lock_file(), LOCK_EX);
+    ASSERT_TRUE(other.held());
+    // Far longer than the calls wait: it still waits when they have answered.
+    std::thread holder([&] {
+      auto held =
+          common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
+                                  std::chrono::steady_clock::now() + std::chrono::minutes(5));
+      EXPECT_TRUE(held) << held.error().message;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!common::cache_lock_holder_waits_for_file_for_testing() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(common::cache_lock_holder_waits_for_file_for_testing());
+    for (const auto& c : calls)
+      EXPECT_EQ(quiet(c.name, c.args).reply.body, c.prefix + kBusy) << c.name;
+    other.release();
+    holder.join();
+  }
+  for (const auto& c : calls) {
+    const std::string body = quiet(c.name, c.args).reply.body;
+    EXPECT_THAT(body, Not(HasSubstr(here))) << c.name;
+    EXPECT_THAT(body, Not(HasSubstr(kBusy))) << c.name;
+  }
+}
+
 // Far more calls than there are task threads, each waiting for the cache's lock while an
 // operation of this program or another program keeps it: meanwhile there are never more task
 // threads than the bound, and once the lock is let go every call is answered.
@@ -278,7 +324,8 @@ TEST_F(CacheLockCalls, CallsWaitingForAHeldLockKeepToTheThreadBound) {
     for (auto& c : calls) {
       auto f = hullscope::testing_support::finish(std::move(c));
       EXPECT_EQ(f.answers, 1u);
-      EXPECT_TRUE(f.reply.ok || f.reply.body == kBusy) << f.reply.body;
+      EXPECT_TRUE(f.reply.ok || f.reply.body == kBusy || f.reply.body == common::kCacheBusyHereText)
+          << f.reply.body;
     }
     hullscope::testing_support::end_log_capture();
   }
