@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "common/files/fs.hpp"
 #include "log_capture.hpp"
 #include "names_list.hpp"
+#include "task_threads.hpp"
 #include "weapon/records.hpp"
 #include "without_rights.hpp"
 
@@ -139,18 +142,23 @@ struct CacheCall {
   bool writes;         // fails beside a program that only reads
 };
 
-TEST_F(CacheLockCalls, AHeldLockFailsEveryCacheCallInTimeWithItsCause) {
-  const std::vector<CacheCall> calls = {
+// Every command that takes the cache's lock.
+std::vector<CacheCall> cache_calls(const fs::path& game) {
+  return {
       {"load_data", "{}", "", false},
       {"load_ships", "{}", "", false},
       {"get_cached_meta", "{}", "", false},
       {"tune_weights", "{}", "加载武器数据失败: ", false},
       // Answered from its cache, it still records its turn and its choice.
-      {"load_from_dir", folder_args(game_), "", true},
-      {"load_ships_from_dir", folder_args(game_), "", true},
-      {"load_fighters_from_dir", folder_args(game_), "", true},
+      {"load_from_dir", folder_args(game), "", true},
+      {"load_ships_from_dir", folder_args(game), "", true},
+      {"load_fighters_from_dir", folder_args(game), "", true},
       {"clear_cache", "{}", "", true},
   };
+}
+
+TEST_F(CacheLockCalls, AHeldLockFailsEveryCacheCallInTimeWithItsCause) {
+  const std::vector<CacheCall> calls = cache_calls(game_);
   ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
   const fs::path meta = cache_dir() / "meta.json";
   const std::string meta_before = common::read_file_bytes(meta).value_or("<absent>");
@@ -205,8 +213,8 @@ TEST_F(CacheLockCalls, CommandsWithoutTheCacheAnswerWhileCacheCallsWait) {
   ASSERT_TRUE(writer.held());
   hullscope::testing_support::start_log_capture();
   std::vector<PendingCall> waiting;
-  const size_t pool = std::max(2u, std::thread::hardware_concurrency());
-  for (size_t i = 0; i < 2 * pool + 1; ++i)
+  // As many as leave a task thread to each of the others: waiting calls count toward the bound.
+  for (size_t i = 0; i < common::kTaskThreads - std::size(others); ++i)
     waiting.push_back(
         hullscope::testing_support::start_command(i % 2 ? "load_data" : "clear_cache", "{}", ctx));
   for (const auto& o : others) {
@@ -226,6 +234,101 @@ TEST_F(CacheLockCalls, CommandsWithoutTheCacheAnswerWhileCacheCallsWait) {
     EXPECT_THAT(f.reply.body, Not(HasSubstr(kBusy)));
   }
   hullscope::testing_support::end_log_capture();
+}
+
+// An operation of this program that keeps the lock is waited for no longer than another
+// program's hold: the calls fail in time, naming this program; but when that operation itself
+// waits for another program's lock file, the calls name the other program, the real cause.
+TEST_F(CacheLockCalls, AWaitForThisProgramsHoldEndsInTimeWithItsCause) {
+  const std::vector<CacheCall> calls = cache_calls(game_);
+  ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
+  const std::string here(common::kCacheBusyHereText);
+  {
+    auto held = common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
+                                        common::CacheLock::deadline_from_now());
+    ASSERT_TRUE(held);
+    for (const auto& c : calls)
+      EXPECT_EQ(quiet(c.name, c.args).reply.body, c.prefix + here) << c.name;
+  }
+  {
+    LockHolder other(lock_file(), LOCK_EX);
+    ASSERT_TRUE(other.held());
+    // Far longer than the calls wait: it still waits when they have answered.
+    std::thread holder([&] {
+      auto held =
+          common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
+                                  std::chrono::steady_clock::now() + std::chrono::minutes(5));
+      EXPECT_TRUE(held) << held.error().message;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!common::cache_lock_holder_waits_for_file_for_testing() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(common::cache_lock_holder_waits_for_file_for_testing());
+    for (const auto& c : calls)
+      EXPECT_EQ(quiet(c.name, c.args).reply.body, c.prefix + kBusy) << c.name;
+    other.release();
+    holder.join();
+  }
+  for (const auto& c : calls) {
+    const std::string body = quiet(c.name, c.args).reply.body;
+    EXPECT_THAT(body, Not(HasSubstr(here))) << c.name;
+    EXPECT_THAT(body, Not(HasSubstr(kBusy))) << c.name;
+  }
+}
+
+// Far more calls than there are task threads, each waiting for the cache's lock while an
+// operation of this program or another program keeps it: meanwhile there are never more task
+// threads than the bound, and once the lock is let go every call is answered.
+TEST_F(CacheLockCalls, CallsWaitingForAHeldLockKeepToTheThreadBound) {
+  // No call gives up before the lock is let go, however slow the machine.
+  common::set_cache_lock_wait_for_testing(std::chrono::minutes(5));
+  ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
+  const std::string waiting[] = {"load_data", "get_cached_meta", "load_from_dir"};
+  for (const bool other_program : {false, true}) {
+    SCOPED_TRACE(other_program ? "held by another program" : "held by this program");
+    std::optional<LockHolder> other;
+    std::optional<common::Result<common::CacheLock>> own;
+    if (other_program) {
+      other.emplace(lock_file(), LOCK_EX);
+      ASSERT_TRUE(other->held());
+    } else {
+      own.emplace(common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
+                                          common::CacheLock::deadline_from_now()));
+      ASSERT_TRUE(*own);
+    }
+    hullscope::testing_support::start_log_capture();
+    std::vector<PendingCall> calls;
+    for (size_t i = 0; i < 5 * common::kTaskThreads; ++i) {
+      const std::string& name = waiting[i % std::size(waiting)];
+      calls.push_back(start(name, name == "load_from_dir" ? folder_args(game_) : "{}"));
+    }
+    // Once every task thread waits, their number is sampled while the other calls queue.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (hullscope::testing_support::task_thread_ids().size() < common::kTaskThreads &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(hullscope::testing_support::task_thread_ids().size(), common::kTaskThreads);
+    size_t most = 0;
+    for (int sample = 0; sample < 200; ++sample) {
+      most = std::max(most, hullscope::testing_support::task_thread_ids().size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LE(most, common::kTaskThreads);
+    size_t early = 0;
+    for (const auto& c : calls) early += answered(c);
+    EXPECT_EQ(early, 0u) << "calls answered while the lock was held";
+
+    other.reset();
+    own.reset();
+    for (auto& c : calls) {
+      auto f = hullscope::testing_support::finish(std::move(c));
+      EXPECT_EQ(f.answers, 1u);
+      EXPECT_TRUE(f.reply.ok || f.reply.body == kBusy || f.reply.body == common::kCacheBusyHereText)
+          << f.reply.body;
+    }
+    hullscope::testing_support::end_log_capture();
+  }
 }
 
 // Makes something other than a plain lock file at `path`.

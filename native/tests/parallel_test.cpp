@@ -8,16 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <fstream>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/log.hpp"
 #include "common/threads/worker_pool.hpp"
+#include "task_threads.hpp"
 
 using namespace hullscope::common;
 
@@ -66,10 +63,19 @@ constexpr bool kChildThreadsRun = false;
 constexpr bool kChildThreadsRun = true;
 #endif
 
-// A child forked after the pool has started (as the kill tests and the memory benchmark do)
-// gets workers of its own: its posted tasks run and its parallel work finishes.
+// A child forked after the pool has started and while task threads wait idle (as the kill
+// tests and the memory benchmark fork) gets threads of its own: its posted tasks run, on the
+// pool and on task threads, and its parallel work finishes.
 TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
   (void)parallel_for_captured(64, 1, [](size_t) {});  // the parent's workers are up
+  hullscope::testing_support::IdleTaskThreadsStay stay;
+  std::atomic<bool> ran_in_parent{false};
+  post_task([&] { ran_in_parent = true; });
+  const auto idle_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(ran_in_parent && idle_task_threads_for_testing() > 0) &&
+         std::chrono::steady_clock::now() < idle_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(idle_task_threads_for_testing(), 0u) << "no task thread waits idle";
   for (int round = 0; round < 20; ++round) {
     std::fflush(stdout);
     const pid_t child = ::fork();
@@ -79,13 +85,16 @@ TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
       // Under AddressSanitizer a thread started in a forked child can wait for ever on a lock
       // of the sanitizer's own; the parallel work still finishes, since its caller works along.
       const int posts = kChildThreadsRun ? 50 : 0;
-      for (int i = 0; i < posts; ++i) post_to_workers([&] { ++ran; });
+      for (int i = 0; i < posts; ++i) {
+        post_to_workers([&] { ++ran; });
+        post_task([&] { ++ran; });
+      }
       std::vector<int> values(500, 0);
       (void)parallel_for_captured(values.size(), 1, [&](size_t i) { values[i] = 1; });
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (ran < posts && std::chrono::steady_clock::now() < deadline)
+      while (ran < 2 * posts && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ::_exit(ran == posts && std::count(values.begin(), values.end(), 1) == 500 ? 0 : 1);
+      ::_exit(ran == 2 * posts && std::count(values.begin(), values.end(), 1) == 500 ? 0 : 1);
     }
     // Never waits for ever: a child stuck past the deadline is killed and the round fails.
     int status = 0;
@@ -100,66 +109,4 @@ TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
   }
-}
-
-namespace {
-
-size_t thread_count() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
-  return 0;
-}
-
-// Polls `done` until it holds or `seconds` have passed; answers whether it held.
-template <class F>
-bool eventually(F done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-}  // namespace
-
-// Tasks that wait on another program (inside a WorkerWait) leave their workers to the other
-// tasks: with twice as many such waits as workers, a task posted after them still runs. Once
-// the waits end, the workers started in their place end too.
-TEST(WorkerPool, WaitsOnOtherProgramsLeaveWorkersToTheOtherTasks) {
-  (void)parallel_for_captured(64, 1, [](size_t) {});  // the pool is up
-  const size_t threads_before = thread_count();
-  const size_t waits = 2 * std::max(2u, std::thread::hardware_concurrency());
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool released = false;
-    std::atomic<size_t> waiting{0}, done{0};
-    std::atomic<bool> other_ran{false};
-  };
-  auto shared = std::make_shared<Shared>();
-  for (size_t i = 0; i < waits; ++i)
-    post_to_workers([shared] {
-      WorkerWait wait;
-      ++shared->waiting;
-      {
-        std::unique_lock lock(shared->mutex);
-        shared->cv.wait(lock, [&] { return shared->released; });
-      }
-      ++shared->done;
-    });
-  post_to_workers([shared] { shared->other_ran = true; });
-
-  EXPECT_TRUE(eventually([&] { return shared->other_ran.load(); }, 20));
-  EXPECT_TRUE(eventually([&] { return shared->waiting == waits; }, 20)) << shared->waiting;
-  EXPECT_EQ(shared->done, 0u);
-  {
-    std::lock_guard lock(shared->mutex);
-    shared->released = true;
-  }
-  shared->cv.notify_all();
-  ASSERT_TRUE(eventually([&] { return shared->done == waits; }, 20));
-  EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before; }, 20))
-      << thread_count() << " threads, " << threads_before << " before";
 }

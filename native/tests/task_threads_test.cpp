@@ -1,4 +1,7 @@
+#include "task_threads.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +37,8 @@ constexpr auto kHangGuard = std::chrono::seconds(60);
 // Tasks that stay until released, and count how many have begun.
 class Holds {
  public:
-  std::function<void()> held(bool waiting_on_other_program = false) {
-    return [s = state_, waiting_on_other_program] {
-      std::optional<common::WorkerWait> wait;
-      if (waiting_on_other_program) wait.emplace();
+  std::function<void()> held() {
+    return [s = state_] {
       std::unique_lock lock(s->mutex);
       ++s->begun;
       s->changed.notify_all();
@@ -183,11 +184,46 @@ TEST(TaskThreads, PastTheBoundTasksRunInOrderOnceOneEnds) {
   rest.release();
 }
 
-TEST(TaskThreads, WaitsOnOtherProgramsLeaveTheirPlace) {
-  Holds waits;
-  for (unsigned i = 0; i < common::kTaskThreads + 1; ++i) post_task(waits.held(true));
-  ASSERT_TRUE(waits.wait_begun(common::kTaskThreads + 1));
-  Holds other;
-  post_task(other.held());
-  EXPECT_TRUE(other.wait_begun(1));
+// A task thread that has finished waits for the next task: tasks posted while as many threads
+// wait idle run on those, and no thread is started for them.
+TEST(TaskThreads, IdleThreadsTakeTheNextTasks) {
+  testing_support::IdleTaskThreadsStay stay;
+  constexpr unsigned kTasks = 8;
+  struct Ran {
+    std::mutex mutex;
+    std::set<pid_t> on;
+  };
+  // The threads that ran one round of tasks, each held until all have begun.
+  const auto round = [] {
+    auto ran = std::make_shared<Ran>();
+    Holds holds;
+    for (unsigned i = 0; i < kTasks; ++i)
+      post_task([ran, hold = holds.held()] {
+        {
+          std::lock_guard lock(ran->mutex);
+          ran->on.insert(::gettid());
+        }
+        hold();
+      });
+    EXPECT_TRUE(holds.wait_begun(kTasks));
+    std::lock_guard lock(ran->mutex);
+    return ran->on;
+  };
+  const std::set<pid_t> first = round();
+  EXPECT_EQ(first.size(), kTasks);
+  const auto until = std::chrono::steady_clock::now() + kHangGuard;
+  while (common::idle_task_threads_for_testing() < kTasks &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(common::idle_task_threads_for_testing(), kTasks) << "the threads did not wait idle";
+
+  const std::set<pid_t> before = testing_support::task_thread_ids();
+  EXPECT_TRUE(std::includes(before.begin(), before.end(), first.begin(), first.end()))
+      << "a thread ended after its task";
+  const std::set<pid_t> second = round();
+  EXPECT_EQ(second.size(), kTasks);
+  EXPECT_TRUE(std::includes(before.begin(), before.end(), second.begin(), second.end()))
+      << "a thread was started while others waited idle";
+  const std::set<pid_t> after = testing_support::task_thread_ids();
+  EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
 }

@@ -3,10 +3,10 @@
 
 namespace hullscope::platform {
 
-// Runs `task` on a thread of its own, started at once: never behind the helpers of parallel
-// work, which have the worker pool. At most common::kTaskThreads run at once; past that a
-// task waits, in the order spawned, until one ends (a task waiting on another program counts
-// for nothing meanwhile, see WorkerWait). Tasks are never joined.
+// Runs `task` on one of the core's task threads (common::post_task): an idle one kept from an
+// earlier task, else one started for it, never behind the helpers of parallel work, which have
+// the worker pool. At most common::kTaskThreads exist, whatever their tasks wait for; past that
+// a task waits, in the order spawned, until one is free. Tasks are never joined.
 void spawn_task(std::function<void()> task);
 
 }  // namespace hullscope::platform

@@ -241,6 +241,10 @@ int main(int argc, char** argv) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new ThreadPerConnection; };
+  // An answer goes out as two writes, its head and its body: with Nagle's algorithm the body
+  // waits for the peer's delayed ACK of the head (some 40 ms) on a reused connection. Set on the
+  // listening socket, which the accepted ones inherit.
+  server.set_tcp_nodelay(true);
 
   server.Get(std::string(kBridgePath), [](const httplib::Request&, httplib::Response& res) {
     send_as_is(res, bridge, "text/javascript");

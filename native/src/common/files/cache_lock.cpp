@@ -9,12 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <expected>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
-
-#include "common/threads/worker_pool.hpp"
 
 namespace hullscope::common {
 namespace {
@@ -30,36 +27,47 @@ std::function<void()>& busy_hook() {
 }
 
 // One lock for every data folder of the process: cheap, and tests with folders of their
-// own never wait long.
-std::shared_mutex& process_lock() {
-  static std::shared_mutex lock;
+// own never wait long. Timed, so that an operation of this program that holds it too long
+// fails the others in time as another program's hold does.
+std::shared_timed_mutex& process_lock() {
+  static std::shared_timed_mutex lock;
   return lock;
 }
+
+// How many holders of the process-wide lock wait for the lock file now: a call that does not
+// get the process-wide lock meanwhile waits, in truth, for the other program.
+std::atomic<int> g_file_waits{0};
 
 // Beside the cache folder, not in it: clearing removes the folder, and a lock file removed
 // and made anew while a program waits on the old one would let two programs in at once.
 constexpr std::string_view kLockFileName = "cache.lock";
 
-// A wait of the calling task, started at its first pause: a lock had at once costs the pool
-// nothing.
+// A wait for the lock file, counted in g_file_waits from its first pause to the end of the
+// take: a lock had at once counts nothing.
 class Waiting {
  public:
+  Waiting() = default;
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+  ~Waiting() {
+    if (counted_) --g_file_waits;
+  }
+
   // Sleeps a little, at most until `deadline`; false when it has passed.
   bool pause(CacheLock::Deadline deadline) {
     const auto now = Clock::now();
     if (now >= deadline) return false;
-    if (!worker_) worker_.emplace();
+    if (!counted_) {
+      ++g_file_waits;
+      counted_ = true;
+    }
     std::this_thread::sleep_for(std::min<Clock::duration>(step_, deadline - now));
     step_ = std::min<Clock::duration>(step_ * 2, std::chrono::milliseconds(10));
     return true;
   }
-  // For a wait the system does itself.
-  void begin() {
-    if (!worker_) worker_.emplace();
-  }
 
  private:
-  std::optional<WorkerWait> worker_;
+  bool counted_ = false;
   Clock::duration step_ = std::chrono::milliseconds(1);
 };
 
@@ -166,23 +174,26 @@ FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
   return fd;
 }
 
-// The process-wide lock of `lock`'s kind. Not bounded: whoever holds it is working, or waits
-// for the lock file within its own bound.
+// The process-wide lock of `lock`'s kind, waited for until `deadline`.
 template <class Lock>
-void take_process_lock(Lock& lock, Waiting& waiting) {
-  lock = Lock(process_lock(), std::try_to_lock);
-  if (lock) return;
-  waiting.begin();
-  lock.lock();
+Result<void> take_process_lock(Lock& lock, CacheLock::Deadline deadline) {
+  lock = Lock(process_lock(), deadline);
+  if (lock) return {};
+  return fail(std::string(g_file_waits > 0 ? kCacheBusyText : kCacheBusyHereText));
 }
 
 }  // namespace
+
+bool cache_busy(const Error& e) {
+  return e.message == kCacheBusyText || e.message == kCacheBusyHereText;
+}
 
 void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait) { g_wait_ms = wait.count(); }
 
 void set_cache_lock_busy_hook_for_testing(std::function<void()> hook) {
   busy_hook() = std::move(hook);
 }
+bool cache_lock_holder_waits_for_file_for_testing() { return g_file_waits > 0; }
 
 CacheLock::Deadline CacheLock::deadline_from_now() {
   return Clock::now() + std::chrono::milliseconds(g_wait_ms.load());
@@ -190,14 +201,12 @@ CacheLock::Deadline CacheLock::deadline_from_now() {
 
 Result<CacheLock> CacheLock::take(const fs::path& cache_dir, Mode mode, Deadline deadline) {
   CacheLock lock;
+  // The process-wide lock first, then the lock file, both by the one deadline: a call waits
+  // no longer than the bound, whichever of them keeps it.
+  auto had = mode == Mode::alone ? take_process_lock(lock.alone_, deadline)
+                                 : take_process_lock(lock.shared_, deadline);
+  if (!had) return fail(std::move(had.error()));
   Waiting waiting;
-  // The process-wide lock first, then the lock file until the deadline: tasks queued behind
-  // one that waits for another program find their deadlines passed when their turn comes, so
-  // they fail with it instead of waiting for as long again, one after the other.
-  if (mode == Mode::alone)
-    take_process_lock(lock.alone_, waiting);
-  else
-    take_process_lock(lock.shared_, waiting);
   if (cache_dir.empty()) return lock;
   auto file = lock_between_programs(cache_dir, mode, deadline, waiting);
   if (file) {

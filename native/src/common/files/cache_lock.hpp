@@ -1,11 +1,12 @@
 #pragma once
 // The cache's lock: a process-wide lock and, for as long as that is held, an advisory lock of
 // the same mode on the data folder's "cache.lock", which other programs on the same data
-// folder take too. The lock file is not waited for beyond a bound: a program stopped or stuck
-// while it holds the lock fails the cache calls of the others with a text saying so, instead
-// of freezing them. The lock file is never removed, so every program locks the same file; only
-// something that cannot serve as one (a folder, a FIFO, a link, a file that cannot be opened)
-// is replaced by a plain file.
+// folder take too. Neither is waited for beyond a bound: a program stopped or stuck while it
+// holds the lock fails the cache calls of the others with a text saying so, instead of
+// freezing them, and so does an operation of this program that holds it too long. The lock
+// file is never removed, so every program locks the same file; only something that cannot
+// serve as one (a folder, a FIFO, a link, a file that cannot be opened) is replaced by a plain
+// file.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,8 +18,15 @@
 
 namespace hullscope::common {
 
-// The failure of a call that did not get the lock in time.
+// The failure of a call that did not get the lock in time because another program holds it
+// (or the operation of this program that holds it waits for another program's).
 inline constexpr std::string_view kCacheBusyText = "缓存被另一个程序占用，请稍后重试";
+// The failure of a call whose wait for the process-wide lock ran out while an operation of
+// this program held it: naming another program would send the player looking for one.
+inline constexpr std::string_view kCacheBusyHereText = "缓存正被本程序的另一操作占用，请稍后重试";
+
+// Whether `e` is one of the two texts above: the cache is busy, and a call later may pass.
+bool cache_busy(const Error& e);
 
 // How long one cache operation waits for the lock at most. Far longer than a sound program
 // holds it: its longest holds, parsing or writing and flushing an 18 MB ships list, take some
@@ -32,6 +40,8 @@ void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait);
 // wait goes on, so that a test can tell the other program that this one waits for it. Set
 // before any lock is taken.
 void set_cache_lock_busy_hook_for_testing(std::function<void()> hook);
+// Test seam: whether an operation that holds the process-wide lock waits for the lock file now.
+bool cache_lock_holder_waits_for_file_for_testing();
 
 class CacheLock {
  public:
@@ -42,7 +52,8 @@ class CacheLock {
   static Deadline deadline_from_now();
 
   // The lock of `mode` for the cache folder `cache_dir` (an empty one: the process-wide lock
-  // only); the lock file is waited for until `deadline`, then kCacheBusyText. When the lock
+  // only); the process-wide lock and then the lock file are waited for until `deadline`, then
+  // kCacheBusyHereText or kCacheBusyText. When the lock
   // file cannot be used (nor replaced), a shared lock goes on with the process-wide lock
   // alone, while a lock alone fails with the reason: nothing is written without the lock
   // between programs.
@@ -55,8 +66,8 @@ class CacheLock {
  private:
   CacheLock() = default;
 
-  std::shared_lock<std::shared_mutex> shared_;
-  std::unique_lock<std::shared_mutex> alone_;
+  std::shared_lock<std::shared_timed_mutex> shared_;
+  std::unique_lock<std::shared_timed_mutex> alone_;
   FileDescriptor file_;  // declared last: its lock goes before the process-wide one
 };
 

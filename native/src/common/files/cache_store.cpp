@@ -195,7 +195,7 @@ Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choic
   auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
   // A busy cache fails the load at once, as every cache call; a lock file that cannot serve
   // (a read-only data folder) only keeps this load from writing.
-  if (!lock && lock.error().message == kCacheBusyText) return fail(lock.error());
+  if (!lock && cache_busy(lock.error())) return fail(lock.error());
   if (!lock) return TakenTurn{std::nullopt, lock.error().message};
   // A replace a killed run committed holds turns the counter must stay above.
   if (replace_interrupted(*dir)) finish_interrupted_replace(*dir);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,21 +13,26 @@
 namespace hullscope::common {
 namespace {
 
-// The worker pool's threads wait for work; task threads end when none is queued, so a task
-// posted with room to spare starts a thread at once.
-enum class Idle { wait, end };
+using Clock = std::chrono::steady_clock;
+
+std::atomic<long long> g_task_idle_ms{
+    std::chrono::duration_cast<std::chrono::milliseconds>(kTaskThreadIdle).count()};
+
+// The worker pool's threads are started at once and wait for work for good; task threads are
+// started as tasks come and end once idle for the task idle time.
+enum class Kind { workers, tasks };
 
 struct Pool {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::function<void()>> queue;
   const unsigned size;
-  const Idle idle;
+  const Kind kind;
   unsigned threads = 0;  // started and not ended
-  unsigned waiting = 0;  // of those, inside a WorkerWait
+  unsigned idle = 0;     // of those, waiting for a task
 
-  Pool(unsigned size, Idle idle) : size(size), idle(idle) {
-    if (idle == Idle::end) return;
+  Pool(unsigned size, Kind kind) : size(size), kind(kind) {
+    if (kind == Kind::tasks) return;
     std::lock_guard lock(mutex);
     for (unsigned i = 0; i < size; ++i) start_thread();
   }
@@ -42,31 +48,42 @@ struct Pool {
     }
   }
 
-  bool room() const { return threads - waiting < size; }
-  bool surplus() const { return threads - waiting > size; }
-
-  void work();
-};
-
-thread_local Pool* t_pool = nullptr;
-
-void Pool::work() {
-  t_pool = this;
-  std::unique_lock lock(mutex);
-  for (;;) {
-    if (idle == Idle::wait) ready.wait(lock, [this] { return !queue.empty() || surplus(); });
-    if (surplus() || queue.empty()) {
-      --threads;
-      return;
+  // With `mutex` held: whether a task came before the idle time ran out. The idle time is read
+  // again at every wake, so that the test seam reaches the threads idle already.
+  bool wait_for_task(std::unique_lock<std::mutex>& lock) {
+    ++idle;
+    const auto since = Clock::now();
+    while (queue.empty()) {
+      if (kind == Kind::workers) {
+        ready.wait(lock);
+        continue;
+      }
+      const auto until = since + std::chrono::milliseconds(g_task_idle_ms.load());
+      if (Clock::now() >= until) break;
+      ready.wait_until(lock, until);
     }
-    std::function<void()> task = std::move(queue.front());
-    queue.pop_front();
-    lock.unlock();
-    task();
-    task = nullptr;  // what it holds goes before the lock is taken again
-    lock.lock();
+    --idle;
+    return !queue.empty();
   }
-}
+
+  void work() {
+    // Named for thread listings (top -H, a debugger), and for the tests that count them.
+    pthread_setname_np(pthread_self(), kind == Kind::tasks ? "hullscope-task" : "hullscope-work");
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (queue.empty() && !wait_for_task(lock)) {
+        --threads;
+        return;
+      }
+      std::function<void()> task = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;  // what it holds goes before the lock is taken again
+      lock.lock();
+    }
+  }
+};
 
 // Pools are leaked on purpose: detached threads may still touch theirs while static
 // destructors run, and a forked child must never touch its parent's.
@@ -76,8 +93,8 @@ Pool* g_tasks = nullptr;
 
 // A forked child inherits the pools' queues and condition variables but none of their
 // threads: signalling there can block for ever, and a posted task would never run. The
-// handlers fork with the pools at rest, and the child starts pools of its own at its first
-// post.
+// handlers fork with the pools at rest (idle threads sit in their waits, which leave the
+// mutex free), and the child starts pools of its own at its first post.
 void before_fork() {
   g_current_mutex.lock();
   if (g_workers) g_workers->mutex.lock();
@@ -94,21 +111,21 @@ void after_fork_in_child() {
   g_current_mutex.unlock();
 }
 
-Pool& current(Pool*& slot, unsigned size, Idle idle) {
+Pool& current(Pool*& slot, unsigned size, Kind kind) {
   std::lock_guard lock(g_current_mutex);
   if (!slot) {
     static const bool registered =
         pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
     (void)registered;
-    slot = new Pool(size, idle);
+    slot = new Pool(size, kind);
   }
   return *slot;
 }
 
 Pool& workers() {
-  return current(g_workers, std::max(2u, std::thread::hardware_concurrency()), Idle::wait);
+  return current(g_workers, std::max(2u, std::thread::hardware_concurrency()), Kind::workers);
 }
-Pool& tasks() { return current(g_tasks, kTaskThreads, Idle::end); }
+Pool& tasks() { return current(g_tasks, kTaskThreads, Kind::tasks); }
 
 }  // namespace
 
@@ -125,7 +142,14 @@ void post_task(std::function<void()> task) {
   Pool& p = tasks();
   std::unique_lock lock(p.mutex);
   p.queue.push_back(std::move(task));
-  if (p.room() && p.start_thread()) return;
+  // Idle threads woken but not yet up still count as idle, and their tasks as queued: each
+  // queued task has a thread coming for it while there are as many idle ones.
+  if (p.idle >= p.queue.size()) {
+    lock.unlock();
+    p.ready.notify_one();
+    return;
+  }
+  if (p.threads < p.size && p.start_thread()) return;
   if (p.threads > 0) return;  // taken when a running task ends
   // Nothing would ever take it: the pool's workers run it, late but answered.
   task = std::move(p.queue.back());
@@ -134,28 +158,19 @@ void post_task(std::function<void()> task) {
   post_to_workers(std::move(task));
 }
 
-WorkerWait::WorkerWait() : pool_(nullptr) {
-  // In a forked child the thread that forked may belong to the parent's pools, which stay
-  // locked there.
-  std::lock_guard current(g_current_mutex);
-  Pool* p = t_pool;
-  if (!p || (p != g_workers && p != g_tasks)) return;
-  std::lock_guard lock(p->mutex);
-  ++p->waiting;
-  // Task threads start as tasks come: only those already queued need one now.
-  if (p->room() && (p->idle == Idle::wait || !p->queue.empty())) p->start_thread();
-  pool_ = p;
+void set_task_thread_idle_for_testing(std::chrono::milliseconds idle) {
+  Pool& p = tasks();
+  {
+    std::lock_guard lock(p.mutex);
+    g_task_idle_ms = idle.count();
+  }
+  p.ready.notify_all();
 }
 
-WorkerWait::~WorkerWait() {
-  std::lock_guard current(g_current_mutex);
-  Pool* p = static_cast<Pool*>(pool_);
-  if (!p || (p != g_workers && p != g_tasks)) return;
-  {
-    std::lock_guard lock(p->mutex);
-    --p->waiting;
-  }
-  p->ready.notify_one();  // an idle worker beyond the pool's size ends
+unsigned idle_task_threads_for_testing() {
+  Pool& p = tasks();
+  std::lock_guard lock(p.mutex);
+  return p.idle;
 }
 
 }  // namespace hullscope::common
