@@ -13,6 +13,12 @@ if [ -x "$build/page_test_host" ]; then
   echo "== page_bench"
   HULLSCOPE_BUILD="$(cd "$build" && pwd)" node bench/page_bench.mjs
 fi
+# Calls through the page test host of the same build: the cached loads and a quick command,
+# alone and 64 at once.
+if [ -x "$build/page_test_host" ] && [ -x "$build/write_install" ]; then
+  echo "== host_calls"
+  node bench/host_calls.mjs --build "$(cd "$build" && pwd)"
+fi
 # Commands beside folder loads on a slow disk (the preload library of the same build).
 if [ -x "$build/page_test_host" ] && [ -f "$build/libslow_disk.so" ]; then
   echo "== slow_disk"
