@@ -22,13 +22,13 @@
 // the 64 callers (default 5; the quick command alone 4 times as many).
 import http from 'node:http';
 import net from 'node:net';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
+import { startHostProcess } from './host_process.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const CALLERS = 64;
@@ -135,27 +135,13 @@ function invokeOn(socket, url, command) {
 }
 
 async function startHost(program, dataHome) {
-  const proc = spawn(program, ['--port', '0'], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const exited = new Promise((resolve) => proc.once('exit', resolve));
-  const lines = readline.createInterface({ input: proc.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once('line', resolve);
-    exited.then((code) => reject(new Error(`page_test_host ended (${code})`)));
-  });
-  lines.on('line', () => {}); // the command log is drained, never read
+  const host = await startHostProcess(program, dataHome);
   return {
-    url,
+    ...host,
     // Minor page faults of the host so far (/proc/<pid>/stat, field 10).
     async faults() {
-      const stat = await readFile(`/proc/${proc.pid}/stat`, 'utf8');
+      const stat = await readFile(`/proc/${host.pid}/stat`, 'utf8');
       return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[7]);
-    },
-    async stop() {
-      proc.kill('SIGTERM');
-      await exited;
     },
   };
 }

@@ -15,13 +15,13 @@
 //
 // --build: the build folder with slow_disk, write_install and page_test_host (default:
 // HULLSCOPE_BUILD, else build-release); --host: another page_test_host to time (another build).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
+import { startHostProcess } from './host_process.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -49,20 +49,11 @@ function options() {
 }
 
 async function startHost(program, dataHome, env = {}) {
-  const proc = spawn(program, ['--port', '0'], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, ...env },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const exited = new Promise((resolve) => proc.once('exit', resolve));
-  const lines = readline.createInterface({ input: proc.stdout });
-  const url = await new Promise((resolve, reject) => {
-    lines.once('line', resolve);
-    exited.then((code) => reject(new Error(`page_test_host ended (${code})`)));
-  });
-  lines.on('line', () => {}); // the command log is drained, never read
+  const host = await startHostProcess(program, dataHome, env);
   return {
+    ...host,
     async invoke(command, args) {
-      const res = await fetch(new URL(`/invoke/${command}`, url), {
+      const res = await fetch(new URL(`/invoke/${command}`, host.url), {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(args ?? {}),
@@ -70,10 +61,6 @@ async function startHost(program, dataHome, env = {}) {
       const body = await res.text();
       if (res.status !== 200) throw new Error(`${command}: ${res.status} ${body.slice(0, 200)}`);
       return body;
-    },
-    async stop() {
-      proc.kill('SIGTERM');
-      await exited;
     },
   };
 }
