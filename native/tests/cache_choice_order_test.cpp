@@ -209,46 +209,46 @@ TEST(ChoiceOrder, AnAbandonedImportThatAnsweredStandsWhenItsWindowClosed) {
   expect_start_on(s, s.b);
 }
 
-// One window: the import of b is abandoned for c, b answers, then c fails.
-TEST(ChoiceOrder, AnAbandonedImportThatAnsweredStandsWhenTheNewerOneFails) {
-  ChoiceSetup s;
-  start_log_capture();
-  s.imported(s.a);
-  {
-    LoadHold hold;
-    auto chose_b = hold.start(s.paths, kChosen, s.b);
-    auto chose_c = hold.start(s.paths, kChosen, s.c);
-    hold.release(s.b.string());
-    ASSERT_TRUE(chose_b->join());
-    s.break_folder(s.c);
-    hold.release(s.c.string());
-    ASSERT_FALSE(chose_c->join());
+// Over a cache of a, an import of b answers while a newer import is under way, which then
+// fails: b stands.
+TEST(ChoiceOrder, AnImportThatAnsweredStandsWhenTheNewerOneFails) {
+  struct Case {
+    const char* what;
+    bool newer_of_a;  // the newer import: a again ("刷新数据"), else c
+    bool a_lists_meanwhile;
+  };
+  const Case cases[] = {
+      // One window: the import of b is abandoned for c.
+      {"c chosen after b", false, false},
+      // One window imports b while another chooses a again, and a third, started on a, loads
+      // a's other lists meanwhile: those were written for a choice that had not answered, and
+      // keep nothing out.
+      {"a chosen again after b, a's other lists loaded meanwhile", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChoiceSetup s;
+    const fs::path& newer = c.newer_of_a ? s.a : s.c;
+    start_log_capture();
+    s.imported(s.a);
+    {
+      LoadHold hold;
+      auto chose_b = hold.start(s.paths, kChosen, s.b);
+      auto chose_newer = hold.start(s.paths, kChosen, newer,
+                                    c.newer_of_a ? FolderCache::Rescan : FolderCache::Reuse);
+      if (c.a_lists_meanwhile) {
+        ASSERT_TRUE(s.load(kNames, s.a));
+        ASSERT_TRUE(s.load(kOthers, s.a));
+      }
+      hold.release(s.b.string());
+      ASSERT_TRUE(chose_b->join());
+      s.break_folder(newer);
+      hold.release(newer.string());
+      ASSERT_FALSE(chose_newer->join());
+    }
+    end_log_capture();
+    expect_start_on(s, s.b);
   }
-  end_log_capture();
-  expect_start_on(s, s.b);
-}
-
-// Over a cache of a, one window imports b while another chooses a again ("刷新数据"), and a
-// third, started on a, loads a's other lists meanwhile; b answers, then a's import fails. Those
-// lists were written for a choice that has not answered, and keep nothing out.
-TEST(ChoiceOrder, ListsWrittenForAChoiceUnderWayKeepNoOlderAnswerOut) {
-  ChoiceSetup s;
-  start_log_capture();
-  s.imported(s.a);
-  {
-    LoadHold hold;
-    auto chose_b = hold.start(s.paths, kChosen, s.b);
-    auto chose_a = hold.start(s.paths, kChosen, s.a, FolderCache::Rescan);
-    ASSERT_TRUE(s.load(kNames, s.a));
-    ASSERT_TRUE(s.load(kOthers, s.a));
-    hold.release(s.b.string());
-    ASSERT_TRUE(chose_b->join());
-    s.break_folder(s.a);
-    hold.release(s.a.string());
-    ASSERT_FALSE(chose_a->join());
-  }
-  end_log_capture();
-  expect_start_on(s, s.b);
 }
 
 // Random orders of imports ("刷新数据" among them) and other lists' loads over a, b and c in one
