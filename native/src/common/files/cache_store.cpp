@@ -340,12 +340,11 @@ Result<std::optional<CheckedList>> read_checked_list(const AppPaths& paths, std:
     if (!files) return fail(files.error());
     std::optional<CacheMeta> meta = read_stored_meta(*files, check, first);
     if (!meta) return None{};
-    const bool folder_known = folder_checked && same_installation(*folder_checked, *meta);
-    if (check.reads_game_folder && !folder_known) {
-      { const CacheLock released = std::move(*lock); }
-      if (const auto& hook = stored_folder_check_hook()) hook(kind, meta->game_dir);
-    }
-    if (!folder_known) {
+    if (!folder_checked || !same_installation(*folder_checked, *meta)) {
+      if (check.reads_game_folder) {
+        { const CacheLock released = std::move(*lock); }
+        if (const auto& hook = stored_folder_check_hook()) hook(kind, meta->game_dir);
+      }
       auto belongs = check.belongs(*meta);
       if (!belongs) return fail(belongs.error());
       if (!*belongs) return None{};
