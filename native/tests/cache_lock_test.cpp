@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 namespace common = hullscope::common;
 using hullscope::testing_support::CommandEnv;
 using hullscope::testing_support::Finished;
+using hullscope::testing_support::Holds;
 using hullscope::testing_support::PendingCall;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -213,8 +214,8 @@ TEST_F(CacheLockCalls, CommandsWithoutTheCacheAnswerWhileCacheCallsWait) {
   ASSERT_TRUE(writer.held());
   hullscope::testing_support::start_log_capture();
   std::vector<PendingCall> waiting;
-  // As many as leave a task thread to each of the others: waiting calls count toward the bound.
-  for (size_t i = 0; i < common::kTaskThreads - std::size(others); ++i)
+  // More than there are task threads: the others still find threads of their own.
+  for (size_t i = 0; i < 5 * common::kTaskThreads; ++i)
     waiting.push_back(
         hullscope::testing_support::start_command(i % 2 ? "load_data" : "clear_cache", "{}", ctx));
   for (const auto& o : others) {
@@ -236,6 +237,44 @@ TEST_F(CacheLockCalls, CommandsWithoutTheCacheAnswerWhileCacheCallsWait) {
   hullscope::testing_support::end_log_capture();
 }
 
+// A call's wait for the lock counts from the call: one that waited for a task thread behind other
+// cache calls as long as the bound fails at once, however many there are.
+TEST_F(CacheLockCalls, ACallThatWaitedForAThreadAsLongAsTheBoundFailsAtOnce) {
+  const std::vector<CacheCall> calls = cache_calls(game_);
+  ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
+  LockHolder writer(lock_file(), LOCK_EX);
+  ASSERT_TRUE(writer.held());
+  // As when the first calls of a flood have waited their time: the program has found the lock
+  // held by the other program.
+  ASSERT_EQ(quiet("get_cached_meta").reply.body, kBusy);
+  // Far longer than the guard below: a call that waited for the lock at all would miss it.
+  common::set_cache_lock_wait_for_testing(std::chrono::minutes(10));
+  // The threads cache calls may take, kept by tasks the test holds, as calls waiting would.
+  Holds share;
+  for (unsigned i = 0; i < common::kCacheTaskThreads; ++i)
+    common::post_task(share.held(), common::TaskKind::cache);
+  ASSERT_TRUE(share.wait_begun(common::kCacheTaskThreads));
+
+  hullscope::testing_support::start_log_capture();
+  std::vector<PendingCall> queued;
+  for (size_t i = 0; i < 5 * common::kTaskThreads; ++i)
+    queued.push_back(start(calls[i % calls.size()].name, calls[i % calls.size()].args));
+  size_t early = 0;
+  for (const auto& c : queued) early += answered(c);
+  EXPECT_EQ(early, 0u) << "cache calls ran past their share of the threads";
+  // Their time runs out while they wait for a thread.
+  common::add_to_task_waits_for_testing(std::chrono::minutes(10));
+  share.release();
+  for (size_t i = 0; i < queued.size(); ++i) {
+    const CacheCall& c = calls[i % calls.size()];
+    ASSERT_TRUE(answered_within(queued[i], 60)) << c.name << " waited for the lock again";
+    auto f = hullscope::testing_support::finish(std::move(queued[i]));
+    EXPECT_EQ(f.answers, 1u);
+    EXPECT_EQ(f.reply.body, c.prefix + kBusy) << c.name;
+  }
+  hullscope::testing_support::end_log_capture();
+}
+
 // An operation of this program that keeps the lock is waited for no longer than another
 // program's hold: the calls fail in time, naming this program; but when that operation itself
 // waits for another program's lock file, the calls name the other program, the real cause.
@@ -245,7 +284,7 @@ TEST_F(CacheLockCalls, AWaitForThisProgramsHoldEndsInTimeWithItsCause) {
   const std::string here(common::kCacheBusyHereText);
   {
     auto held = common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
-                                        common::CacheLock::deadline_from_now());
+                                        common::CacheLock::call_deadline());
     ASSERT_TRUE(held);
     for (const auto& c : calls)
       EXPECT_EQ(quiet(c.name, c.args).reply.body, c.prefix + here) << c.name;
@@ -294,7 +333,7 @@ TEST_F(CacheLockCalls, CallsWaitingForAHeldLockKeepToTheThreadBound) {
       ASSERT_TRUE(other->held());
     } else {
       own.emplace(common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
-                                          common::CacheLock::deadline_from_now()));
+                                          common::CacheLock::call_deadline()));
       ASSERT_TRUE(*own);
     }
     hullscope::testing_support::start_log_capture();
@@ -303,12 +342,13 @@ TEST_F(CacheLockCalls, CallsWaitingForAHeldLockKeepToTheThreadBound) {
       const std::string& name = waiting[i % std::size(waiting)];
       calls.push_back(start(name, name == "load_from_dir" ? folder_args(game_) : "{}"));
     }
-    // Once every task thread waits, their number is sampled while the other calls queue.
+    // Once every task thread cache calls may take waits, their number is sampled while the
+    // other calls queue.
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (hullscope::testing_support::task_thread_ids().size() < common::kTaskThreads &&
+    while (hullscope::testing_support::task_thread_ids().size() < common::kCacheTaskThreads &&
            std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(hullscope::testing_support::task_thread_ids().size(), common::kTaskThreads);
+    ASSERT_GE(hullscope::testing_support::task_thread_ids().size(), common::kCacheTaskThreads);
     size_t most = 0;
     for (int sample = 0; sample < 200; ++sample) {
       most = std::max(most, hullscope::testing_support::task_thread_ids().size());

@@ -70,7 +70,7 @@ TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
   (void)parallel_for_captured(64, 1, [](size_t) {});  // the parent's workers are up
   hullscope::testing_support::IdleTaskThreadsStay stay;
   std::atomic<bool> ran_in_parent{false};
-  post_task([&] { ran_in_parent = true; });
+  post_task([&] { ran_in_parent = true; }, TaskKind::other);
   const auto idle_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!(ran_in_parent && idle_task_threads_for_testing() > 0) &&
          std::chrono::steady_clock::now() < idle_by)
@@ -87,7 +87,7 @@ TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
       const int posts = kChildThreadsRun ? 50 : 0;
       for (int i = 0; i < posts; ++i) {
         post_to_workers([&] { ++ran; });
-        post_task([&] { ++ran; });
+        post_task([&] { ++ran; }, TaskKind::other);
       }
       std::vector<int> values(500, 0);
       (void)parallel_for_captured(values.size(), 1, [&](size_t i) { values[i] = 1; });

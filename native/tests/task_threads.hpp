@@ -4,8 +4,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -27,6 +31,43 @@ inline std::set<pid_t> task_thread_ids() {
   }
   return ids;
 }
+
+// Only a guard: a task that never begins comes near it.
+inline constexpr auto kHoldGuard = std::chrono::seconds(60);
+
+// Tasks that stay until released, and count how many have begun.
+class Holds {
+ public:
+  std::function<void()> held() {
+    return [s = state_] {
+      std::unique_lock lock(s->mutex);
+      ++s->begun;
+      s->changed.notify_all();
+      s->changed.wait(lock, [&] { return s->released; });
+    };
+  }
+  bool wait_begun(size_t n) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, kHoldGuard, [&] { return state_->begun >= n; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->released = true;
+    }
+    state_->changed.notify_all();
+  }
+  ~Holds() { release(); }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t begun = 0;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // Idle task threads stay while it lasts, so that a test's verdict never depends on whether a
 // thread outlived a slow moment of the machine.

@@ -25,7 +25,9 @@
 using namespace hullscope;
 using common::post_task;
 using common::post_to_workers;
+using common::TaskKind;
 using testing_support::CommandEnv;
+using testing_support::Holds;
 using testing_support::PendingCall;
 namespace fs = std::filesystem;
 
@@ -33,40 +35,6 @@ namespace {
 
 // Generous: only a call that never starts comes near it.
 constexpr auto kHangGuard = std::chrono::seconds(60);
-
-// Tasks that stay until released, and count how many have begun.
-class Holds {
- public:
-  std::function<void()> held() {
-    return [s = state_] {
-      std::unique_lock lock(s->mutex);
-      ++s->begun;
-      s->changed.notify_all();
-      s->changed.wait(lock, [&] { return s->released; });
-    };
-  }
-  bool wait_begun(size_t n) {
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, kHangGuard, [&] { return state_->begun >= n; });
-  }
-  void release() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->released = true;
-    }
-    state_->changed.notify_all();
-  }
-  ~Holds() { release(); }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t begun = 0;
-    bool released = false;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 size_t pool_size() { return std::max(2u, std::thread::hardware_concurrency()); }
 
@@ -136,7 +104,7 @@ TEST_F(CommandsBesideScans, CommandsBeginWhileEveryWorkerIsHeld) {
 }
 
 // Past the bound, tasks wait and then run in the order posted, never more than the bound at
-// once; a task waiting on another program leaves its place to the others.
+// once.
 TEST(TaskThreads, PastTheBoundTasksRunInOrderOnceOneEnds) {
   struct Runs {
     std::mutex mutex;
@@ -154,21 +122,23 @@ TEST(TaskThreads, PastTheBoundTasksRunInOrderOnceOneEnds) {
     };
   };
   Holds first;
-  post_task(counted(first.held()));
+  post_task(counted(first.held()), TaskKind::other);
   Holds rest;
-  for (unsigned i = 1; i < common::kTaskThreads; ++i) post_task(counted(rest.held()));
+  for (unsigned i = 1; i < common::kTaskThreads; ++i)
+    post_task(counted(rest.held()), TaskKind::other);
   ASSERT_TRUE(first.wait_begun(1));
   ASSERT_TRUE(rest.wait_begun(common::kTaskThreads - 1));
 
   auto done = std::make_shared<Holds>();
   for (int i = 0; i < 3; ++i)
     post_task(counted([runs, done, i] {
-      {
-        std::lock_guard lock(runs->mutex);
-        runs->order.push_back(i);
-      }
-      done->held()();  // never holds: released below before any of them can start
-    }));
+                {
+                  std::lock_guard lock(runs->mutex);
+                  runs->order.push_back(i);
+                }
+                done->held()();  // never holds: released below before any of them can start
+              }),
+              TaskKind::other);
   done->release();
   {
     std::lock_guard lock(runs->mutex);
@@ -198,13 +168,15 @@ TEST(TaskThreads, IdleThreadsTakeTheNextTasks) {
     auto ran = std::make_shared<Ran>();
     Holds holds;
     for (unsigned i = 0; i < kTasks; ++i)
-      post_task([ran, hold = holds.held()] {
-        {
-          std::lock_guard lock(ran->mutex);
-          ran->on.insert(::gettid());
-        }
-        hold();
-      });
+      post_task(
+          [ran, hold = holds.held()] {
+            {
+              std::lock_guard lock(ran->mutex);
+              ran->on.insert(::gettid());
+            }
+            hold();
+          },
+          TaskKind::cache);
     EXPECT_TRUE(holds.wait_begun(kTasks));
     std::lock_guard lock(ran->mutex);
     return ran->on;
@@ -226,4 +198,57 @@ TEST(TaskThreads, IdleThreadsTakeTheNextTasks) {
       << "a thread was started while others waited idle";
   const std::set<pid_t> after = testing_support::task_thread_ids();
   EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+}
+
+// Tasks that may wait for the cache take no more than their share of the threads: past it they
+// wait, in the order posted, while the other tasks still start at once; and each knows, once,
+// how long it waited for its thread.
+TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
+  using namespace std::chrono_literals;
+  Holds cache;
+  for (unsigned i = 0; i < common::kCacheTaskThreads; ++i) post_task(cache.held(), TaskKind::cache);
+  ASSERT_TRUE(cache.wait_begun(common::kCacheTaskThreads));
+
+  struct Queued {
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::chrono::steady_clock::duration> waited, asked_again;
+  };
+  auto queued = std::make_shared<Queued>();
+  auto done = std::make_shared<Holds>();
+  constexpr int kQueued = 3;
+  for (int i = 0; i < kQueued; ++i)
+    post_task(
+        [queued, done, i] {
+          {
+            std::lock_guard lock(queued->mutex);
+            queued->order.push_back(i);
+            queued->waited.push_back(common::take_time_waited_for_thread());
+            queued->asked_again.push_back(common::take_time_waited_for_thread());
+          }
+          done->held()();  // never holds: released before the cache tasks are
+        },
+        TaskKind::cache);
+  done->release();
+  Holds others;
+  for (unsigned i = 0; i < common::kTaskThreads - common::kCacheTaskThreads; ++i)
+    post_task(others.held(), TaskKind::other);
+  EXPECT_TRUE(others.wait_begun(common::kTaskThreads - common::kCacheTaskThreads))
+      << "tasks that need no cache waited behind the cache's share";
+  {
+    std::lock_guard lock(queued->mutex);
+    EXPECT_TRUE(queued->order.empty()) << "a cache task ran past its share";
+  }
+
+  // As if they had waited an hour: the wait each one reads is at least that.
+  common::add_to_task_waits_for_testing(1h);
+  cache.release();
+  ASSERT_TRUE(done->wait_begun(kQueued));
+  std::lock_guard lock(queued->mutex);
+  EXPECT_EQ(queued->order, (std::vector<int>{0, 1, 2}));
+  for (int i = 0; i < kQueued; ++i) {
+    EXPECT_GE(queued->waited[i], 1h) << i;
+    EXPECT_EQ(queued->asked_again[i].count(), 0) << i;
+  }
+  others.release();
 }

@@ -1,9 +1,9 @@
 #include "platform/task_runtime.hpp"
 
-#include "common/threads/worker_pool.hpp"
-
 namespace hullscope::platform {
 
-void spawn_task(std::function<void()> task) { common::post_task(std::move(task)); }
+void spawn_task(std::function<void()> task, common::TaskKind kind) {
+  common::post_task(std::move(task), kind);
+}
 
 }  // namespace hullscope::platform

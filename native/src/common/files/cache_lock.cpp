@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/threads/worker_pool.hpp"
+
 namespace hullscope::common {
 namespace {
 
@@ -37,6 +39,11 @@ std::shared_timed_mutex& process_lock() {
 // How many holders of the process-wide lock wait for the lock file now: a call that does not
 // get the process-wide lock meanwhile waits, in truth, for the other program.
 std::atomic<int> g_file_waits{0};
+// Whether the last take that looked at the lock file found it held by another program. A call
+// whose time ran out in the queue takes no wait of its own: when it misses the process-wide
+// lock, the holder may be another such call, which had no time to wait either and fails for
+// the other program.
+std::atomic<bool> g_file_held_elsewhere{false};
 
 // Beside the cache folder, not in it: clearing removes the folder, and a lock file removed
 // and made anew while a program waits on the old one would let two programs in at once.
@@ -170,6 +177,7 @@ FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
   auto had =
       flock_until(fd->get(), mode == CacheLock::Mode::alone ? LOCK_EX : LOCK_SH, deadline, waiting);
   if (!had) return unusable(cache_dir.parent_path() / kLockFileName, had.error().message);
+  g_file_held_elsewhere = !*had;
   if (!*had) return busy();
   return fd;
 }
@@ -179,7 +187,8 @@ template <class Lock>
 Result<void> take_process_lock(Lock& lock, CacheLock::Deadline deadline) {
   lock = Lock(process_lock(), deadline);
   if (lock) return {};
-  return fail(std::string(g_file_waits > 0 ? kCacheBusyText : kCacheBusyHereText));
+  return fail(
+      std::string(g_file_waits > 0 || g_file_held_elsewhere ? kCacheBusyText : kCacheBusyHereText));
 }
 
 }  // namespace
@@ -195,8 +204,8 @@ void set_cache_lock_busy_hook_for_testing(std::function<void()> hook) {
 }
 bool cache_lock_holder_waits_for_file_for_testing() { return g_file_waits > 0; }
 
-CacheLock::Deadline CacheLock::deadline_from_now() {
-  return Clock::now() + std::chrono::milliseconds(g_wait_ms.load());
+CacheLock::Deadline CacheLock::call_deadline() {
+  return Clock::now() + std::chrono::milliseconds(g_wait_ms.load()) - take_time_waited_for_thread();
 }
 
 Result<CacheLock> CacheLock::take(const fs::path& cache_dir, Mode mode, Deadline deadline) {

@@ -48,8 +48,10 @@ class CacheLock {
   enum class Mode { shared, alone };
   using Deadline = std::chrono::steady_clock::time_point;
 
-  // The end of a wait that starts now.
-  static Deadline deadline_from_now();
+  // The end of a wait that starts now: the bound from now, less what the call of this thread
+  // waited for its task thread, the first time a call asks; so a call that waited in the queue
+  // as long as the bound waits no more and fails at once when the lock is not free.
+  static Deadline call_deadline();
 
   // The lock of `mode` for the cache folder `cache_dir` (an empty one: the process-wide lock
   // only); the process-wide lock and then the lock file are waited for until `deadline`, then

@@ -138,7 +138,7 @@ std::vector<std::string> empty_cache_folder(
 Result<void> clear_cache_dir(const AppPaths& paths) {
   auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
-  auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+  auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::call_deadline());
   if (!lock) return fail(lock.error());
   // Listed before the clearing counts: one that cannot be listed changes nothing.
   std::optional<std::vector<fs::directory_entry>> entries;
@@ -192,7 +192,7 @@ void set_stored_folder_check_hook_for_testing(
 Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choice) {
   auto dir = cache_dir(paths);
   if (!dir) return fail(dir.error());
-  auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+  auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::call_deadline());
   // A busy cache fails the load at once, as every cache call; a lock file that cannot serve
   // (a read-only data folder) only keeps this load from writing.
   if (!lock && cache_busy(lock.error())) return fail(lock.error());
@@ -213,7 +213,7 @@ ChoiceGuard::~ChoiceGuard() {
   try {
     auto dir = cache_dir(paths_);
     if (!dir) return;
-    auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+    auto lock = CacheLock::take(*dir, CacheLock::Mode::alone, CacheLock::call_deadline());
     Result<void> withdrawn = lock ? withdraw_choice(turn_files(*dir), turn_) : fail(lock.error());
     // Left recorded, the choice still counts until its program ends.
     if (!withdrawn) log_line("[cache][warn] 无法撤回本次选择：" + withdrawn.error().message);
@@ -284,7 +284,7 @@ void back_up_list(const fs::path& list, std::string_view bytes) {
 }
 
 Result<CacheLock> lock_for_reading(const AppPaths& paths, bool always_alone) {
-  const auto deadline = CacheLock::deadline_from_now();
+  const auto deadline = CacheLock::call_deadline();
   auto dir = cache_dir(paths);
   if (!dir) return CacheLock::take({}, CacheLock::Mode::shared, deadline);
   if (!always_alone) {
@@ -410,7 +410,7 @@ Result<CacheWrite> write_pair(const Paths& paths, const CacheMeta& meta, std::st
   const fs::path dir = paths.meta.parent_path();
   const TurnFiles turn_paths = turn_files(dir);
   {
-    auto lock = CacheLock::take(dir, CacheLock::Mode::alone, CacheLock::deadline_from_now());
+    auto lock = CacheLock::take(dir, CacheLock::Mode::alone, CacheLock::call_deadline());
     if (!lock) return fail(lock.error());
     // First what a killed run committed: its replace completed, so the meta file is the last one.
     if (replace_interrupted(dir)) finish_interrupted_replace(dir);

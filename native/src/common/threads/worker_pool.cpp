@@ -6,9 +6,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace hullscope::common {
 namespace {
@@ -18,6 +20,28 @@ using Clock = std::chrono::steady_clock;
 std::atomic<long long> g_task_idle_ms{
     std::chrono::duration_cast<std::chrono::milliseconds>(kTaskThreadIdle).count()};
 
+// Added to every reading of the clock that times a task's wait for its thread (a test seam):
+// only differences of those readings are used, so it never needs to go back.
+std::atomic<Clock::rep> g_wait_clock_offset{0};
+Clock::time_point wait_clock() { return Clock::now() + Clock::duration(g_wait_clock_offset); }
+
+// The wait for a thread of the task this thread runs, until the task asks for it.
+thread_local Clock::duration t_waited_for_thread{};
+
+struct Queued {
+  std::function<void()> run;
+  Clock::time_point posted;
+  unsigned long long order;
+};
+
+// Runs a task that was queued, its wait for a thread kept for it to ask.
+void run_queued(Queued& q) {
+  t_waited_for_thread = wait_clock() - q.posted;
+  q.run();
+  q.run = nullptr;  // what it holds goes before the next task
+  t_waited_for_thread = {};
+}
+
 // The worker pool's threads are started at once and wait for work for good; task threads are
 // started as tasks come and end once idle for the task idle time.
 enum class Kind { workers, tasks };
@@ -25,16 +49,37 @@ enum class Kind { workers, tasks };
 struct Pool {
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<std::function<void()>> queue;
+  std::deque<Queued> queued[2];  // by TaskKind, each in the order posted
   const unsigned size;
+  const unsigned cache_share;  // threads that may run cache tasks at once
   const Kind kind;
-  unsigned threads = 0;  // started and not ended
-  unsigned idle = 0;     // of those, waiting for a task
+  unsigned threads = 0;        // started and not ended
+  unsigned idle = 0;           // of those, waiting for a task
+  unsigned running_cache = 0;  // of those, running a cache task
+  unsigned long long posts = 0;
 
-  Pool(unsigned size, Kind kind) : size(size), kind(kind) {
+  Pool(unsigned size, unsigned cache_share, Kind kind)
+      : size(size), cache_share(cache_share), kind(kind) {
     if (kind == Kind::tasks) return;
     std::lock_guard lock(mutex);
     for (unsigned i = 0; i < size; ++i) start_thread();
+  }
+
+  std::deque<Queued>& queue(TaskKind k) { return queued[static_cast<int>(k)]; }
+
+  // With `mutex` held: the queued tasks a free thread may take now.
+  size_t runnable() {
+    return queue(TaskKind::other).size() +
+           std::min<size_t>(queue(TaskKind::cache).size(), cache_share - running_cache);
+  }
+
+  // With `mutex` held and runnable() > 0: the kind of the first posted task a thread may take.
+  TaskKind next_kind() {
+    auto& cache = queue(TaskKind::cache);
+    auto& other = queue(TaskKind::other);
+    if (cache.empty() || running_cache == cache_share) return TaskKind::other;
+    if (other.empty() || cache.front().order < other.front().order) return TaskKind::cache;
+    return TaskKind::other;
   }
 
   // With `mutex` held. A thread that cannot be started leaves the pool smaller.
@@ -48,12 +93,13 @@ struct Pool {
     }
   }
 
-  // With `mutex` held: whether a task came before the idle time ran out. The idle time is read
-  // again at every wake, so that the test seam reaches the threads idle already.
+  // With `mutex` held: whether a task a thread may take came before the idle time ran out. The
+  // idle time is read again at every wake, so that the test seam reaches the threads idle
+  // already.
   bool wait_for_task(std::unique_lock<std::mutex>& lock) {
     ++idle;
     const auto since = Clock::now();
-    while (queue.empty()) {
+    while (runnable() == 0) {
       if (kind == Kind::workers) {
         ready.wait(lock);
         continue;
@@ -63,7 +109,7 @@ struct Pool {
       ready.wait_until(lock, until);
     }
     --idle;
-    return !queue.empty();
+    return runnable() > 0;
   }
 
   void work() {
@@ -71,16 +117,22 @@ struct Pool {
     pthread_setname_np(pthread_self(), kind == Kind::tasks ? "hullscope-task" : "hullscope-work");
     std::unique_lock lock(mutex);
     for (;;) {
-      if (queue.empty() && !wait_for_task(lock)) {
+      if (runnable() == 0 && !wait_for_task(lock)) {
         --threads;
         return;
       }
-      std::function<void()> task = std::move(queue.front());
-      queue.pop_front();
+      const TaskKind k = next_kind();
+      Queued task = std::move(queue(k).front());
+      queue(k).pop_front();
+      if (k == TaskKind::cache) ++running_cache;
       lock.unlock();
-      task();
-      task = nullptr;  // what it holds goes before the lock is taken again
+      run_queued(task);
       lock.lock();
+      if (k != TaskKind::cache) continue;
+      --running_cache;
+      // The cache task queued next may run now: this thread takes the first task it may, which
+      // can be another kind's, so an idle thread is woken for it.
+      if (!queue(TaskKind::cache).empty() && idle > 0) ready.notify_one();
     }
   }
 };
@@ -111,21 +163,22 @@ void after_fork_in_child() {
   g_current_mutex.unlock();
 }
 
-Pool& current(Pool*& slot, unsigned size, Kind kind) {
+Pool& current(Pool*& slot, unsigned size, unsigned cache_share, Kind kind) {
   std::lock_guard lock(g_current_mutex);
   if (!slot) {
     static const bool registered =
         pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
     (void)registered;
-    slot = new Pool(size, kind);
+    slot = new Pool(size, cache_share, kind);
   }
   return *slot;
 }
 
 Pool& workers() {
-  return current(g_workers, std::max(2u, std::thread::hardware_concurrency()), Kind::workers);
+  const unsigned size = std::max(2u, std::thread::hardware_concurrency());
+  return current(g_workers, size, size, Kind::workers);
 }
-Pool& tasks() { return current(g_tasks, kTaskThreads, Kind::tasks); }
+Pool& tasks() { return current(g_tasks, kTaskThreads, kCacheTaskThreads, Kind::tasks); }
 
 }  // namespace
 
@@ -133,18 +186,21 @@ void post_to_workers(std::function<void()> task) {
   Pool& p = workers();
   {
     std::lock_guard lock(p.mutex);
-    p.queue.push_back(std::move(task));
+    p.queue(TaskKind::other).push_back({std::move(task), wait_clock(), p.posts++});
   }
   p.ready.notify_one();
 }
 
-void post_task(std::function<void()> task) {
+void post_task(std::function<void()> task, TaskKind kind) {
   Pool& p = tasks();
   std::unique_lock lock(p.mutex);
-  p.queue.push_back(std::move(task));
+  auto& queue = p.queue(kind);
+  queue.push_back({std::move(task), wait_clock(), p.posts++});
+  // Past its share, a cache task is taken by a thread whose cache task ends.
+  if (kind == TaskKind::cache && queue.size() > p.cache_share - p.running_cache) return;
   // Idle threads woken but not yet up still count as idle, and their tasks as queued: each
   // queued task has a thread coming for it while there are as many idle ones.
-  if (p.idle >= p.queue.size()) {
+  if (p.idle >= p.runnable()) {
     lock.unlock();
     p.ready.notify_one();
     return;
@@ -152,10 +208,18 @@ void post_task(std::function<void()> task) {
   if (p.threads < p.size && p.start_thread()) return;
   if (p.threads > 0) return;  // taken when a running task ends
   // Nothing would ever take it: the pool's workers run it, late but answered.
-  task = std::move(p.queue.back());
-  p.queue.pop_back();
+  auto queued = std::make_shared<Queued>(std::move(queue.back()));
+  queue.pop_back();
   lock.unlock();
-  post_to_workers(std::move(task));
+  post_to_workers([queued] { run_queued(*queued); });
+}
+
+std::chrono::steady_clock::duration take_time_waited_for_thread() {
+  return std::exchange(t_waited_for_thread, {});
+}
+
+void add_to_task_waits_for_testing(std::chrono::steady_clock::duration more) {
+  g_wait_clock_offset += more.count();
 }
 
 void set_task_thread_idle_for_testing(std::chrono::milliseconds idle) {
