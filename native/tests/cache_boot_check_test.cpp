@@ -12,6 +12,7 @@
 
 #include "log_capture.hpp"
 #include "turn_loads.hpp"
+#include "without_rights.hpp"
 
 namespace fs = std::filesystem;
 using namespace hullscope::common;
@@ -22,16 +23,22 @@ namespace {
 // Only a guard: a step still unanswered after it waits for the hung check.
 constexpr auto kHangGuard = std::chrono::minutes(2);
 
-// A cache of a, and a start whose check of a hangs until the test lets it go.
+// A cache of a, and a start whose check of a hangs until the test lets it go. `without_rights`:
+// the start runs as a user whom permission bits keep out.
 struct HungStart : TurnSetup {
   LoadHold hold{set_stored_folder_check_hook_for_testing};
   std::future<Result<NamesList>> start;
+  std::string a_hash;  // a's fingerprint as the cache keeps it
 
-  HungStart() {
+  explicit HungStart(bool without_rights = false) {
     start_log_capture();
     EXPECT_EQ(said(load(kChosen, a)), "ok vanilla m1");
+    a_hash = compute_env_hash(a.string()).value_or("<none>");
     hold.arm(a.string());
-    start = std::async(std::launch::async, [this] { return boot(kChosen); });
+    start = std::async(std::launch::async, [this, without_rights] {
+      if (without_rights) thread_without_rights();
+      return boot(kChosen);
+    });
     hold.wait_held(a.string());
     end_log_capture();
   }
@@ -58,18 +65,23 @@ struct HungStart : TurnSetup {
     std::string answer = said(start.get());
     return {std::move(answer), end_log_capture()};
   }
-  // `text` with {a}, {b} and {cache} filled in.
+  // `text` with {a}, {b}, {cache}, and a's fingerprint as cached, {a_hash}, and as it is now,
+  // {a_now}, filled in.
   std::string filled(std::string text) const {
-    for (auto [mark, path] :
-         {std::pair{"{a}", a}, std::pair{"{b}", b}, std::pair{"{cache}", cache}})
+    const std::string a_now = compute_env_hash(a.string()).value_or("<none>");
+    for (auto [mark, value] : {std::pair{"{a}", a.string()}, std::pair{"{b}", b.string()},
+                               std::pair{"{cache}", cache.string()}, std::pair{"{a_hash}", a_hash},
+                               std::pair{"{a_now}", a_now}})
       for (size_t at; (at = text.find(mark)) != std::string::npos;)
-        text.replace(at, std::string_view(mark).size(), path.string());
+        text.replace(at, std::string_view(mark).size(), value);
     return text;
   }
 };
 
 const char* const kHitA = "[cache][boot] 直接使用有效缓存（chosen，目录：{a}）\n";
 const char* const kHitB = "[cache][boot] 直接使用有效缓存（chosen，目录：{b}）\n";
+const char* const kMissing =
+    "[cache] 启动校验：缓存文件不存在 meta:{cache}/meta.json data:{cache}/chosen.json\n";
 
 TEST(CacheBootCheck, ImportsAnswerAndWriteWhileTheStoredFolderHangs) {
   HungStart s;
@@ -107,8 +119,7 @@ TEST(CacheBootCheck, TheReleasedCheckAnswersWhatTheCacheHoldsByThen) {
       {"a's other list written", [](HungStart& s) { ASSERT_TRUE(s.load(kNames, s.a)); },
        "ok vanilla m1", kHitA},
       {"b imported", import_b, "ok vanilla", kHitB},
-      {"cleared", clear, "NEED_GAME_DIR",
-       "[cache] 启动校验：缓存文件不存在 meta:{cache}/meta.json data:{cache}/chosen.json\n"},
+      {"cleared", clear, "NEED_GAME_DIR", kMissing},
       {"cleared, then b imported",
        [&](HungStart& s) {
          clear(s);
@@ -131,6 +142,55 @@ TEST(CacheBootCheck, TheReleasedCheckAnswersWhatTheCacheHoldsByThen) {
     EXPECT_EQ(answer, s.filled(c.answer));
     EXPECT_EQ(lines, s.filled(c.lines));
   }
+}
+
+// The stored folder changed while its check was under way: that check cannot vouch for it, yet
+// what the start answers is what the cache holds by then. Only when it still holds a's lists
+// does the start answer the check's verdict on a.
+TEST(CacheBootCheck, AFolderThatChangedDuringItsCheckIsAnsweredByTheCacheAsItIsThen) {
+  struct Change {
+    const char* what;
+    std::function<void(HungStart&)> make;
+    bool without_rights;  // the start runs as a user whom permission bits keep out
+    const char* answer;   // when the cache still holds a's lists, with HungStart's marks
+    const char* lines;    // the check's of a
+  };
+  const Change changes[] = {
+      {"a removed", [](HungStart& s) { fs::remove_all(s.a); }, false, "游戏目录不存在：{a}", ""},
+      {"a given a mod", [](HungStart& s) { fs::create_directories(s.a / "mods" / "m2"); }, false,
+       "NEED_GAME_DIR",
+       "[cache][boot] 环境已变化（mods/目录变动）→ 忽略缓存\n  meta.env_hash={a_hash}\n"
+       "  curr.env_hash={a_now}\n"},
+      {"a's mods unreadable", [](HungStart& s) { ::chmod((s.a / "mods").c_str(), 0); }, true,
+       "Permission denied", ""},
+  };
+  using Step = std::function<void(HungStart&)>;
+  struct Meanwhile {
+    const char* what;
+    Step step;
+    const char* answer;  // none: the change's own
+    const char* lines;   // after the change's
+  };
+  const Meanwhile meanwhile[] = {
+      {"nothing else", [](HungStart&) {}, nullptr, ""},
+      {"b imported", [](HungStart& s) { ASSERT_EQ(said(s.load(kChosen, s.b)), "ok vanilla"); },
+       "ok vanilla", kHitB},
+      {"cleared", [](HungStart& s) { ASSERT_EQ(said(clear_cache_dir(s.paths)), "ok"); },
+       "NEED_GAME_DIR", kMissing},
+  };
+  for (const auto& change : changes)
+    for (const auto& other : meanwhile) {
+      SCOPED_TRACE(std::string(change.what) + ", " + other.what);
+      HungStart s(change.without_rights);
+      s.meanwhile([&] {
+        other.step(s);
+        change.make(s);
+      });
+      const auto [answer, lines] = s.released();
+      ::chmod((s.a / "mods").c_str(), 0755);
+      EXPECT_EQ(answer, s.filled(other.answer ? other.answer : change.answer));
+      EXPECT_EQ(lines, s.filled(std::string(change.lines) + other.lines));
+    }
 }
 
 }  // namespace

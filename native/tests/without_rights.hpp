@@ -3,6 +3,7 @@
 // that, when the tests run as root, becomes the user nobody; otherwise it is this user, whom the
 // permission bits keep out. Folders are closed to it with close_to_child and opened with
 // open_to_child.
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,15 @@ inline std::string run_without_rights(const std::function<std::string()>& calls)
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "<the child failed>";
   return text;
+}
+
+// The calling thread alone, towards the file system, as the user nobody when the tests run as
+// root (the capabilities that pass over permission bits go with it); otherwise it is this user,
+// whom the permission bits keep out. For a thread of its own, which ends with its work.
+inline void thread_without_rights() {
+  if (::geteuid() != 0) return;
+  (void)::setfsgid(kNobody);
+  (void)::setfsuid(kNobody);
 }
 
 // A folder the child may read but not change.

@@ -232,10 +232,11 @@ CacheCheck boot_cache_check() {
       .faults = "[cache][boot] ",
       .belongs = [](const CacheMeta& meta) -> Result<bool> {
         // A stored folder that is gone (moved, deleted, unmounted) or no longer a game folder
-        // is named, so that the player can choose it again; any other failure to list its mods
-        // comes back as it is.
-        if (auto shape = check_game_folder(meta.game_dir); !shape) return fail(shape.error());
+        // is named, so that the player can choose it again: its shape is looked at after its
+        // mods, so that one gone while they were listed is named too. Any other failure to list
+        // its mods comes back as it is.
         auto fresh = compute_env_hash(meta.game_dir);
+        if (auto shape = check_game_folder(meta.game_dir); !shape) return fail(shape.error());
         if (!fresh) return fail(fresh.error());
         if (*fresh == meta.env_hash) return true;
         log_line("[cache][boot] 环境已变化（mods/目录变动）→ 忽略缓存\n  meta.env_hash=" +
@@ -329,10 +330,18 @@ std::optional<CacheMeta> read_stored_meta(const Paths& files, const CacheCheck& 
 Result<std::optional<CheckedList>> read_checked_list(const AppPaths& paths, std::string_view kind,
                                                      const CacheCheck& check, bool always_alone) {
   using None = std::optional<CheckedList>;
-  // The installation whose game folder was found as its record says, outside the lock. A round
-  // that prints a line before that check ends the check (the trying line, printed once, aside),
-  // so a round after a change never prints a line of an earlier one again.
+  // The installation whose game folder was found as its record says, outside the lock; and the
+  // last one whose folder was not, with that verdict (an error, or no usable cache). A verdict
+  // against a folder stands only when the meta still names that installation at the next look:
+  // meanwhile another program may have written another folder's lists, or cleared the cache. A
+  // round that prints a line before the folder check ends the check (the trying line, printed
+  // once, aside), so a round after a change never prints a line of an earlier one again.
   std::optional<CacheMeta> folder_checked;
+  struct Refused {
+    CacheMeta meta;
+    Result<bool> verdict;
+  };
+  std::optional<Refused> refused;
   for (bool first = true;; first = false) {
     auto lock = lock_for_reading(paths, always_alone);
     if (!lock) return fail(lock.error());
@@ -340,16 +349,23 @@ Result<std::optional<CheckedList>> read_checked_list(const AppPaths& paths, std:
     if (!files) return fail(files.error());
     std::optional<CacheMeta> meta = read_stored_meta(*files, check, first);
     if (!meta) return None{};
+    if (refused && same_installation(refused->meta, *meta)) {
+      if (!refused->verdict) return fail(refused->verdict.error());
+      return None{};
+    }
     if (!folder_checked || !same_installation(*folder_checked, *meta)) {
-      if (check.reads_game_folder) {
+      if (!check.reads_game_folder) {
+        auto belongs = check.belongs(*meta);
+        if (!belongs) return fail(belongs.error());
+        if (!*belongs) return None{};
+      } else {
         { const CacheLock released = std::move(*lock); }
         if (const auto& hook = stored_folder_check_hook()) hook(kind, meta->game_dir);
-      }
-      auto belongs = check.belongs(*meta);
-      if (!belongs) return fail(belongs.error());
-      if (!*belongs) return None{};
-      if (check.reads_game_folder) {
-        folder_checked = std::move(meta);
+        auto belongs = check.belongs(*meta);
+        if (belongs && *belongs)
+          folder_checked = std::move(meta);
+        else
+          refused = Refused{std::move(*meta), std::move(belongs)};
         continue;
       }
     }

@@ -149,8 +149,8 @@ struct CacheCheck {
   std::function<Result<bool>(const CacheMeta&)> belongs;
   // Whether `belongs` reads the game folder the record names. It then runs outside the lock,
   // so that a folder on a drive that hangs keeps no other cache call waiting, and the record is
-  // read again under the lock before the list: when it names another installation by then, that
-  // one is checked in turn.
+  // read again under the lock before the list, or before a "no" or an error is answered: when it
+  // names another installation by then, that one is checked in turn.
   bool reads_game_folder = false;
   std::function<std::string(std::string_view kind, const CacheMeta&)> hit;
 };
