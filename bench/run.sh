@@ -14,7 +14,7 @@ if [ -x "$build/page_test_host" ]; then
   HULLSCOPE_BUILD="$(cd "$build" && pwd)" node bench/page_bench.mjs
 fi
 # Calls through the page test host of the same build: the cached loads and a quick command,
-# alone and 64 at once.
+# alone and 64 at once, and a flood of cache calls while another program holds the cache lock.
 if [ -x "$build/page_test_host" ] && [ -x "$build/write_install" ]; then
   echo "== host_calls"
   node bench/host_calls.mjs --build "$(cd "$build" && pwd)"
