@@ -128,11 +128,9 @@ struct Pool {
       lock.unlock();
       run_queued(task);
       lock.lock();
-      if (k != TaskKind::cache) continue;
-      --running_cache;
-      // The cache task queued next may run now: this thread takes the first task it may, which
-      // can be another kind's, so an idle thread is woken for it.
-      if (!queue(TaskKind::cache).empty() && idle > 0) ready.notify_one();
+      // A cache task queued past the share may run now: this thread takes it, or a task posted
+      // before it, whose thread (woken, started or this one) then finds it.
+      if (k == TaskKind::cache) --running_cache;
     }
   }
 };
