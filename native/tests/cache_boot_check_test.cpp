@@ -148,9 +148,10 @@ TEST(CacheBootCheck, TheReleasedCheckAnswersWhatTheCacheHoldsByThen) {
 // what the start answers is what the cache holds by then. Only when it still holds a's lists
 // does the start answer the check's verdict on a.
 TEST(CacheBootCheck, AFolderThatChangedDuringItsCheckIsAnsweredByTheCacheAsItIsThen) {
+  using Step = std::function<void(HungStart&)>;
   struct Change {
     const char* what;
-    std::function<void(HungStart&)> make;
+    Step make;
     bool without_rights;  // the start runs as a user whom permission bits keep out
     const char* answer;   // when the cache still holds a's lists, with HungStart's marks
     const char* lines;    // the check's of a
@@ -164,7 +165,6 @@ TEST(CacheBootCheck, AFolderThatChangedDuringItsCheckIsAnsweredByTheCacheAsItIsT
       {"a's mods unreadable", [](HungStart& s) { ::chmod((s.a / "mods").c_str(), 0); }, true,
        "Permission denied", ""},
   };
-  using Step = std::function<void(HungStart&)>;
   struct Meanwhile {
     const char* what;
     Step step;

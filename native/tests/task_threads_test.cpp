@@ -33,14 +33,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generous: only a call that never starts comes near it.
-constexpr auto kHangGuard = std::chrono::seconds(60);
-
 size_t pool_size() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 bool answered_within(const PendingCall& call) {
   std::unique_lock lock(call.answers->mutex);
-  return call.answers->cv.wait_for(lock, kHangGuard,
+  return call.answers->cv.wait_for(lock, testing_support::kHoldGuard,
                                    [&] { return !call.answers->replies.empty(); });
 }
 
@@ -183,7 +180,7 @@ TEST(TaskThreads, IdleThreadsTakeTheNextTasks) {
   };
   const std::set<pid_t> first = round();
   EXPECT_EQ(first.size(), kTasks);
-  const auto until = std::chrono::steady_clock::now() + kHangGuard;
+  const auto until = std::chrono::steady_clock::now() + testing_support::kHoldGuard;
   while (common::idle_task_threads_for_testing() < kTasks &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
