@@ -35,7 +35,7 @@ inline std::set<pid_t> task_thread_ids() {
 // Only a guard: a task that never begins comes near it.
 inline constexpr auto kHoldGuard = std::chrono::seconds(60);
 
-// Tasks that stay until released, and count how many have begun.
+// Tasks that stay until released, all at once or one at a time, and count how many have begun.
 class Holds {
  public:
   std::function<void()> held() {
@@ -43,7 +43,8 @@ class Holds {
       std::unique_lock lock(s->mutex);
       ++s->begun;
       s->changed.notify_all();
-      s->changed.wait(lock, [&] { return s->released; });
+      s->changed.wait(lock, [&] { return s->released || s->let_go > 0; });
+      if (!s->released) --s->let_go;
     };
   }
   bool wait_begun(size_t n) {
@@ -57,6 +58,14 @@ class Holds {
     }
     state_->changed.notify_all();
   }
+  // Lets one held task go, whichever wakes first; one that comes later goes at once.
+  void release_one() {
+    {
+      std::lock_guard lock(state_->mutex);
+      ++state_->let_go;
+    }
+    state_->changed.notify_all();
+  }
   ~Holds() { release(); }
 
  private:
@@ -64,6 +73,7 @@ class Holds {
     std::mutex mutex;
     std::condition_variable changed;
     size_t begun = 0;
+    size_t let_go = 0;  // let go by release_one and not yet gone
     bool released = false;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();

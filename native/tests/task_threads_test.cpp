@@ -199,7 +199,8 @@ TEST(TaskThreads, IdleThreadsTakeTheNextTasks) {
 
 // Tasks that may wait for the cache take no more than their share of the threads: past it they
 // wait, in the order posted, while the other tasks still start at once; and each knows, once,
-// how long it waited for its thread.
+// how long it waited for its thread. The share's tasks end one at a time, so that each end
+// leaves room for exactly one queued task, which must be the first still queued.
 TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
   using namespace std::chrono_literals;
   Holds cache;
@@ -212,21 +213,20 @@ TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
     std::vector<std::chrono::steady_clock::duration> waited, asked_again;
   };
   auto queued = std::make_shared<Queued>();
-  auto done = std::make_shared<Holds>();
+  auto staying = std::make_shared<Holds>();  // the queued tasks, once begun
   constexpr int kQueued = 3;
   for (int i = 0; i < kQueued; ++i)
     post_task(
-        [queued, done, i] {
+        [queued, hold = staying->held(), i] {
           {
             std::lock_guard lock(queued->mutex);
             queued->order.push_back(i);
             queued->waited.push_back(common::take_time_waited_for_thread());
             queued->asked_again.push_back(common::take_time_waited_for_thread());
           }
-          done->held()();  // never holds: released before the cache tasks are
+          hold();
         },
         TaskKind::cache);
-  done->release();
   Holds others;
   for (unsigned i = 0; i < common::kTaskThreads - common::kCacheTaskThreads; ++i)
     post_task(others.held(), TaskKind::other);
@@ -239,13 +239,20 @@ TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
 
   // As if they had waited an hour: the wait each one reads is at least that.
   common::add_to_task_waits_for_testing(1h);
-  cache.release();
-  ASSERT_TRUE(done->wait_begun(kQueued));
+  std::vector<int> expected;
+  for (int i = 0; i < kQueued; ++i) {
+    cache.release_one();
+    ASSERT_TRUE(staying->wait_begun(i + 1)) << "no queued task took the thread let go";
+    expected.push_back(i);
+    std::lock_guard lock(queued->mutex);
+    EXPECT_EQ(queued->order, expected) << "not the first queued, or more than the share";
+  }
   std::lock_guard lock(queued->mutex);
-  EXPECT_EQ(queued->order, (std::vector<int>{0, 1, 2}));
   for (int i = 0; i < kQueued; ++i) {
     EXPECT_GE(queued->waited[i], 1h) << i;
     EXPECT_EQ(queued->asked_again[i].count(), 0) << i;
   }
+  staying->release();
+  cache.release();
   others.release();
 }
