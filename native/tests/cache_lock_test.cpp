@@ -17,12 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -313,6 +315,105 @@ TEST_F(CacheLockCalls, AWaitForThisProgramsHoldEndsInTimeWithItsCause) {
     const std::string body = quiet(c.name, c.args).reply.body;
     EXPECT_THAT(body, Not(HasSubstr(here))) << c.name;
     EXPECT_THAT(body, Not(HasSubstr(kBusy))) << c.name;
+  }
+}
+
+// Holds the first take that comes to open the lock file, with the process-wide lock held, as a
+// slow disk under the data folder would, until released.
+class SlowOpen {
+ public:
+  SlowOpen() {
+    common::set_cache_lock_open_hook_for_testing([hold = hold_.held(), armed = armed_] {
+      if (armed->exchange(false)) hold();
+    });
+  }
+  ~SlowOpen() {
+    hold_.release();
+    common::set_cache_lock_open_hook_for_testing({});
+  }
+  bool wait_reached() { return hold_.wait_begun(1); }
+  void release() { hold_.release(); }
+
+ private:
+  Holds hold_;
+  std::shared_ptr<std::atomic<bool>> armed_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+// The busy text names who keeps the call out at that moment: while an operation of this
+// program holds the lock, the calls name this program, whatever another program did before,
+// unless that operation waits for another program's lock file; a call whose time ran out in the
+// queue names the other program when that one holds the lock file now.
+TEST_F(CacheLockCalls, TheBusyTextNamesWhoHoldsTheLockNow) {
+  ASSERT_TRUE(quiet("load_from_dir", folder_args(game_)).reply.ok);
+  const std::string here(common::kCacheBusyHereText);
+  struct Case {
+    const char* what;
+    bool held_before;    // another program held the lock, a call found it so, and it let go
+    bool held_now;       // another program holds the lock file meanwhile
+    bool file_had;       // this program's operation holds the lock file too, not only opens it
+    bool no_time_left;   // the call's time ran out while it waited for a thread
+    std::string answer;  // of get_cached_meta
+  };
+  const Case cases[] = {
+      {"another program's hold ended", true, false, false, false, here},
+      {"another program's hold ended, the call's time ran out in the queue", true, false, false,
+       true, here},
+      {"this program holds the lock file, the call's time ran out in the queue", true, false, true,
+       true, here},
+      {"another program holds it now, the call's time ran out in the queue", false, true, false,
+       true, kBusy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(quiet("get_cached_meta").reply.ok);
+    if (c.held_before) {
+      LockHolder other(lock_file(), LOCK_EX);
+      ASSERT_TRUE(other.held());
+      ASSERT_EQ(quiet("get_cached_meta").reply.body, kBusy);
+    }
+    std::optional<LockHolder> other;
+    if (c.held_now) {
+      other.emplace(lock_file(), LOCK_EX);
+      ASSERT_TRUE(other->held());
+    }
+    hullscope::testing_support::start_log_capture();
+    // This program's operation: a lock taken here, or a clearing whose open of the lock file is
+    // kept, on a thread of the cache calls' share.
+    std::optional<common::Result<common::CacheLock>> own;
+    std::optional<SlowOpen> slow;
+    PendingCall clearing;
+    if (c.file_had) {
+      own.emplace(common::CacheLock::take(cache_dir(), common::CacheLock::Mode::alone,
+                                          common::CacheLock::call_deadline()));
+      ASSERT_TRUE(*own);
+    } else {
+      slow.emplace();
+      clearing = start("clear_cache");
+      ASSERT_TRUE(slow->wait_reached()) << "the clearing did not come to open the lock file";
+    }
+
+    PendingCall meta;
+    if (c.no_time_left) {
+      // The rest of the cache calls' share, kept while the call waits for a thread.
+      const unsigned rest = common::kCacheTaskThreads - (slow ? 1 : 0);
+      Holds share;
+      for (unsigned i = 0; i < rest; ++i) common::post_task(share.held(), common::TaskKind::cache);
+      ASSERT_TRUE(share.wait_begun(rest));
+      meta = start("get_cached_meta");
+      common::add_to_task_waits_for_testing(std::chrono::minutes(10));
+      share.release();
+    } else {
+      meta = start("get_cached_meta");
+    }
+    auto f = hullscope::testing_support::finish(std::move(meta));
+    own.reset();
+    if (slow) {
+      slow->release();
+      hullscope::testing_support::finish(std::move(clearing));
+    }
+    hullscope::testing_support::end_log_capture();
+    EXPECT_EQ(f.answers, 1u);
+    EXPECT_EQ(f.reply.body, c.answer);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <expected>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,6 +28,10 @@ std::function<void()>& busy_hook() {
   static std::function<void()> hook;
   return hook;
 }
+std::function<void()>& open_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 // One lock for every data folder of the process: cheap, and tests with folders of their
 // own never wait long. Timed, so that an operation of this program that holds it too long
@@ -39,11 +44,11 @@ std::shared_timed_mutex& process_lock() {
 // How many holders of the process-wide lock wait for the lock file now: a call that does not
 // get the process-wide lock meanwhile waits, in truth, for the other program.
 std::atomic<int> g_file_waits{0};
-// Whether the last take that looked at the lock file found it held by another program. A call
-// whose time ran out in the queue takes no wait of its own: when it misses the process-wide
-// lock, the holder may be another such call, which had no time to wait either and fails for
-// the other program.
-std::atomic<bool> g_file_held_elsewhere{false};
+// How many of this program's takes hold their advisory lock on the lock file now. It changes
+// only under its mutex, which a look at whether another program holds the file takes too: a
+// lock of this program's would stop that look as another program's would.
+std::mutex g_own_file_locks_mutex;
+int g_own_file_locks = 0;
 
 // Beside the cache folder, not in it: clearing removes the folder, and a lock file removed
 // and made anew while a program waits on the old one would let two programs in at once.
@@ -78,16 +83,49 @@ class Waiting {
   Clock::duration step_ = std::chrono::milliseconds(1);
 };
 
-// The advisory lock `op` on `fd`, waited for until `deadline`: true when had, false when the
-// time ran out.
-Result<bool> flock_until(int fd, int op, CacheLock::Deadline deadline, Waiting& waiting) {
+int lock_op(CacheLock::Mode mode) { return mode == CacheLock::Mode::alone ? LOCK_EX : LOCK_SH; }
+
+// One try for the advisory lock `op` on `fd`: true when had, false when another holds it.
+Result<bool> try_flock(int fd, int op) {
   for (;;) {
     if (::flock(fd, op | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return fail(errno_text(errno));
+    if (errno == EWOULDBLOCK) return false;
+    return fail(errno_text(errno));
+  }
+}
+
+// One try for this program's lock on the lock file, counted while had.
+Result<bool> try_lock_file(int fd, int op) {
+  std::lock_guard lock(g_own_file_locks_mutex);
+  auto had = try_flock(fd, op);
+  if (had && *had) ++g_own_file_locks;
+  return had;
+}
+
+// The advisory lock `op` on `fd` (the lock file's, counted: `lock_file`), waited for until
+// `deadline`: true when had, false when the time ran out.
+Result<bool> flock_until(int fd, int op, CacheLock::Deadline deadline, Waiting& waiting,
+                         bool lock_file) {
+  for (;;) {
+    auto had = lock_file ? try_lock_file(fd, op) : try_flock(fd, op);
+    if (!had || *had) return had;
     if (const auto& hook = busy_hook()) hook();
     if (!waiting.pause(deadline)) return false;
   }
+}
+
+// Whether another program holds the lock file beside `cache_dir` now, so that a take of `mode`
+// could not have it. Never made here, and let go at once when had: the look keeps nobody out.
+bool held_elsewhere_now(const fs::path& cache_dir, CacheLock::Mode mode) {
+  const fs::path path = cache_dir.parent_path() / kLockFileName;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) return false;
+  std::lock_guard lock(g_own_file_locks_mutex);
+  if (g_own_file_locks > 0) return false;
+  auto had = try_flock(fd.get(), lock_op(mode));
+  if (had && *had) ::flock(fd.get(), LOCK_UN);
+  return had && !*had;
 }
 
 std::string lock_file_text(const fs::path& path, std::string_view cause) {
@@ -157,7 +195,7 @@ FileLock open_or_replace(const fs::path& data_dir, CacheLock::Deadline deadline,
   if (!replaceable(path, opened)) return unusable(path, opened.why);
   FileDescriptor folder(::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return unusable(path, errno_text(errno));
-  auto had = flock_until(folder.get(), LOCK_EX, deadline, waiting);
+  auto had = flock_until(folder.get(), LOCK_EX, deadline, waiting, false);
   if (!had) return unusable(path, had.error().message);
   if (!*had) return busy();
   opened = open_lock_file(path);
@@ -172,23 +210,28 @@ FileLock open_or_replace(const fs::path& data_dir, CacheLock::Deadline deadline,
 // The lock file beside `cache_dir`, holding the advisory lock of `mode`.
 FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
                                CacheLock::Deadline deadline, Waiting& waiting) {
+  if (const auto& hook = open_hook()) hook();
   auto fd = open_or_replace(cache_dir.parent_path(), deadline, waiting);
   if (!fd) return fd;
-  auto had =
-      flock_until(fd->get(), mode == CacheLock::Mode::alone ? LOCK_EX : LOCK_SH, deadline, waiting);
+  auto had = flock_until(fd->get(), lock_op(mode), deadline, waiting, true);
   if (!had) return unusable(cache_dir.parent_path() / kLockFileName, had.error().message);
-  g_file_held_elsewhere = !*had;
   if (!*had) return busy();
   return fd;
 }
 
-// The process-wide lock of `lock`'s kind, waited for until `deadline`.
+// The process-wide lock of `lock`'s kind (`mode`), waited for until `deadline`. Missed, the
+// text names another program while the holder waits for that program's lock file. A call whose
+// time ran out in the queue only tries: the holder it meets may have had no time to look at the
+// file either, so the call looks at it itself.
 template <class Lock>
-Result<void> take_process_lock(Lock& lock, CacheLock::Deadline deadline) {
+Result<void> take_process_lock(Lock& lock, const fs::path& cache_dir, CacheLock::Mode mode,
+                               CacheLock::Deadline deadline) {
+  const bool no_time_left = Clock::now() >= deadline;
   lock = Lock(process_lock(), deadline);
   if (lock) return {};
-  return fail(
-      std::string(g_file_waits > 0 || g_file_held_elsewhere ? kCacheBusyText : kCacheBusyHereText));
+  const bool elsewhere = g_file_waits > 0 || (no_time_left && !cache_dir.empty() &&
+                                              held_elsewhere_now(cache_dir, mode));
+  return fail(std::string(elsewhere ? kCacheBusyText : kCacheBusyHereText));
 }
 
 }  // namespace
@@ -203,17 +246,27 @@ void set_cache_lock_busy_hook_for_testing(std::function<void()> hook) {
   busy_hook() = std::move(hook);
 }
 bool cache_lock_holder_waits_for_file_for_testing() { return g_file_waits > 0; }
+void set_cache_lock_open_hook_for_testing(std::function<void()> hook) {
+  open_hook() = std::move(hook);
+}
 
 CacheLock::Deadline CacheLock::call_deadline() {
   return Clock::now() + std::chrono::milliseconds(g_wait_ms.load()) - take_time_waited_for_thread();
+}
+
+CacheLock::~CacheLock() {
+  if (file_.get() < 0) return;
+  std::lock_guard lock(g_own_file_locks_mutex);
+  file_ = FileDescriptor();
+  --g_own_file_locks;
 }
 
 Result<CacheLock> CacheLock::take(const fs::path& cache_dir, Mode mode, Deadline deadline) {
   CacheLock lock;
   // The process-wide lock first, then the lock file, both by the one deadline: a call waits
   // no longer than the bound, whichever of them keeps it.
-  auto had = mode == Mode::alone ? take_process_lock(lock.alone_, deadline)
-                                 : take_process_lock(lock.shared_, deadline);
+  auto had = mode == Mode::alone ? take_process_lock(lock.alone_, cache_dir, mode, deadline)
+                                 : take_process_lock(lock.shared_, cache_dir, mode, deadline);
   if (!had) return fail(std::move(had.error()));
   Waiting waiting;
   if (cache_dir.empty()) return lock;

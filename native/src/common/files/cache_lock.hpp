@@ -42,6 +42,9 @@ void set_cache_lock_wait_for_testing(std::chrono::milliseconds wait);
 void set_cache_lock_busy_hook_for_testing(std::function<void()> hook);
 // Test seam: whether an operation that holds the process-wide lock waits for the lock file now.
 bool cache_lock_holder_waits_for_file_for_testing();
+// Test seam: called by a take once it holds the process-wide lock, before it opens the lock
+// file, so that a test can play an open that a slow disk keeps. Set before any lock is taken.
+void set_cache_lock_open_hook_for_testing(std::function<void()> hook);
 
 class CacheLock {
  public:
@@ -64,6 +67,7 @@ class CacheLock {
 
   CacheLock(CacheLock&&) noexcept = default;
   CacheLock& operator=(CacheLock&&) = delete;
+  ~CacheLock();
 
  private:
   CacheLock() = default;
