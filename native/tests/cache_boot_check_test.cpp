@@ -164,6 +164,14 @@ TEST(CacheBootCheck, AFolderThatChangedDuringItsCheckIsAnsweredByTheCacheAsItIsT
        "  curr.env_hash={a_now}\n"},
       {"a's mods unreadable", [](HungStart& s) { ::chmod((s.a / "mods").c_str(), 0); }, true,
        "Permission denied", ""},
+      // Gone once its shape would have been looked at before its mods: it is still named.
+      {"a removed as its mods are listed",
+       [](HungStart& s) {
+         set_stored_folder_listing_hook_for_testing([a = s.a](const std::string& dir) {
+           if (dir == a.string()) fs::remove_all(a);
+         });
+       },
+       false, "游戏目录不存在：{a}", ""},
   };
   struct Meanwhile {
     const char* what;
@@ -187,6 +195,7 @@ TEST(CacheBootCheck, AFolderThatChangedDuringItsCheckIsAnsweredByTheCacheAsItIsT
         change.make(s);
       });
       const auto [answer, lines] = s.released();
+      set_stored_folder_listing_hook_for_testing({});
       ::chmod((s.a / "mods").c_str(), 0755);
       EXPECT_EQ(answer, s.filled(other.answer ? other.answer : change.answer));
       EXPECT_EQ(lines, s.filled(std::string(change.lines) + other.lines));

@@ -177,6 +177,10 @@ FolderHook& stored_folder_check_hook() {
   static FolderHook hook;
   return hook;
 }
+std::function<void(const std::string&)>& stored_folder_listing_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 }  // namespace
 
 void set_load_start_hook_for_testing(
@@ -187,6 +191,11 @@ void set_load_start_hook_for_testing(
 void set_stored_folder_check_hook_for_testing(
     std::function<void(std::string_view kind, const std::string& game_dir)> hook) {
   stored_folder_check_hook() = std::move(hook);
+}
+
+void set_stored_folder_listing_hook_for_testing(
+    std::function<void(const std::string& game_dir)> hook) {
+  stored_folder_listing_hook() = std::move(hook);
 }
 
 Result<TakenTurn> take_load_turn(const AppPaths& paths, const std::string* choice) {
@@ -235,6 +244,7 @@ CacheCheck boot_cache_check() {
         // is named, so that the player can choose it again: its shape is looked at after its
         // mods, so that one gone while they were listed is named too. Any other failure to list
         // its mods comes back as it is.
+        if (const auto& hook = stored_folder_listing_hook()) hook(meta.game_dir);
         auto fresh = compute_env_hash(meta.game_dir);
         if (auto shape = check_game_folder(meta.game_dir); !shape) return fail(shape.error());
         if (!fresh) return fail(fresh.error());

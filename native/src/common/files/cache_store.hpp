@@ -134,6 +134,10 @@ void load_began(std::string_view kind, const std::string& game_dir);
 // any check runs.
 void set_stored_folder_check_hook_for_testing(
     std::function<void(std::string_view kind, const std::string& game_dir)> hook);
+// Test seam: called by the start-up check as it comes to list the stored folder's mods, so that
+// a test can have the folder go away meanwhile.
+void set_stored_folder_listing_hook_for_testing(
+    std::function<void(const std::string& game_dir)> hook);
 
 enum class CacheWrite { written, skipped };
 
