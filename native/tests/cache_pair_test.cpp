@@ -106,6 +106,7 @@ TEST_F(CachePair, AFailedListWriteLeavesTheOldPairAndTheOldAnswer) {
 
 TEST_F(CachePair, ConcurrentLoadsOfTwoFoldersAnswerTheirOwnList) {
   copy_sample_games();
+  const hullscope::testing_support::CacheLockWaitsLong waits_long;
   constexpr int kThreads = 8, kLoads = 12;
   std::atomic<int> wrong{0}, failed{0};
   std::atomic<bool> stop{false};
@@ -357,6 +358,7 @@ TEST_F(CachePairCommands, ConcurrentLoadsOfThreeKindsLeaveOnlyPairsOfOneFolder) 
       ops.push_back({k.from_dir, dir_args(dir), dir});
   }
   const int rounds = hullscope::testing_support::rounds_for_build(4, 2);
+  const hullscope::testing_support::CacheLockWaitsLong waits_long;
   for (int round = 0; round < rounds; ++round) {
     hullscope::testing_support::start_log_capture();
     std::vector<PendingCall> calls;

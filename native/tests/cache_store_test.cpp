@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_call.hpp"
 #include "common/installation.hpp"
 #include "common/json/json_writer.hpp"
 #include "log_capture.hpp"
@@ -441,6 +442,7 @@ TEST_F(CacheStore, FailedListWriteKeepsTheOldPair) {
 TEST_F(CacheStore, ConcurrentMetaWritersNeverTearTheFile) {
   constexpr int kWriters = 16;
   constexpr int kRounds = 6;  // every write is flushed to the disk: keep the count small
+  const hullscope::testing_support::CacheLockWaitsLong waits_long;
   std::atomic<bool> stop{false};
   std::atomic<int> bad_reads{0}, reads{0};
   std::vector<std::thread> threads;

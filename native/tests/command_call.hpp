@@ -16,8 +16,20 @@
 #include <vector>
 
 #include "commands/dispatch.hpp"
+#include "common/files/cache_lock.hpp"
 
 namespace hullscope::testing_support {
+
+// For tests that crowd many calls onto the cache's lock at once: how long each then waits for
+// it (and, for a call, for a task thread) grows with the machine's load, and the lock's bound is
+// not what they test. While this lives the bound is only a guard against a hang.
+class CacheLockWaitsLong {
+ public:
+  CacheLockWaitsLong() { common::set_cache_lock_wait_for_testing(std::chrono::minutes(2)); }
+  ~CacheLockWaitsLong() { common::set_cache_lock_wait_for_testing(common::kCacheLockWait); }
+  CacheLockWaitsLong(const CacheLockWaitsLong&) = delete;
+  CacheLockWaitsLong& operator=(const CacheLockWaitsLong&) = delete;
+};
 
 struct Answers {
   std::mutex mutex;

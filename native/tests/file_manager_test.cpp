@@ -92,10 +92,11 @@ class FileManagerBus : public ::testing::Test {
     pump_until([this] { return owned_; });
   }
 
-  // Runs the main context (where the fake file manager answers) until `done`.
+  // Runs the main context (where the fake file manager answers) until `done`; the time limit
+  // is a guard against a hang only.
   template <class F>
   void pump_until(F done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!done() && std::chrono::steady_clock::now() < until)
       g_main_context_iteration(nullptr, FALSE);
     ASSERT_TRUE(done());
@@ -143,7 +144,10 @@ TEST_F(FileManagerBus, WithoutAFileManagerTheFolderOpensInItsDefaultApplication)
       {
         const fs::path opened = dir_ / "opened";
         const fs::path opener = dir_ / "open-folder";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.native() << "'\n";
+        // Written aside and renamed, so the folder is read whole or not at all.
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.native()
+                              << ".part' && mv '" << opened.native() << ".part' '"
+                              << opened.native() << "'\n";
         fs::permissions(opener, fs::perms::owner_all);
         fs::create_directories(dir_ / "xdg" / "applications");
         std::ofstream(dir_ / "xdg" / "applications" / "folder-opener.desktop")
@@ -160,8 +164,8 @@ TEST_F(FileManagerBus, WithoutAFileManagerTheFolderOpensInItsDefaultApplication)
           std::fprintf(stderr, "reveal failed: %s\n", r.error().message.c_str());
           std::exit(2);
         }
-        // The opener runs on its own; wait for what it writes.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // The opener runs on its own; wait for what it writes (a guard against a hang only).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         std::string got;
         while (got.empty() && std::chrono::steady_clock::now() < until) {
           std::ifstream in(opened);

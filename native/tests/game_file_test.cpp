@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -25,18 +26,20 @@ using testing_support::ScratchDir;
 
 namespace {
 
-// Should a read block on a FIFO after all, this opens and closes the writing end after a
-// minute, so the reader sees the end of the file and the test fails instead of hanging.
-// Opening the writing end succeeds only while a reader holds the FIFO open, as a reader that
-// checks the file's kind does for a moment: the wait is long enough that only a blocked one
-// is still there, however slow the machine.
+// Should a read block on a FIFO after all, this opens and closes the writing end once a
+// watched call has been under way for a minute, so the reader sees the end of the file and the
+// test fails instead of hanging. Opening the writing end succeeds only while a reader holds the
+// FIFO open, as a reader that checks the file's kind does for a moment; the minute counts from
+// the call, not from the test's start, so only a blocked reader is still there when it ends,
+// however slow the machine and however long the test's other work takes.
 class FifoUnblocker {
  public:
+  using Clock = std::chrono::steady_clock;
   explicit FifoUnblocker(std::vector<fs::path> fifos)
       : thread_([this, fifos = std::move(fifos)] {
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
           while (!stop_) {
-            if (std::chrono::steady_clock::now() > deadline)
+            // Once a read was found blocked the test fails anyway: the others go on at once.
+            if (unblocked_ || watched_for_a_minute())
               for (const auto& f : fifos) {
                 int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {
@@ -53,9 +56,27 @@ class FifoUnblocker {
     thread_.join();
   }
 
+  // The answer of `call`, a call that may meet the FIFOs.
+  template <class F>
+  auto watch(F&& call) {
+    watched_since_ = Clock::now().time_since_epoch().count();
+    struct Ended {
+      std::atomic<Clock::rep>& since;
+      ~Ended() { since = kUnwatched; }
+    } ended{watched_since_};
+    return call();
+  }
+
  private:
+  static constexpr Clock::rep kUnwatched = std::numeric_limits<Clock::rep>::min();
+  bool watched_for_a_minute() const {
+    const auto since = watched_since_.load();
+    return since != kUnwatched &&
+           Clock::now() - Clock::time_point(Clock::duration(since)) > std::chrono::minutes(1);
+  }
   std::atomic<bool> stop_{false};
   std::atomic<bool> unblocked_{false};
+  std::atomic<Clock::rep> watched_since_{kUnwatched};
   std::thread thread_;
 };
 
@@ -104,8 +125,9 @@ TEST(GameFile, ReadsOnlyRegularFilesWithinTheCap) {
       {"over_cap.csv", common::kGameTableCap, "文件大小超过 64 MiB 上限"},
   };
   for (const auto& c : cases) {
-    auto bytes = common::read_file_bytes(dir.path() / c.name, c.cap);
-    auto text = common::read_text_file(dir.path() / c.name, c.cap);
+    auto bytes =
+        unblocker.watch([&] { return common::read_file_bytes(dir.path() / c.name, c.cap); });
+    auto text = unblocker.watch([&] { return common::read_text_file(dir.path() / c.name, c.cap); });
     if (c.error == nullptr) {
       ASSERT_TRUE(bytes) << c.name << ": " << bytes.error().message;
       EXPECT_TRUE(text) << c.name;
@@ -121,7 +143,9 @@ TEST(GameFile, ReadsOnlyRegularFilesWithinTheCap) {
 
   // The table reader opens through the same gate, with the table cap.
   for (const char* name : {"fifo.wpn", "zero.wpn", "over_cap.csv"})
-    EXPECT_FALSE(common::CsvReader::open(dir.path() / name, common::CsvMode::Strict)) << name;
+    EXPECT_FALSE(unblocker.watch([&] {
+      return common::CsvReader::open(dir.path() / name, common::CsvMode::Strict);
+    })) << name;
   EXPECT_TRUE(common::CsvReader::open(dir.path() / "at_cap.csv", common::CsvMode::Strict));
   EXPECT_FALSE(unblocker.unblocked()) << "a read blocked on the FIFO";
 }
@@ -151,9 +175,9 @@ TEST(GameFile, ReadersTreatSpecialFilesAsUnreadable) {
   FifoUnblocker unblocker(fifos);
 
   hullscope::testing_support::start_log_capture();
-  auto scanned = weapon::scan_weapon_dir(weapons, "m", "M");
-  auto table = weapon::scan_weapon_dir(fifo_table, "m", "M");
-  auto types = weapon::scan_weapon_dir(fifo_types, "m", "M");
+  auto scanned = unblocker.watch([&] { return weapon::scan_weapon_dir(weapons, "m", "M"); });
+  auto table = unblocker.watch([&] { return weapon::scan_weapon_dir(fifo_table, "m", "M"); });
+  auto types = unblocker.watch([&] { return weapon::scan_weapon_dir(fifo_types, "m", "M"); });
   const std::string out = hullscope::testing_support::end_log_capture();
 
   ASSERT_TRUE(scanned) << scanned.error().message;
@@ -165,7 +189,8 @@ TEST(GameFile, ReadersTreatSpecialFilesAsUnreadable) {
   ASSERT_FALSE(types);
   EXPECT_EQ(types.error().message, "不是普通文件");
 
-  auto mods = common::scan_mod_names((dir.path() / "game").string());
+  auto mods =
+      unblocker.watch([&] { return common::scan_mod_names((dir.path() / "game").string()); });
   ASSERT_TRUE(mods) << mods.error().message;
   EXPECT_EQ(*mods, (common::ModNameMap{{"piped", "piped"}, {"huge", "huge"}}));
   EXPECT_FALSE(unblocker.unblocked()) << "a reader blocked on a FIFO";

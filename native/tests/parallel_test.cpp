@@ -91,14 +91,15 @@ TEST(WorkerPool, AForkedChildRunsTasksAndParallelWork) {
       }
       std::vector<int> values(500, 0);
       (void)parallel_for_captured(values.size(), 1, [&](size_t i) { values[i] = 1; });
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
       while (ran < 2 * posts && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ::_exit(ran == 2 * posts && std::count(values.begin(), values.end(), 1) == 500 ? 0 : 1);
     }
-    // Never waits for ever: a child stuck past the deadline is killed and the round fails.
+    // Never waits for ever: a child still there a minute past its own deadline is killed and the
+    // round fails.
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (::waitpid(child, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         ::kill(child, SIGKILL);

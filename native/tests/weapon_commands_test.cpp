@@ -263,6 +263,7 @@ TEST_F(WeaponCommands, TuneWeights) {
 TEST_F(WeaponCommands, ConcurrentLoadsEachAnswerOnceAndLeaveAReadableCache) {
   const std::string args = load_from_dir_args(HULLSCOPE_SAMPLE_GAME);
   constexpr int kCalls = 100;
+  const hullscope::testing_support::CacheLockWaitsLong waits_long;
   hullscope::testing_support::start_log_capture();
   std::vector<hullscope::testing_support::PendingCall> calls;
   for (int i = 0; i < kCalls; ++i)
