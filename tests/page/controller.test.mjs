@@ -5,8 +5,8 @@ import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
 import {
-  answerCommand, countAnswers, dialogOpens, openSettledApp, recordStatuses, restart, startWith, statusAfter, statusLog,
-  waitForStatus, waitUntil, weaponItem,
+  answerCommand, countAnswers, dialogOpens, openSettledApp, recordCalls, recordStatuses, restart, startWith, statusAfter,
+  statusLog, waitForStatus, waitUntil, weaponItem,
 } from './lib/harness.mjs';
 
 const DIALOG = '{"title":"请选择《Voidfarer》安装目录（包含 voidfarer-core 的那个目录）","directory":true,"multiple":false}';
@@ -118,17 +118,20 @@ describe('page controller', () => {
     });
 
     it('treats a rejected meta call, or a meta without a text folder, as no folder', async () => {
+      // A weapon with a sprite: a folder would send its request.
+      const sprited = [weaponItem({ weapon: { id: 's', name: 'Sprited', raw_wpn: { turretSprite: 'graphics/s.png' } } })];
       for (const meta of [{ error: 'meta unreadable' }, { json: { game_dir: 42 } }, { json: { game_dir: '' } }]) {
         await restart(app, {
-          load_data: () => ({ json: { weapons: items } }),
+          load_data: () => ({ json: { weapons: sprited } }),
           get_cached_meta: () => meta,
           read_weapon_sprite: () => ({ json: 'data:image/png;base64,' }),
         }, { fakeHalves: true });
-        await waitForStatus(page, '共 3 条；支持筛选/导出');
+        await waitForStatus(page, '共 1 条；支持筛选/导出');
+        const made = await recordCalls(page, 'read_weapon_sprite');
         await page.click('#table-root tbody tr');
         // The panel asks for the sprite as it draws the clicked weapon, in the click's task.
         await page.waitForFunction(() => document.querySelector('#rating-body > h2'));
-        assert.equal(app.calls.read_weapon_sprite.length, 0, JSON.stringify(meta));
+        assert.deepEqual(await made(), [], JSON.stringify(meta));
       }
     });
 

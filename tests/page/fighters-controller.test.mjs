@@ -3,7 +3,7 @@
 // scripted per page. What every list tab's loads and visits do is list-tab-loads.test.mjs's.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openApp, recordStatuses, restart, statusAfter, waitForStatus } from './lib/harness.mjs';
+import { openApp, recordStatuses, restart, statusAfter, visitStartsLoad, waitForStatus } from './lib/harness.mjs';
 
 const wing = (id, fields = {}, score = {}) => ({
   fighter: {
@@ -81,7 +81,8 @@ describe('fighters tab controller', () => {
     });
     assert.equal(await v.page.locator('#fighter-rating-body').count(), 1);
     await v.showTab('weapons');
-    await v.showTab('fighters');
+    // A later visit loads nothing: a load would set its text within the visit's click.
+    assert.equal(await visitStartsLoad(v.page, 'fighters', '正在加载战机数据…'), false);
     assert.equal(v.fighterLoads().length, 1);
     // The refresh rescans the folder; the tab, shown, follows with its own texts.
     const mark = (await v.statuses()).length;

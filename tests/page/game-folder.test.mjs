@@ -223,6 +223,10 @@ describe('the game folder', () => {
     await weaponsShown();
     assert.deepEqual(await sources('table-root'), ['原版']);
     assert.ok(host.log.slice(next).some((l) => l.startsWith('[cache][boot] 直接使用有效缓存（weapons')), host.log.slice(next).join('\n'));
+    // Its ships and fighters loads start in the background once the weapons are shown: both have
+    // come to the host before the log is searched for the old folder.
+    await waitUntil(() => loadsSince(next, gameA).length + loadsSince(next, gameB).length === 2,
+                    'the background loads of the next start');
     assert.equal(loadsSince(next, gameA).length, 0);
     assert.ok(!host.log.slice(next).some((l) => l.includes(JSON.stringify(gameA))), host.log.slice(next).join('\n'));
   });

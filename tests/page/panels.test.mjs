@@ -2,7 +2,9 @@
 // data texts built to look like markup, which every view must show literally.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { countAnswers, openSettledApp, startWith, waitForStatus, waitUntil, weaponItem } from './lib/harness.mjs';
+import {
+  countAnswers, openSettledApp, recordCalls, startWith, waitForStatus, waitUntil, weaponItem,
+} from './lib/harness.mjs';
 
 const GAME = '/games/voidfarer';
 
@@ -186,6 +188,7 @@ describe('details and rating panels', () => {
         read_weapon_sprite: ({ args }) => (args.spritePath.includes('flak') ? { error: '贴图文件不存在: x' } : { json: png }),
       },
     });
+    const made = await recordCalls(page, 'read_weapon_sprite');
     await click(page, 1);
     await page.waitForFunction(() => document.querySelector('.weapon-sprite-img').style.display === 'inline-block');
     assert.equal(await page.$eval('.weapon-sprite-img', (i) => [i.src === i.getAttribute('src'), i.alt].join()), 'true,武器贴图');
@@ -195,7 +198,8 @@ describe('details and rating panels', () => {
     await click(page, 2);
     await click(page, 3);
     await failed;
-    assert.deepEqual(app.calls.read_weapon_sprite, [
+    // Read in the page: the bare weapon's click, which must ask nothing, has ended there.
+    assert.deepEqual(await made(), [
       { args: { gameDir: GAME, spritePath: 'graphics/pulse_hp.png', modDir: '' } },
       { args: { gameDir: GAME, spritePath: 'graphics/flak.png', modDir: `${GAME}/mods/arc-mod` } },
     ]);
@@ -208,10 +212,11 @@ describe('details and rating panels', () => {
 
   it('asks for no sprite without a game folder', async () => {
     await startWith(app, [plain], { gameDir: null, answers: { read_weapon_sprite: () => ({ json: 'data:,' }) } });
+    const made = await recordCalls(page, 'read_weapon_sprite');
     await click(page, 1);
     // The panel asks for the sprite as it draws the weapon; drawn and asked are one step.
     await page.waitForFunction(() => document.querySelector('#rating-body > h2')?.textContent === 'Pulse Laser');
-    assert.equal(app.calls.read_weapon_sprite.length, 0);
+    assert.deepEqual(await made(), []);
   });
 
   it('drops a late sprite answer: it reaches neither a weapon shown later nor the prompt', async () => {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, it } from './lib/testing.mjs';
-import { openHostAndBrowser, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
+import { openHostAndBrowser, recordCallsFromStart, sampleGame, waitForStatus, waitUntil } from './lib/harness.mjs';
 
 const CORE_HULLS = path.join(sampleGame, 'voidfarer-core/data/hulls');
 const MOD_DIR = path.join(sampleGame, 'mods/arclight-armory');
@@ -46,9 +46,13 @@ describe('the ships tab on the sample game', () => {
   const row = (name, n = 0) => page.locator('#ship-table-root tbody tr').filter({ hasText: name }).nth(n);
 
   it('loads the imported folder at the first visit, after an import that loads no ships', async () => {
+    const shipCalls = await recordCallsFromStart(page, 'load_ships_from_dir');
     await host.queueDialog(sampleGame);
     await page.goto(host.url);
     await waitForStatus(page, /^导入完成/);
+    // A load the import started would have called within the task that wrote its text; the host
+    // may not have logged such a call yet.
+    assert.deepEqual(await shipCalls(), []);
     assert.deepEqual(argsLines(), []);
     await page.click('#tab-ships');
     await waitForStatus(page, COUNT, 15000);

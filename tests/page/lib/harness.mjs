@@ -419,6 +419,36 @@ export async function countAnswers(page, command) {
   return (count) => page.waitForFunction(([name, n]) => window.__answers[name] === n, [command, count], { timeout: 30000 });
 }
 
+// Records in the page each call of `command` it makes, as its argument object, at the moment
+// it makes it: once the task that called has ended, the call is in the record. The calls a
+// route records, or the host logs, come to the test over the wire and may lag behind what the
+// page has shown, so "no call was made" is read from here.
+const recordMade = (name) => {
+  window.__made ??= {};
+  window.__made[name] = [];
+  const real = window.fetch;
+  window.fetch = (...args) => {
+    if (new URL(String(args[0]), location.href).pathname === `/invoke/${name}`) {
+      window.__made[name].push(JSON.parse(args[1]?.body ?? 'null'));
+    }
+    return real(...args);
+  };
+};
+const callsMade = (page, command) => page.evaluate((name) => window.__made?.[name], command);
+
+// From now on. Returns a read of the record.
+export async function recordCalls(page, command) {
+  await page.evaluate(recordMade, command);
+  return () => callsMade(page, command);
+}
+
+// From the start of each later page life, before the page's own scripts. Returns a read of the
+// record of the page life on show.
+export async function recordCallsFromStart(page, command) {
+  await page.addInitScript(recordMade, command);
+  return () => callsMade(page, command);
+}
+
 // Like countAnswers, but counts every answer to `command` that the page reads from now on,
 // also those of calls it made before (a load held since the page's start).
 export async function countReadAnswers(page, command) {
