@@ -213,11 +213,11 @@ TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
     std::vector<std::chrono::steady_clock::duration> waited, asked_again;
   };
   auto queued = std::make_shared<Queued>();
-  auto staying = std::make_shared<Holds>();  // the queued tasks, once begun
+  Holds staying;  // the queued tasks, once begun
   constexpr int kQueued = 3;
   for (int i = 0; i < kQueued; ++i)
     post_task(
-        [queued, hold = staying->held(), i] {
+        [queued, hold = staying.held(), i] {
           {
             std::lock_guard lock(queued->mutex);
             queued->order.push_back(i);
@@ -242,7 +242,7 @@ TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
   std::vector<int> expected;
   for (int i = 0; i < kQueued; ++i) {
     cache.release_one();
-    ASSERT_TRUE(staying->wait_begun(i + 1)) << "no queued task took the thread let go";
+    ASSERT_TRUE(staying.wait_begun(i + 1)) << "no queued task took the thread let go";
     expected.push_back(i);
     std::lock_guard lock(queued->mutex);
     EXPECT_EQ(queued->order, expected) << "not the first queued, or more than the share";
@@ -252,7 +252,7 @@ TEST(TaskThreads, CacheTasksLeaveTheOtherTasksTheirThreads) {
     EXPECT_GE(queued->waited[i], 1h) << i;
     EXPECT_EQ(queued->asked_again[i].count(), 0) << i;
   }
-  staying->release();
+  staying.release();
   cache.release();
   others.release();
 }

@@ -103,12 +103,12 @@ Result<bool> try_lock_file(int fd, int op) {
   return had;
 }
 
-// The advisory lock `op` on `fd` (the lock file's, counted: `lock_file`), waited for until
-// `deadline`: true when had, false when the time ran out.
+// The advisory lock `op` on `fd`, tried by `try_once`, waited for until `deadline`: true when
+// had, false when the time ran out.
 Result<bool> flock_until(int fd, int op, CacheLock::Deadline deadline, Waiting& waiting,
-                         bool lock_file) {
+                         Result<bool> (*try_once)(int fd, int op)) {
   for (;;) {
-    auto had = lock_file ? try_lock_file(fd, op) : try_flock(fd, op);
+    auto had = try_once(fd, op);
     if (!had || *had) return had;
     if (const auto& hook = busy_hook()) hook();
     if (!waiting.pause(deadline)) return false;
@@ -195,7 +195,7 @@ FileLock open_or_replace(const fs::path& data_dir, CacheLock::Deadline deadline,
   if (!replaceable(path, opened)) return unusable(path, opened.why);
   FileDescriptor folder(::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return unusable(path, errno_text(errno));
-  auto had = flock_until(folder.get(), LOCK_EX, deadline, waiting, false);
+  auto had = flock_until(folder.get(), LOCK_EX, deadline, waiting, try_flock);
   if (!had) return unusable(path, had.error().message);
   if (!*had) return busy();
   opened = open_lock_file(path);
@@ -213,7 +213,7 @@ FileLock lock_between_programs(const fs::path& cache_dir, CacheLock::Mode mode,
   if (const auto& hook = open_hook()) hook();
   auto fd = open_or_replace(cache_dir.parent_path(), deadline, waiting);
   if (!fd) return fd;
-  auto had = flock_until(fd->get(), lock_op(mode), deadline, waiting, true);
+  auto had = flock_until(fd->get(), lock_op(mode), deadline, waiting, try_lock_file);
   if (!had) return unusable(cache_dir.parent_path() / kLockFileName, had.error().message);
   if (!*had) return busy();
   return fd;
